@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/tuning_parameters.h"
+
+namespace tunlin {
+
+class Console;
+
+// Offers the built-in parameters, the help text or an entry pass; returns
+// once the user accepts the parameters, or ends the run.
+void runParameterDialog(Console& console, TuningParameters& parameters);
+
+}  // namespace tunlin

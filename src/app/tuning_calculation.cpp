@@ -1,0 +1,45 @@
+#include "app/tuning_calculation.h"
+
+#include "app/call_sites.h"
+#include "console/checked_arithmetic.h"
+#include "console/console.h"
+
+namespace tunlin {
+namespace {
+
+// 1/(4 pi^2), formed with the power function as the formula is written.
+Extended inverseFourPiSquared(double pi) {
+  return power(power(Extended(2.0L), Extended(2.0L)) * power(Extended(pi), Extended(2.0L)),
+               Extended(-1.0L));
+}
+
+// The frequency in Hz, its product with 1000 wrapping in 32 bits.
+Extended hertz(std::int32_t kiloHertz) {
+  return Extended(static_cast<long double>(wrappingMultiply32(kiloHertz, 1000)));
+}
+
+}  // namespace
+
+void computeTuning(Console& console, TuningParameters& p) {
+  if (p.freqLowKHz == 0 && p.cmaxPF == 0.0) endRun();
+
+  console.setCallSite(call_site::kInductance);
+  const Extended lowSquared = power(hertz(p.freqLowKHz), Extended(2.0L));
+  p.inductance = storeDouble(inverseFourPiSquared(p.piValue) /
+                             (lowSquared * Extended(p.cmaxPF) * Extended(kPico)));
+
+  if (p.freqHighKHz == 0) endRun();
+
+  console.setCallSite(call_site::kMinimumCapacitance);
+  const Extended highSquared = power(hertz(p.freqHighKHz), Extended(2.0L));
+  p.cminPF = storeDouble(inverseFourPiSquared(p.piValue) / (highSquared * Extended(p.inductance)) *
+                         Extended(kTera));
+
+  const std::int16_t stepRange = wrappingSubtract16(p.stepsHigh, p.stepsMin);
+  if (stepRange == 0) endRun();
+
+  console.setCallSite(call_site::kCapacitancePerStep);
+  p.deltaCPF = storeDouble((Extended(p.cmaxPF) - Extended(p.cminPF)) / Extended(stepRange));
+}
+
+}  // namespace tunlin

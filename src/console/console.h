@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/key_text.h"
+#include "console/platform.h"
+#include "console/print_items.h"
+#include "console/run_end.h"
+#include "console/screen_output.h"
+#include "console/text_files.h"
+#include "console/text_screen.h"
+
+namespace tunlin {
+
+class HostFiles;
+
+// The place in the program's own logic from which a failing operation was
+// called, printed in the fault report as SSSS:OOOO.
+struct FaultLocation {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+
+// Owns what the program's stages share of the outside world: the screen
+// model and its output, the current print channel, the key poll, the file
+// table and the ending of the run. It reaches the world only through the
+// Platform and the HostFiles it is given.
+class Console {
+ public:
+  Console(Platform& platform, HostFiles& hostFiles);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  TextScreen& screen() { return screen_; }
+  const TextScreen& screen() const { return screen_; }
+  ScreenOutput& screenOutput() { return screenOutput_; }
+  FileTable& files() { return files_; }
+  Platform& platform() { return platform_; }
+
+  // Print items on the current channel.
+  void printText(std::string_view text, ItemSeparator separator);
+  void printInteger16(std::int16_t value, ItemSeparator separator);
+  void printInteger32(std::int32_t value, ItemSeparator separator);
+  void printSingle(float value, ItemSeparator separator);
+  void printDouble(double value, ItemSeparator separator);
+  // The print items up to and including the next one with a line end go to
+  // the file open for output under this number.
+  void selectFileChannel(std::int16_t fileNumber);
+
+  // Key poll: never waits for the keyboard. The end of a redirected input
+  // ends the run normally.
+  KeyText pollKey();
+  // Waits without using the processor until a key comes.
+  KeyText waitForKey();
+
+  // The program's logic names the place it calls from before each operation
+  // that may fail.
+  void setCallSite(FaultLocation site) { callSite_ = site; }
+  FaultLocation callSite() const { return callSite_; }
+
+  // The break of a line entry: type-ahead dropped, "*Unterbrochen*" written
+  // at the print position, the run ended.
+  [[noreturn]] void interruptRun();
+
+  // The ending steps, run once at the program's entry for however the run
+  // ended: the fault report, all files closed, the key prompt after a fault
+  // or a break at the console, the console handed back. Returns the exit
+  // status. A fault of the last closing of the files is reported at
+  // closingSite.
+  int finishRun(RunEnded end, FaultLocation closingSite);
+
+ private:
+  OutputChannel& currentChannel();
+  void printNumberItem(std::string valueText, ItemSeparator separator);
+  void writeToStandardOutput(std::string_view bytes);
+  void writeStandardLineEnd();
+  void reportFault(std::uint16_t faultNumber);
+  void keyPromptAfterFault();
+
+  Platform& platform_;
+  TextScreen screen_;
+  ScreenOutput screenOutput_;
+  FileTable files_;
+  OutputChannel* fileChannel_ = nullptr;
+  FaultLocation callSite_;
+};
+
+}  // namespace tunlin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "console/key_text.h"
+#include "console/text_screen.h"
+
+namespace tunlin {
+
+// The console's one window on the outside world: the keyboard (or a
+// redirected standard input), the display of the screen model (or a
+// redirected standard output), the bell and the pause. The real terminal,
+// the redirected streams and the fakes of the tests implement it.
+class Platform : public ScreenEvents {
+ public:
+  // Tested once at the start of the run.
+  virtual bool inputIsConsole() const = 0;
+  virtual bool outputIsConsole() const = 0;
+
+  // Bytes for the standard output: the screen text when the output is
+  // redirected, the fault report and the break text.
+  virtual void writeStandardOutput(std::string_view bytes) = 0;
+
+  // The next waiting key, or nothing. Never waits for the keyboard; on a
+  // redirected input it takes the next byte. Nothing is also the answer once
+  // the input has ended.
+  virtual std::optional<KeyText> takeKey() = 0;
+  // Whether a key is waiting, without taking it.
+  virtual bool keyWaiting() = 0;
+  // The redirected input is exhausted, or the terminal went away.
+  virtual bool inputEnded() = 0;
+  // Shows the screen as it is now and blocks until a key is waiting or the
+  // input has ended. Ends the run (RunEnded) when a signal asks for it.
+  virtual void waitForInput(const TextScreen& screen) = 0;
+  // Drops every key typed ahead.
+  virtual void discardTypeAhead() = 0;
+
+  virtual void pause(std::chrono::milliseconds duration) = 0;
+
+  // Hands the console back as it was before the run; safe to call twice.
+  virtual void handBack(const TextScreen& screen) = 0;
+};
+
+}  // namespace tunlin

@@ -1,0 +1,67 @@
+#include "console/run_end.h"
+
+#include <array>
+#include <utility>
+
+namespace tunlin {
+namespace {
+
+// German messages as code page 437 bytes: \x84 is a-umlaut, \x94 o-umlaut,
+// \x81 u-umlaut, \x9A U-umlaut.
+constexpr std::array<std::pair<std::uint16_t, std::string_view>, 20> kMessageTable{{
+    {5, "Unzul\x84ssiger Funktionsaufruf"},
+    {6, "\x9A" "berlauf"},
+    {7, "Speicherkapazit\x84t reicht nicht aus"},
+    {11, "Division durch Null"},
+    {13, "Unvertr\x84gliche Datentypen"},
+    {25, "Ger\x84tefehler"},
+    {52, "Falscher Dateiname oder Dateinummer"},
+    {54, "Falscher Dateimodus"},
+    {55, "Datei bereits ge\x94" "ffnet"},
+    {57, "Ger\x84te-E/A-Fehler"},
+    {61, "Diskette/Festplatte voll"},
+    {62, "Eingabe nach Dateiende"},
+    {64, "Unzul\x84ssiger Dateiname"},
+    {67, "Zu viele Dateien"},
+    {68, "Ger\x84t nicht verf\x81gbar"},
+    {70, "Zugriff nicht gestattet"},
+    {71, "Diskette nicht bereit"},
+    {72, "Datentr\x84gerfehler"},
+    {75, "Pfad-/Datei-Zugriffsfehler"},
+    {76, "Pfad nicht gefunden"},
+}};
+
+constexpr std::string_view kUnprintableFault = "Fehler kann nicht ausgegeben werden";
+
+}  // namespace
+
+std::string_view faultMessage(std::uint16_t faultNumber) {
+  for (const auto& [number, text] : kMessageTable) {
+    if (number == faultNumber) return text;
+  }
+  return kUnprintableFault;
+}
+
+void endRun() { throw RunEnded{EndKind::normal, 0, 0}; }
+
+void raiseFault(Fault fault) { raiseFault(static_cast<std::uint16_t>(fault)); }
+
+void raiseFault(std::uint16_t faultNumber) { throw RunEnded{EndKind::fault, faultNumber, 0}; }
+
+void endRunBySignal(int signalNumber) { throw RunEnded{EndKind::signal, 0, signalNumber}; }
+
+int exitStatusOf(const RunEnded& end) {
+  switch (end.kind) {
+    case EndKind::normal:
+      return 0;
+    case EndKind::fault:
+      return end.faultNumber;
+    case EndKind::interrupted:
+      return kBreakExitStatus;
+    case EndKind::signal:
+      return 128 + end.signalNumber;
+  }
+  return 0;
+}
+
+}  // namespace tunlin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tunlin::e2e {
+
+struct RunOutput {
+  std::string standardOutput;
+  int exitStatus = -1;  // -1 when the program did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
+};
+
+// A fresh directory for one run, removed afterwards.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string read(std::string_view name) const;
+  void write(std::string_view name, std::string_view bytes) const;
+  bool exists(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the built program in `directory` with `input` as its standard input
+// and its standard output captured (both redirected).
+RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory);
+RunOutput runTunlin(std::string_view input);
+
+}  // namespace tunlin::e2e
