@@ -1,0 +1,75 @@
+#include "app/help_viewer.h"
+
+#include <string>
+
+#include "app/call_sites.h"
+#include "console/checked_arithmetic.h"
+#include "console/console.h"
+
+namespace tunlin {
+namespace {
+
+constexpr std::int16_t kYellow = 14;
+constexpr std::int16_t kBrightWhite = 15;
+constexpr std::int16_t kLightGrey = 7;
+constexpr char kCarriageReturn = '\r';
+constexpr std::string_view kStatusLine = "Push a button for further, Z for exit or Q for quit.";
+
+enum class PageAnswer { goOn, leave };
+
+// The wait at a page end or at the end of the text.
+PageAnswer askAtPageEnd(Console& console, bool atEnd) {
+  const KeyText key = lowerCase(console.waitForKey());
+  if (key.is('q')) endRun();
+  if (key.is('z')) return PageAnswer::leave;
+  if (key.is(kCarriageReturn) && atEnd) return PageAnswer::leave;
+  return PageAnswer::goOn;
+}
+
+}  // namespace
+
+void showHelp(Console& console) {
+  TextScreen& screen = console.screen();
+  FileTable& files = console.files();
+
+  console.setCallSite(call_site::kHelpScreen);
+  screen.selectTextScreen(0);
+  screen.setScreenSize(80, 25);
+  screen.clearScreen();
+
+  console.setCallSite(call_site::kHelpOpen);
+  const std::int16_t file = files.nextFreeFileNumber();
+  files.openFile(kHelpFileName, file, FileMode::byteMode);
+
+  console.setCallSite(call_site::kHelpScreen);
+  screen.moveCursor(25, 1);
+  screen.setForeground(kYellow);
+  console.printText(kStatusLine, ItemSeparator::lineEnd);
+  screen.setForeground(kBrightWhite);
+  screen.moveCursor(1, 1);
+
+  // The end of the text shows one read late: the read that comes up short
+  // delivers byte 0, which is printed like any other byte.
+  console.setCallSite(call_site::kHelpRead);
+  std::string buffer(" ");
+  std::int16_t lineCounter = 0;
+  for (;;) {
+    files.readBytes(file, buffer);
+    if (buffer[0] == kCarriageReturn) {
+      lineCounter = wrappingAdd16(lineCounter, 1);
+    } else {
+      console.printText(buffer, ItemSeparator::none);
+    }
+    const bool atEnd = files.atEndOfFile(file) != 0;
+    if (lineCounter == kHelpPageLines || atEnd) {
+      if (askAtPageEnd(console, atEnd) == PageAnswer::leave) break;
+      lineCounter = 0;
+    }
+  }
+
+  console.setCallSite(call_site::kHelpClose);
+  files.closeFiles({file});
+  screen.setForeground(kLightGrey);
+}
+
+}  // namespace tunlin

@@ -1,0 +1,129 @@
+#include "app/frequency_table.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "app/tuning_calculation.h"
+#include "support/console_fixture.h"
+
+namespace tunlin {
+namespace {
+
+using testing::ConsoleFixture;
+using Rows = std::vector<std::pair<float, float>>;  // (kHz, step)
+
+struct TableRun {
+  TuningParameters parameters;
+  FrequencyTable table;
+};
+
+TableRun tableFor(std::int16_t stepsMin, std::int16_t stepsHigh, std::int16_t stepsJump,
+                  std::int32_t freqLow = 3304, std::int32_t freqHigh = 6083, double cmax = 120.0) {
+  ConsoleFixture fixture;
+  TableRun run;
+  TuningParameters& p = run.parameters;
+  p.piValue = 3.141592653589793;
+  p.stepsMin = stepsMin;
+  p.stepsHigh = stepsHigh;
+  p.stepsJump = stepsJump;
+  p.freqLowKHz = freqLow;
+  p.freqHighKHz = freqHigh;
+  p.cmaxPF = cmax;
+  computeTuning(fixture.console, p);
+  fillFrequencyTable(fixture.console, p, run.table);
+  return run;
+}
+
+Rows rowsOf(const FrequencyTable& table) {
+  Rows rows;
+  for (int row = 1; row <= table.rowCount; ++row) {
+    rows.emplace_back(table.freqColumn[row], table.stepColumn[row]);
+  }
+  return rows;
+}
+
+TEST(FrequencyTable, DefaultsGiveTwelveRowsEndingAtMinimumCapacitance) {
+  const Rows expected = {{3304, 0},   {3416, 50},  {3541, 100}, {3680, 150},
+                         {3837, 200}, {4017, 250}, {4224, 300}, {4466, 350},
+                         {4756, 400}, {5111, 450}, {5559, 500}, {6083, 545}};
+  EXPECT_EQ(rowsOf(tableFor(0, 545, 50).table), expected);
+}
+
+TEST(FrequencyTable, ARangeThatIsAMultipleOfTheJumpEndsWithTwoEqualRows) {
+  const Rows expected = {{3500, 0}, {3641, 50}, {3800, 100}, {3800, 100}};
+  EXPECT_EQ(rowsOf(tableFor(0, 100, 50, 3500, 3800, 100.0).table), expected);
+}
+
+TEST(FrequencyTable, LoopsWithoutAPassLeaveTheEndRowAlone) {
+  struct Case {
+    const char* name;
+    std::int16_t stepsMin, stepsHigh, stepsJump;
+  };
+  for (const Case& c : {Case{"zero jump", 0, 545, 0}, Case{"negative jump", 0, 545, -50},
+                        Case{"high below min", 545, 0, 50}}) {
+    SCOPED_TRACE(c.name);
+    const TableRun run = tableFor(c.stepsMin, c.stepsHigh, c.stepsJump);
+    ASSERT_EQ(run.table.rowCount, 1);
+    EXPECT_EQ(run.table.stepColumn[1], static_cast<float>(c.stepsHigh));
+  }
+}
+
+TEST(FrequencyTable, RowCountForAPositiveJump) {
+  for (const auto& [high, jump] : {std::pair{545, 50}, {100, 50}, {9, 10}, {10, 10}, {11, 10}, {1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << high << " by " << jump);
+    EXPECT_EQ(tableFor(0, static_cast<std::int16_t>(high), static_cast<std::int16_t>(jump)).table.rowCount,
+              high / jump + 2);
+  }
+}
+
+TEST(FrequencyTable, NeverOverrunsItsCapacityAndAlwaysEndsAtTheEndRow) {
+  struct Case {
+    const char* name;
+    std::int16_t stepsMin, stepsHigh, stepsJump;
+    int rows;
+  };
+  const Case cases[] = {
+      {"1498 loop rows fit exactly", 0, 1497, 1, 1499},
+      {"one row more is cut to the end row", 0, 1498, 1, 1499},
+      {"a wide range", 0, 30000, 1, 1499},
+      {"zero jump below the minimum loops for ever", 545, 0, 0, 1499},
+      {"zero jump on an empty range", 7, 7, 0, 1499},
+      {"a limit passed only by wrapping", -32768, 100, 1, 1499},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleFixture fixture;
+    TuningParameters p;
+    p.piValue = 3.141592653589793;
+    loadDefaults(p);
+    p.stepsMin = c.stepsMin;
+    p.stepsHigh = c.stepsHigh;
+    p.stepsJump = c.stepsJump;
+    // Values that keep every capacitance positive, whatever the range.
+    p.inductance = 1.93365e-05;
+    p.cminPF = 35.4;
+    p.deltaCPF = 0.0;
+    FrequencyTable table;
+    fillFrequencyTable(fixture.console, p, table);
+    EXPECT_EQ(table.rowCount, c.rows);
+    EXPECT_EQ(table.stepColumn[table.rowCount], static_cast<float>(c.stepsHigh));
+  }
+}
+
+TEST(FrequencyTable, ListingPrintsOneRowALineAndTheRuleLine) {
+  ConsoleFixture fixture(true, false);
+  TableRun run = tableFor(0, 100, 50, 3500, 3800, 100.0);
+  buildFrequencyTable(fixture.console, run.parameters, run.table);
+  const std::string rule(80, '\xC4');
+  EXPECT_EQ(fixture.platform.output,
+            "Frequency= 3500 kHz         Steps= 0 \r\n"
+            "Frequency= 3641 kHz         Steps= 50 \r\n"
+            "Frequency= 3800 kHz         Steps= 100 \r\n"
+            "Frequency= 3800 kHz         Steps= 100 \r\n" +
+                rule);
+}
+
+}  // namespace
+}  // namespace tunlin
