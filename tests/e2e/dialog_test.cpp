@@ -1,0 +1,159 @@
+// Whole runs of the built program in batch mode: keys from standard input,
+// the screen text on standard output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/run_binary.h"
+
+namespace tunlin::e2e {
+namespace {
+
+const std::string kEntries3500 = "0\r3500\r100\r3800\r100\r50\r";
+const std::string kCurve3500 =
+    "Version 1.07g 1\r\n"
+    " 0            100 \r\n"
+    " 3500         0 \r\n"
+    " 3641         50 \r\n"
+    " 3800         100 \r\n"
+    " 3800         100 \r\n";
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+std::string helpText() {
+  std::FILE* file = std::fopen(TUNLIN_SOURCE_DIR "/varcos.txt", "rb");
+  std::string bytes;
+  if (file == nullptr) return bytes;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  std::fclose(file);
+  return bytes;
+}
+
+TEST(BatchRun, DefaultsAccepted) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("yk", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(contains(run.standardOutput, "Use default parameters Y/N or Help ?>\r\n"));
+  EXPECT_TRUE(contains(run.standardOutput, "\r\npi= 3.141592653589793 \r\n"));
+  EXPECT_TRUE(contains(run.standardOutput, "\r\nL= 19.3 uH\r\n"));
+  EXPECT_TRUE(contains(run.standardOutput, "Frequency= 6083 kHz         Steps= 545 \r\n"));
+  EXPECT_EQ(dir.read("80loop1.txt").substr(0, 17), "Version 1.07g 1\r\n");
+}
+
+TEST(BatchRun, EntryPassThenAccept) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("n" + kEntries3500 + "yk", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
+  EXPECT_TRUE(contains(run.standardOutput, "Steps min Was: 0? 0\r\nFreq Low Was: 3304 KHz? 3500\r\n"));
+  EXPECT_TRUE(contains(run.standardOutput, "Ok ? Y/N/Q>\r\n"));
+}
+
+TEST(BatchRun, SecondPassShowsTheValuesOfTheFirst) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("n" + kEntries3500 + "n" + kEntries3500 + "yk", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string rule(80, '\xC4');
+  EXPECT_TRUE(contains(run.standardOutput, "Version 1.07g\r\n" + rule + "\r\nSteps min Was: 0? "));
+  EXPECT_TRUE(contains(run.standardOutput, "Cmax in pF Was: 120 pF? "));
+  EXPECT_TRUE(contains(run.standardOutput, "Cmax in pF Was: 100 pF? "));
+  EXPECT_TRUE(contains(run.standardOutput, "Freq Low Was: 3500 KHz? "));
+  EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
+}
+
+TEST(BatchRun, AnyKeyButYAndNQuitsAtTheConfirmation) {
+  for (const std::string key : {"q", "x", "\r"}) {
+    SCOPED_TRACE(key);
+    ScratchDirectory dir;
+    const RunOutput run = runTunlin("n" + kEntries3500 + key + "yk", dir);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_FALSE(dir.exists("80loop1.txt"));
+    EXPECT_TRUE(run.standardOutput.ends_with("Ok ? Y/N/Q>\r\n")) << "nothing more is shown";
+  }
+}
+
+TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
+  ScratchDirectory dir;
+  const std::string help = helpText();
+  dir.write("varcos.txt", help);
+  // A key after the first page, Z after the second.
+  const RunOutput run = runTunlin("h z" "yk", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string& out = run.standardOutput;
+  const std::size_t status = out.find("Push a button for further, Z for exit or Q for quit.\r\n");
+  ASSERT_NE(status, std::string::npos);
+  // Two pages: 46 lines, the wait coming right after the 46th CR.
+  std::string twoPages;
+  std::size_t at = 0;
+  for (int line = 0; line < 46; ++line) {
+    const std::size_t cr = help.find('\r', at);
+    ASSERT_NE(cr, std::string::npos) << "the help text has more than two pages";
+    if (line > 0) twoPages += "\r\n";
+    twoPages += help.substr(at, cr - at);
+    at = cr + 2;
+  }
+  const std::size_t text = out.find(twoPages, status);
+  ASSERT_NE(text, std::string::npos);
+  const std::string afterPages = out.substr(text + twoPages.size());
+  EXPECT_FALSE(afterPages.starts_with("\r\n" + help.substr(at, 10))) << "the third page is not shown";
+  EXPECT_TRUE(contains(afterPages, "Use default parameters Y/N or Help ?>")) << "Z returns to the dialog";
+  EXPECT_TRUE(dir.exists("80loop1.txt"));
+}
+
+TEST(BatchRun, QInTheHelpViewerEndsTheRun) {
+  ScratchDirectory dir;
+  dir.write("varcos.txt", helpText());
+  const RunOutput run = runTunlin("hq", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_FALSE(dir.exists("80loop1.txt"));
+}
+
+TEST(BatchRun, AMissingHelpFileIsCreatedEmpty) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("?\ryk", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(dir.exists("varcos.txt"));
+  EXPECT_EQ(dir.read("varcos.txt"), "");
+  EXPECT_TRUE(dir.exists("80loop1.txt")) << "Enter at the end of the text returns to the dialog";
+}
+
+TEST(BatchRun, ARejectedLineIsAskedForAgain) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("n0\r3304 KHz\r3500\r100\r3800\r100\r50\ryk", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(contains(run.standardOutput,
+                       "Freq Low Was: 3304 KHz? 3304 KHz\r\nKorrigieren Sie die Eingabe\r\n? 3500\r\n"));
+  EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
+}
+
+TEST(BatchRun, ZeroCapacitanceDividesByZero) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("n0\r3304\r545\r6083\r0\r50\ryk", dir);
+  EXPECT_EQ(run.exitStatus, 11);
+  EXPECT_TRUE(run.standardOutput.ends_with(
+      "\r\nDivision durch Null in Modul TUNLIN   an Adresse 1200:0010\r\n"));
+  EXPECT_FALSE(dir.exists("80loop1.txt"));
+}
+
+TEST(BatchRun, InputEndingInsideAnEntry) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("n0\r33", dir);
+  EXPECT_EQ(run.exitStatus, 62);
+  EXPECT_TRUE(run.standardOutput.ends_with(
+      "\r\nEingabe nach Dateiende in Modul TUNLIN   an Adresse 1100:0030\r\n"));
+}
+
+TEST(BatchRun, InputEndingAtAKeyWaitEndsSilently) {
+  ScratchDirectory dir;
+  const RunOutput run = runTunlin("y", dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(run.standardOutput.ends_with(std::string(80, '\xC4')));
+  EXPECT_FALSE(dir.exists("80loop1.txt"));
+}
+
+}  // namespace
+}  // namespace tunlin::e2e
