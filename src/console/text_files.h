@@ -34,6 +34,8 @@ class FileTable {
   void readBytes(std::int16_t fileNumber, std::string& text);
   // -1 for true, 0 for false.
   std::int16_t atEndOfFile(std::int16_t fileNumber);
+  // Numbers under which no file is open are passed over; no number at all
+  // closes every file.
   void closeFiles(std::initializer_list<std::int16_t> fileNumbers);
   void closeAllFiles();
   bool isOpen(std::int16_t fileNumber) const;

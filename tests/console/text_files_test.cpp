@@ -1,0 +1,516 @@
+#include "console/text_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/print_items.h"
+#include "console/run_end.h"
+#include "support/fake_host_files.h"
+
+namespace tunlin {
+namespace {
+
+using testing::FakeHostFiles;
+
+// The fault an action raises, 0 when it raises none.
+std::uint16_t faultOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunEnded& end) {
+    return end.faultNumber;
+  }
+  return 0;
+}
+
+constexpr std::uint16_t number(Fault fault) {
+  return static_cast<std::uint16_t>(fault);
+}
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  void print(std::int16_t fileNumber, std::string_view text) {
+    files.outputChannel(fileNumber).writeText(text);
+  }
+  std::string read(std::int16_t fileNumber, std::size_t length) {
+    std::string text(length, 'x');
+    files.readBytes(fileNumber, text);
+    return text;
+  }
+
+  FakeHostFiles host;
+  FileTable files{host};
+};
+
+// Byte mode
+
+TEST_F(FileTableTest, ByteModeReadsEachByteThenByteZeroWithTheEndSet) {
+  host.addFile("abc.txt", "ABC");
+  files.openFile("abc.txt", 1, FileMode::byteMode);
+  struct Step {
+    std::string byte;
+    std::int16_t atEnd;
+  };
+  const std::vector<Step> steps = {
+      {"A", 0},
+      {"B", 0},
+      {"C", 0},                    // the end test stays false after the last real byte
+      {std::string(1, '\0'), -1},  // the read that comes up short sets it
+      {std::string(1, '\0'), -1},  // and every read after it gives byte 0 again
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("read " + std::to_string(i + 1));
+    EXPECT_EQ(read(1, 1), steps[i].byte);
+    EXPECT_EQ(files.atEndOfFile(1), steps[i].atEnd);
+  }
+}
+
+TEST_F(FileTableTest, ShortReadFillsTheRestWithZeroAndMovesOnByTheBytesRead) {
+  host.addFile("five.txt", std::string("AB") + '\x1a' + "DE");  // byte 26 is no end mark
+  files.openFile("five.txt", 1, FileMode::byteMode);
+  EXPECT_EQ(read(1, 3), "AB\x1a");
+  EXPECT_EQ(files.atEndOfFile(1), 0);
+  EXPECT_EQ(read(1, 3), std::string("DE\0", 3));
+  EXPECT_EQ(files.atEndOfFile(1), -1);
+  EXPECT_EQ(read(1, 2), std::string(2, '\0'));
+}
+
+TEST_F(FileTableTest, ReadOfExactlyTheRestLeavesTheEndTestFalseUntilTheNextRead) {
+  host.addFile("two.txt", "AB");
+  files.openFile("two.txt", 1, FileMode::byteMode);
+  EXPECT_EQ(read(1, 2), "AB");
+  EXPECT_EQ(files.atEndOfFile(1), 0);
+  EXPECT_EQ(read(1, 1), std::string(1, '\0'));
+  EXPECT_EQ(files.atEndOfFile(1), -1);
+}
+
+TEST_F(FileTableTest, MissingFileInByteModeIsCreatedEmpty) {
+  files.openFile("varcos.txt", 1, FileMode::byteMode);
+  EXPECT_TRUE(host.exists("varcos.txt"));
+  EXPECT_EQ(host.contents("varcos.txt"), "");
+  EXPECT_EQ(files.atEndOfFile(1), 0);
+  EXPECT_EQ(read(1, 1), std::string(1, '\0'));
+  EXPECT_EQ(files.atEndOfFile(1), -1);
+}
+
+TEST_F(FileTableTest, ReadIntoAnEmptyTextDoesNothing) {
+  host.addFile("ab.txt", "AB");
+  files.openFile("ab.txt", 1, FileMode::byteMode);
+  EXPECT_EQ(read(1, 1), "A");
+  std::string empty;
+  files.readBytes(1, empty);
+  EXPECT_EQ(host.reads, 1);
+  EXPECT_EQ(files.atEndOfFile(1), 0);
+  EXPECT_EQ(read(1, 1), "B");  // the position did not move
+
+  EXPECT_EQ(read(1, 1), std::string(1, '\0'));
+  files.readBytes(1, empty);
+  EXPECT_EQ(files.atEndOfFile(1), -1);  // nor is a set end cleared
+}
+
+TEST_F(FileTableTest, ReadOnlyFileOpensInByteModeAfterTheWiderTriesAreRefused) {
+  host.addReadOnlyFile("varcos.txt", "Hi");
+  files.openFile("varcos.txt", 1, FileMode::byteMode);
+  EXPECT_EQ(host.opens,
+            (std::vector{OpenAccess::readWrite, OpenAccess::writeOnly, OpenAccess::readOnly}));
+  EXPECT_EQ(read(1, 2), "Hi");
+  EXPECT_EQ(files.atEndOfFile(1), 0);
+}
+
+TEST_F(FileTableTest, ByteModeTakesTheFirstAccessThatIsGranted) {
+  host.failNextOpen(EACCES);
+  files.openFile("new.txt", 1, FileMode::byteMode);
+  EXPECT_EQ(host.opens, (std::vector{OpenAccess::readWrite, OpenAccess::writeOnly}));
+}
+
+// Output
+
+TEST_F(FileTableTest, OutputFileClosedWithNothingPrintedIsLeftEmpty) {
+  for (const bool hadContents : {false, true}) {
+    SCOPED_TRACE(hadContents ? "existing file" : "new file");
+    if (hadContents) host.addFile("80loop1.txt", "old contents");
+    files.openFile("80loop1.txt", 1, FileMode::output);
+    files.closeFiles({1});
+    EXPECT_TRUE(host.exists("80loop1.txt"));
+    EXPECT_EQ(host.contents("80loop1.txt"), "");
+  }
+}
+
+TEST_F(FileTableTest, ExistingFileIsEmptiedAtTheFirstWriteOutNotAtTheOpen) {
+  host.addFile("80loop1.txt", std::string(2000, 'o'));
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  print(1, "new\r\n");
+  EXPECT_EQ(host.contents("80loop1.txt"), std::string(2000, 'o'));
+  files.closeAllFiles();
+  EXPECT_EQ(host.contents("80loop1.txt"), "new\r\n");
+  EXPECT_EQ(host.truncates, 1);
+}
+
+TEST_F(FileTableTest, AllPrintedBytesAreInTheFileAfterClosingAll) {
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  std::string printed;
+  for (int i = 0; i < 600; ++i) printed += static_cast<char>('a' + i % 26);
+  print(1, printed);
+  files.closeAllFiles();
+  EXPECT_EQ(host.contents("80loop1.txt"), printed);
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512, 88}));
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(host.openHandles(), 0U);
+}
+
+TEST_F(FileTableTest, TheByteThatFindsTheBufferFullWritesItOut) {
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  print(1, std::string(512, 'a'));
+  EXPECT_TRUE(host.writeSizes.empty());
+  print(1, "b");
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512}));
+  EXPECT_EQ(host.contents("80loop1.txt"), std::string(512, 'a'));
+}
+
+TEST_F(FileTableTest, FailedSecondWriteOutLosesItsBlockAndDropsTheFile) {
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  print(1, std::string(512, 'a') + std::string(512, 'b'));
+  host.failNextWrite(ENOSPC);
+  EXPECT_EQ(faultOf([&] { print(1, "c"); }), number(Fault::diskFull));
+  EXPECT_EQ(host.contents("80loop1.txt"), std::string(512, 'a'));
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(host.openHandles(), 0U);
+  EXPECT_EQ(faultOf([&] { files.closeAllFiles(); }), 0);  // nothing left to meet
+  EXPECT_EQ(files.nextFreeFileNumber(), 1);
+}
+
+TEST_F(FileTableTest, ShortWriteAtTheCloseIsDiskFull) {
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  print(1, std::string(600, 'a'));
+  host.shortNextWrite(10);
+  EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(Fault::diskFull));
+  EXPECT_EQ(host.contents("80loop1.txt"), std::string(522, 'a'));
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(host.openHandles(), 0U);
+}
+
+TEST_F(FileTableTest, DeviceUnderTheNameIsWrittenWithoutACut) {
+  host.addFullDevice("80loop1.txt");
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  print(1, "x\r\n");
+  EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(Fault::diskFull));
+  EXPECT_EQ(host.truncates, 0);
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{3}));
+}
+
+TEST_F(FileTableTest, ColumnCountsPrintableBytesSinceTheLastCarriageReturn) {
+  struct Row {
+    std::string printed;
+    int column;
+  };
+  const std::vector<Row> rows = {
+      {"", 0},
+      {"AB", 2},
+      {"AB\r", 0},
+      {"AB\r\n", 0},      // the 10 of a line end does not move it
+      {"AB\nC", 3},       // nor does a lone 10
+      {"\t\x1b\x01", 0},  // nor other control bytes
+      {"\x84\xff", 2},    // bytes above 127 are printable
+      {"AB\rC", 1},
+      {std::string(255, 'x'), 255},
+      {std::string(256, 'x'), 0},  // an 8-bit count wraps
+      {std::string(257, 'x'), 1},
+  };
+  std::int16_t fileNumber = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE("printed \"" + row.printed.substr(0, 8) + "\" (" +
+                 std::to_string(row.printed.size()) + " bytes)");
+    files.openFile("col" + std::to_string(fileNumber) + ".txt", fileNumber, FileMode::output);
+    OutputChannel& channel = files.outputChannel(fileNumber);
+    channel.writeText(row.printed);
+    EXPECT_EQ(channel.currentColumn(), row.column);
+    EXPECT_EQ(channel.lineWidth(), kUnlimitedWidth);
+    ++fileNumber;
+  }
+}
+
+TEST_F(FileTableTest, LineEndWritesCarriageReturnAndLineFeed) {
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  OutputChannel& channel = files.outputChannel(1);
+  channel.writeText("abc");
+  channel.writeLineEnd();
+  EXPECT_EQ(channel.currentColumn(), 0);
+  files.closeAllFiles();
+  EXPECT_EQ(host.contents("80loop1.txt"), "abc\r\n");
+}
+
+TEST_F(FileTableTest, ZoneSeparatorAlwaysPadsToTheNextZoneAndNeverEndsTheLine) {
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  OutputChannel& channel = files.outputChannel(1);
+  printItem(channel, " 0 ", ItemSeparator::zone);
+  EXPECT_EQ(channel.currentColumn(), 14);
+  printItem(channel, " 545 ", ItemSeparator::lineEnd);
+  printItem(channel, std::string(70, 'x'), ItemSeparator::zone);
+  EXPECT_EQ(channel.currentColumn(), 84);
+  printItem(channel, std::string(14, 'y'), ItemSeparator::zone);  // at a zone start: a whole zone
+  EXPECT_EQ(channel.currentColumn(), 112);
+  printItem(channel, "", ItemSeparator::lineEnd);
+  files.closeAllFiles();
+  EXPECT_EQ(host.contents("80loop1.txt"), " 0 " + std::string(11, ' ') + " 545 \r\n" +
+                                              std::string(70, 'x') + std::string(14, ' ') +
+                                              std::string(14, 'y') + std::string(14, ' ') + "\r\n");
+}
+
+// File numbers, modes and names
+
+TEST_F(FileTableTest, NextFreeFileNumberIsTheLowestUnused) {
+  EXPECT_EQ(files.nextFreeFileNumber(), 1);
+  files.openFile("one.txt", 1, FileMode::output);
+  files.openFile("two.txt", 2, FileMode::byteMode);
+  EXPECT_EQ(files.nextFreeFileNumber(), 3);
+  files.closeFiles({1});
+  EXPECT_EQ(files.nextFreeFileNumber(), 1);
+}
+
+TEST_F(FileTableTest, NextFreeFileNumberIs256WhenAllAreOpenAndThatNumberFailsTheOpen) {
+  for (std::int16_t n = 1; n <= 255; ++n) {
+    files.openFile("f" + std::to_string(n), n, FileMode::byteMode);
+  }
+  EXPECT_EQ(files.nextFreeFileNumber(), 256);
+  EXPECT_EQ(faultOf([&] { files.openFile("g", 256, FileMode::byteMode); }),
+            number(Fault::badFileNameOrNumber));
+  files.closeAllFiles();
+  EXPECT_EQ(files.nextFreeFileNumber(), 1);
+  EXPECT_EQ(host.openHandles(), 0U);
+}
+
+TEST_F(FileTableTest, WrongModeIsFault54) {
+  files.openFile("out.txt", 1, FileMode::output);
+  files.openFile("in.txt", 2, FileMode::byteMode);
+  std::string text(1, 'x');
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"readBytes on an output file", [&] { files.readBytes(1, text); }},
+      {"atEndOfFile on an output file", [&] { files.atEndOfFile(1); }},
+      {"print items to a byte-mode file", [&] { files.outputChannel(2); }},
+  };
+  for (const auto& [name, action] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(faultOf(action), number(Fault::badFileMode));
+  }
+}
+
+TEST_F(FileTableTest, NumbersOutsideTheRangeOrNotOpenAreFault52) {
+  files.openFile("in.txt", 2, FileMode::byteMode);
+  std::string text(1, 'x');
+  for (const std::int16_t n : {0, -1, -32768, 256, 32767, 1, 255}) {
+    SCOPED_TRACE("file number " + std::to_string(n));
+    EXPECT_EQ(faultOf([&] { files.readBytes(n, text); }), number(Fault::badFileNameOrNumber));
+    EXPECT_EQ(faultOf([&] { files.atEndOfFile(n); }), number(Fault::badFileNameOrNumber));
+    EXPECT_EQ(faultOf([&] { files.outputChannel(n); }), number(Fault::badFileNameOrNumber));
+    EXPECT_FALSE(files.isOpen(n));
+    if (n < 1 || n > 255) {
+      EXPECT_EQ(faultOf([&] { files.openFile("x.txt", n, FileMode::output); }),
+                number(Fault::badFileNameOrNumber));
+    }
+  }
+  EXPECT_EQ(host.opens.size(), 1U);  // only the open of file 2 reached the host
+}
+
+TEST_F(FileTableTest, DoubleOpenIsFault55) {
+  files.openFile("80loop1.txt", 1, FileMode::output);
+  files.openFile("varcos.txt", 2, FileMode::byteMode);
+  struct Case {
+    const char* name;
+    std::int16_t fileNumber;
+    FileMode mode;
+    std::uint16_t fault;
+  };
+  const std::vector<Case> cases = {
+      {"other.txt", 1, FileMode::byteMode, number(Fault::fileAlreadyOpen)},  // same number
+      {"other.txt", 2, FileMode::output, number(Fault::fileAlreadyOpen)},
+      {"80loop1.txt", 3, FileMode::output, number(Fault::fileAlreadyOpen)},
+      {"80LOOP1.TXT", 3, FileMode::output, number(Fault::fileAlreadyOpen)},  // case ignored
+      {"./80loop1.txt", 3, FileMode::output, number(Fault::fileAlreadyOpen)},
+      {"/HAM//80Loop1.txt", 3, FileMode::output, number(Fault::fileAlreadyOpen)},
+      {"VARCOS.TXT", 3, FileMode::output, number(Fault::fileAlreadyOpen)},  // open in byte mode
+      {"80loop1.txt", 3, FileMode::byteMode, 0},  // a byte-mode open makes no name test
+      {"varcos.txt", 4, FileMode::byteMode, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " as " + std::to_string(c.fileNumber));
+    EXPECT_EQ(faultOf([&] { files.openFile(c.name, c.fileNumber, c.mode); }), c.fault);
+  }
+}
+
+TEST_F(FileTableTest, NameChecksComeFirstAndInTheirOrder) {
+  struct Case {
+    std::string name;
+    std::int16_t fileNumber;
+    std::uint16_t fault;
+  };
+  std::vector<Case> cases = {
+      {"", 1, number(Fault::badFileNameOrNumber)},
+      {"", 0, number(Fault::badFileNameOrNumber)},
+      {"a*.txt", 0, number(Fault::badFileName)},  // the name is checked before the number
+      {"a?.txt", 1, number(Fault::badFileName)},
+      {"tab\t.txt", 1, number(Fault::badFileName)},
+      {std::string("nul\0.txt", 8), 1, number(Fault::badFileName)},
+      {"\x1f", 1, number(Fault::badFileName)},
+      {"good.txt", 0, number(Fault::badFileNameOrNumber)},
+      {"dir/sub.txt", 1, number(Fault::pathNotFound)},  // the name passes; the host has no dir
+      {"\x84rger~! #$%&'()-.@^_`{}", 1, 0},             // everything else is allowed
+  };
+  for (const char forbidden : std::string_view("\"+,:;<=>[]|")) {
+    cases.push_back({std::string("a") + forbidden + "b", 1, number(Fault::badFileName)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\" as " + std::to_string(c.fileNumber));
+    FakeHostFiles freshHost;
+    FileTable freshFiles(freshHost);
+    EXPECT_EQ(faultOf([&] { freshFiles.openFile(c.name, c.fileNumber, FileMode::output); }),
+              c.fault);
+  }
+}
+
+TEST_F(FileTableTest, FullNameMustFitThePathLimitWithItsTerminatingZero) {
+  // The current directory is "/ham", so a name of n bytes has a full name of
+  // n + 5.
+  const std::size_t longest = PATH_MAX - 1 - 5;
+  EXPECT_EQ(faultOf([&] { files.openFile(std::string(longest, 'n'), 1, FileMode::output); }), 0);
+  EXPECT_EQ(faultOf([&] { files.openFile(std::string(longest + 1, 'n'), 2, FileMode::output); }),
+            number(Fault::badFileName));
+  // Empty and "." parts do not count.
+  EXPECT_EQ(
+      faultOf([&] { files.openFile("./" + std::string(longest - 1, 'm'), 3, FileMode::output); }),
+      0);
+}
+
+TEST_F(FileTableTest, ClosingNumbersThatAreNotOpenPassesThemOver) {
+  files.openFile("one.txt", 1, FileMode::output);
+  files.openFile("two.txt", 2, FileMode::output);
+  EXPECT_EQ(faultOf([&] { files.closeFiles({3, 0, -5, 300, 2, 2}); }), 0);
+  EXPECT_TRUE(files.isOpen(1));
+  EXPECT_FALSE(files.isOpen(2));
+}
+
+TEST_F(FileTableTest, ClosingWithNoNumberAtAllClosesEveryFile) {
+  files.openFile("one.txt", 1, FileMode::output);
+  files.openFile("two.txt", 7, FileMode::byteMode);
+  print(1, "kept");
+  files.closeFiles({});
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(files.isOpen(7));
+  EXPECT_EQ(host.contents("one.txt"), "kept");
+}
+
+TEST_F(FileTableTest, ClosedNumberCanBeOpenedAgain) {
+  files.openFile("one.txt", 1, FileMode::output);
+  print(1, "first");
+  files.closeFiles({1});
+  files.openFile("one.txt", 1, FileMode::byteMode);
+  EXPECT_EQ(read(1, 5), "first");
+}
+
+// Host errors
+
+struct HostErrorRow {
+  const char* name;
+  HostError error;
+  Fault forOutput;
+  Fault forByteMode;
+};
+
+const std::vector<HostErrorRow> kHostErrorRows = {
+    {"ENOENT", ENOENT, Fault::pathNotFound, Fault::pathNotFound},
+    {"EACCES", EACCES, Fault::pathFileAccessError, Fault::pathFileAccessError},
+    {"EPERM", EPERM, Fault::pathFileAccessError, Fault::pathFileAccessError},
+    {"EISDIR", EISDIR, Fault::pathFileAccessError, Fault::pathFileAccessError},
+    {"EROFS", EROFS, Fault::permissionDenied, Fault::permissionDenied},
+    {"ETXTBSY", ETXTBSY, Fault::permissionDenied, Fault::permissionDenied},
+    {"EMFILE", EMFILE, Fault::tooManyFiles, Fault::pathFileAccessError},
+    {"ENFILE", ENFILE, Fault::tooManyFiles, Fault::pathFileAccessError},
+    {"ENOSPC", ENOSPC, Fault::diskFull, Fault::diskFull},
+    {"EDQUOT", EDQUOT, Fault::diskFull, Fault::diskFull},
+    {"ENOMEM", ENOMEM, Fault::outOfMemory, Fault::outOfMemory},
+    {"EIO", EIO, Fault::deviceIoError, Fault::deviceIoError},
+    {"ENOTDIR", ENOTDIR, Fault::deviceIoError, Fault::deviceIoError},  // any other error
+    {"ENAMETOOLONG", ENAMETOOLONG, Fault::deviceIoError, Fault::deviceIoError},
+};
+
+// The byte-mode open moves on to a narrower access after these.
+bool isRefusal(HostError error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+TEST(FileTableHostErrors, OpenErrorsMapToTheirFaults) {
+  for (const HostErrorRow& row : kHostErrorRows) {
+    SCOPED_TRACE(row.name);
+    {
+      FakeHostFiles host;
+      FileTable files(host);
+      host.failNextOpen(row.error);
+      EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, FileMode::output); }),
+                number(row.forOutput));
+      EXPECT_FALSE(files.isOpen(1));
+    }
+    {
+      FakeHostFiles host;
+      FileTable files(host);
+      for (int i = 0; i < 3; ++i) host.failNextOpen(row.error);
+      EXPECT_EQ(faultOf([&] { files.openFile("varcos.txt", 1, FileMode::byteMode); }),
+                number(row.forByteMode));
+      EXPECT_EQ(host.opens.size(), isRefusal(row.error) ? 3U : 1U);
+      EXPECT_FALSE(files.isOpen(1));
+    }
+  }
+}
+
+TEST(FileTableHostErrors, ErrorsOfTheOtherCallsMapThroughTheSameTable) {
+  for (const HostErrorRow& row : kHostErrorRows) {
+    SCOPED_TRACE(row.name);
+    FakeHostFiles host;
+    FileTable files(host);
+    host.addFile("varcos.txt", "text");
+    files.openFile("varcos.txt", 2, FileMode::byteMode);
+    std::string text(1, 'x');
+    host.failNextRead(row.error);
+    EXPECT_EQ(faultOf([&] { files.readBytes(2, text); }), number(row.forByteMode));
+    EXPECT_TRUE(files.isOpen(2));  // a failed read keeps the file
+
+    const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+        {"cut", [&] { host.failNextTruncate(row.error); }},
+        {"write", [&] { host.failNextWrite(row.error); }},
+        {"close", [&] { host.failNextClose(row.error); }},
+    };
+    for (const auto& [call, plan] : failures) {
+      SCOPED_TRACE(call);
+      files.openFile("80loop1.txt", 1, FileMode::output);
+      files.outputChannel(1).writeText("x");
+      plan();
+      EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(row.forOutput));
+      EXPECT_FALSE(files.isOpen(1));
+    }
+    host.failNextCurrentDirectory(row.error);
+    EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, FileMode::output); }),
+              number(row.forOutput));
+  }
+}
+
+TEST(FileTableHostErrors, AbsoluteNameNeedsNoCurrentDirectory) {
+  FakeHostFiles host;
+  FileTable files(host);
+  host.failNextCurrentDirectory(ENOENT);
+  files.openFile("/ham/80loop1.txt", 1, FileMode::output);
+  EXPECT_TRUE(files.isOpen(1));
+}
+
+TEST(FileTableHostErrors, RefusedReadWriteAndWriteOnlyAreTriedOnlyInByteMode) {
+  FakeHostFiles host;
+  FileTable files(host);
+  host.addReadOnlyFile("80loop1.txt", "old");
+  EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, FileMode::output); }),
+            number(Fault::pathFileAccessError));
+  EXPECT_EQ(host.opens, std::vector{OpenAccess::writeOnly});
+}
+
+}  // namespace
+}  // namespace tunlin
