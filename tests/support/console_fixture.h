@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/host_files.h"
+#include "support/fake_host_files.h"
 #include "support/fake_platform.h"
 
 namespace tunlin::testing {
@@ -18,7 +18,7 @@ struct ConsoleFixture {
   std::string screenText() const;
 
   FakePlatform platform;
-  HostFiles files;
+  FakeHostFiles files;
   Console console;
 };
 
