@@ -14,15 +14,23 @@ constexpr int kExponentDigitsLimit = 32767;
 constexpr std::uint32_t kLargest16BitPattern = 0xFFFF;
 
 // Blanks around a number.
-bool isOuterBlank(int byte) { return byte == ' ' || byte == '\t' || byte == '\n'; }
+bool isOuterBlank(int byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n';
+}
 // Blanks inside a decimal number: the carriage return is skipped there as well.
-bool isInnerBlank(int byte) { return isOuterBlank(byte) || byte == '\r'; }
+bool isInnerBlank(int byte) {
+  return isOuterBlank(byte) || byte == '\r';
+}
 
-bool isDecimalDigit(int byte) { return byte >= '0' && byte <= '9'; }
+bool isDecimalDigit(int byte) {
+  return byte >= '0' && byte <= '9';
+}
 bool isExponentLetter(int byte) {
   return byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
 }
-bool isTypeMark(int byte) { return byte == '%' || byte == '&' || byte == '!' || byte == '#'; }
+bool isTypeMark(int byte) {
+  return byte == '%' || byte == '&' || byte == '!' || byte == '#';
+}
 
 // The value of a digit in `base` (8 or 16), or -1 when the byte is none.
 int radixDigitValue(int byte, unsigned base) {
@@ -204,7 +212,7 @@ std::optional<std::uint64_t> roundedMagnitude(const ScannedNumber& number) {
     if (magnitude > kCap) return std::nullopt;
     return magnitude;
   }
-  // The significand is below 10^18, so below 10^-18 times it nothing reaches a half.
+  // The significand is below 10^18: scaled further down it stays under 0.1.
   if (number.exponent < -kSignificantDigits) return 0;
   const std::uint64_t divisor = powerOfTen(-number.exponent);
   std::uint64_t quotient = magnitude / divisor;
@@ -261,27 +269,22 @@ std::optional<double> doubleValue(const ScannedNumber& number) {
   return number.negative && magnitude != 0.0 ? -magnitude : magnitude;
 }
 
-// The type marks % and & accept only digits without point or exponent, within
-// their range.
-std::optional<Fault> typeMarkFault(const ScannedNumber& number, int mark) {
-  if (mark != '%' && mark != '&') return std::nullopt;
-  if (!number.hasDigits || !number.wholeForm) return Fault::typeMismatch;
-  const bool fits =
-      mark == '%' ? wholeValueWithin(number, std::numeric_limits<std::int16_t>::min(),
-                                     std::numeric_limits<std::int16_t>::max())
-                        .has_value()
-                  : wholeValueWithin(number, std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::max())
-                        .has_value();
-  return fits ? std::nullopt : std::optional<Fault>(Fault::typeMismatch);
-}
-
 template <typename Integer>
 std::optional<NumberValue> integerValue(const ScannedNumber& number) {
   const std::optional<std::int64_t> value = wholeValueWithin(
       number, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max());
   if (!value) return std::nullopt;
   return NumberValue(static_cast<Integer>(*value));
+}
+
+// The type marks % and & accept only digits without point or exponent, within
+// their range.
+std::optional<Fault> typeMarkFault(const ScannedNumber& number, int mark) {
+  if (mark != '%' && mark != '&') return std::nullopt;
+  if (!number.hasDigits || !number.wholeForm) return Fault::typeMismatch;
+  const bool fits = mark == '%' ? integerValue<std::int16_t>(number).has_value()
+                                : integerValue<std::int32_t>(number).has_value();
+  return fits ? std::nullopt : std::optional<Fault>(Fault::typeMismatch);
 }
 
 std::optional<NumberValue> fitToWidth(const ScannedNumber& number, NumberWidth width) {

@@ -20,9 +20,15 @@ constexpr Fault kOverflow = Fault::overflow;
 constexpr Fault kMismatch = Fault::typeMismatch;
 constexpr std::size_t kWholeText = std::string::npos;
 
-NumberValue i16(int value) { return static_cast<std::int16_t>(value); }
-NumberValue i32(std::int64_t value) { return static_cast<std::int32_t>(value); }
-NumberValue dbl(double value) { return value; }
+NumberValue i16(int value) {
+  return static_cast<std::int16_t>(value);
+}
+NumberValue i32(std::int64_t value) {
+  return static_cast<std::int32_t>(value);
+}
+NumberValue dbl(double value) {
+  return value;
+}
 
 // The value read, or the value fault.
 using Outcome = std::variant<NumberValue, Fault>;
@@ -37,15 +43,20 @@ struct ReadCase {
 
 const char* widthName(NumberWidth width) {
   switch (width) {
-    case NumberWidth::integer16: return "integer16";
-    case NumberWidth::integer32: return "integer32";
-    case NumberWidth::doublePrecision: return "double";
+    case NumberWidth::integer16:
+      return "integer16";
+    case NumberWidth::integer32:
+      return "integer32";
+    case NumberWidth::doublePrecision:
+      return "double";
   }
   return "?";
 }
 
 // The fault as its number, 0 for none, so that a failure prints readably.
-int faultNumber(std::optional<Fault> fault) { return fault ? static_cast<int>(*fault) : 0; }
+int faultNumber(std::optional<Fault> fault) {
+  return fault ? static_cast<int>(*fault) : 0;
+}
 
 // The same width and value; a double also with the same sign of zero.
 bool sameValue(const NumberValue& actual, const NumberValue& expected) {
@@ -87,7 +98,7 @@ TEST(NumberReaderTest, ReadsEveryFormOfTheLineEntry) {
       {"1 000", k16, i16(1000)},
       {"- 7", k16, i16(-7)},
       {"+5", k16, i16(5)},
-      {"5E", k16, i16(5)},   // exponent letter without digits: exponent 0
+      {"5E", k16, i16(5)},  // exponent letter without digits: exponent 0
       {"5E+", k16, i16(5)},
       {"1D2", k16, i16(100)},
       {"1e2", k16, i16(100)},
@@ -114,12 +125,12 @@ TEST(NumberReaderTest, ReadsEveryFormOfTheLineEntry) {
       {"-0.5", k16, i16(0)},
       {"0.51", k16, i16(1)},
       {"2.49999", k16, i16(2)},
-      {"32767.5", k16, kOverflow},      // rounds to 32768
+      {"32767.5", k16, kOverflow},  // rounds to 32768
       {"32767.49", k16, i16(32767)},
-      {"-32768.5", k16, i16(-32768)},   // the even neighbour is still in range
+      {"-32768.5", k16, i16(-32768)},  // the even neighbour is still in range
       {"-32769.5", k16, kOverflow},
       {"1E10", k16, kOverflow},
-      {"1E99999", k16, kOverflow},      // exponent digits beyond 32767
+      {"1E99999", k16, kOverflow},  // exponent digits beyond 32767
       {"1E-99999", k16, i16(0)},
       {"327.67E2", k16, i16(32767)},
 
@@ -222,7 +233,7 @@ TEST(NumberReaderTest, ReadsEveryFormOfTheLineEntry) {
       {"12% \t", k16, i16(12), 5},
       {"12%\r", k16, i16(12), 3},  // after the number the carriage return is no blank
       {"12\r", k16, i16(12)},
-      {"&18", k16, i16(1), 2},     // 8 is no octal digit
+      {"&18", k16, i16(1), 2},  // 8 is no octal digit
       {"&HFG", k16, i16(15), 3},
       {"&H5\r", k16, i16(5), 3},
       {"&HF F", k16, i16(15), 4},  // no blanks inside a radix number
