@@ -11,17 +11,17 @@ namespace tunlin {
 
 // What a key does in the line editor.
 enum class EditAction {
-  addCharacter,   // the key's byte is typed
-  enter,          // the line is complete
-  deleteBefore,   // Backspace
-  deleteUnder,    // Del
-  toggleInsert,   // Ins
-  tab,            // blanks up to the next multiple of 8
-  eraseLine,      // Escape
+  addCharacter,  // the key's byte is typed
+  enter,         // the line is complete
+  deleteBefore,  // Backspace
+  deleteUnder,   // Del
+  toggleInsert,  // Ins
+  tab,           // blanks up to the next multiple of 8
+  eraseLine,     // Escape
   moveHome,
   moveEnd,
   moveLeft,
-  moveRight,      // a blank at the end of the text
+  moveRight,  // a blank at the end of the text
   moveWordLeft,
   moveWordRight,
   eraseToEnd,     // Ctrl+End

@@ -35,7 +35,9 @@ class EchoModeOn {
 // The cursor is seen only while the editor waits for a key.
 class CursorShown {
  public:
-  CursorShown(TextScreen& screen, CursorShape shape) : screen_(screen) { screen_.showCursor(shape); }
+  CursorShown(TextScreen& screen, CursorShape shape) : screen_(screen) {
+    screen_.showCursor(shape);
+  }
   ~CursorShown() { screen_.hideCursor(); }
   CursorShown(const CursorShown&) = delete;
   CursorShown& operator=(const CursorShown&) = delete;
@@ -62,7 +64,8 @@ class EntryEcho {
     const std::size_t unchanged = static_cast<std::size_t>(
         std::mismatch(text.begin(), text.end(), shown_.begin(), shown_.end()).first - text.begin());
     write(text.substr(unchanged), unchanged);
-    if (shown_.size() > text.size()) write(std::string(shown_.size() - text.size(), ' '), text.size());
+    if (shown_.size() > text.size())
+      write(std::string(shown_.size() - text.size(), ' '), text.size());
     shown_ = text;
     placeCursor(cursor);
   }
@@ -153,20 +156,48 @@ void writeLineToRedirectedOutput(Console& console, std::string_view line) {
 // Carries out every key but typing and Enter and the break.
 void applyEdit(Console& console, LineEditor& editor, EditAction action) {
   switch (action) {
-    case EditAction::deleteBefore: editor.deleteBefore(); break;
-    case EditAction::deleteUnder: editor.deleteUnder(); break;
-    case EditAction::toggleInsert: editor.toggleInsertMode(); break;
-    case EditAction::tab: bellUnless(console, editor.putTab()); break;
-    case EditAction::eraseLine: editor.eraseLine(); break;
-    case EditAction::moveHome: editor.moveHome(); break;
-    case EditAction::moveEnd: editor.moveEnd(); break;
-    case EditAction::moveLeft: editor.moveLeft(); break;
-    case EditAction::moveRight: bellUnless(console, editor.moveRight()); break;
-    case EditAction::moveWordLeft: editor.moveWordLeft(); break;
-    case EditAction::moveWordRight: editor.moveWordRight(); break;
-    case EditAction::eraseToEnd: editor.eraseToEnd(); break;
-    case EditAction::toggleKeyLine: console.screen().toggleKeyLine(); break;
-    case EditAction::bell: console.platform().bell(); break;
+    case EditAction::deleteBefore:
+      editor.deleteBefore();
+      break;
+    case EditAction::deleteUnder:
+      editor.deleteUnder();
+      break;
+    case EditAction::toggleInsert:
+      editor.toggleInsertMode();
+      break;
+    case EditAction::tab:
+      bellUnless(console, editor.putTab());
+      break;
+    case EditAction::eraseLine:
+      editor.eraseLine();
+      break;
+    case EditAction::moveHome:
+      editor.moveHome();
+      break;
+    case EditAction::moveEnd:
+      editor.moveEnd();
+      break;
+    case EditAction::moveLeft:
+      editor.moveLeft();
+      break;
+    case EditAction::moveRight:
+      bellUnless(console, editor.moveRight());
+      break;
+    case EditAction::moveWordLeft:
+      editor.moveWordLeft();
+      break;
+    case EditAction::moveWordRight:
+      editor.moveWordRight();
+      break;
+    case EditAction::eraseToEnd:
+      editor.eraseToEnd();
+      break;
+    case EditAction::toggleKeyLine:
+      console.screen().toggleKeyLine();
+      break;
+    case EditAction::bell:
+      console.platform().bell();
+      break;
     case EditAction::nothing:
     case EditAction::addCharacter:
     case EditAction::enter:

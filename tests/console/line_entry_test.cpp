@@ -20,11 +20,17 @@ using testing::runUntilEnd;
 namespace k = extended_key;
 
 const std::string kCorrectIt = "Korrigieren Sie die Eingabe";
-const std::string kOverflow = "\x9A" "berlauf";
+const std::string kOverflow =
+    "\x9A"
+    "berlauf";
 const std::string kTypeMismatch = "Unvertr\x84gliche Datentypen";
 
-KeyText ext(std::uint8_t code) { return KeyText::extended(code); }
-KeyText ctrl(std::uint8_t byte) { return KeyText::character(byte); }
+KeyText ext(std::uint8_t code) {
+  return KeyText::extended(code);
+}
+KeyText ctrl(std::uint8_t byte) {
+  return KeyText::character(byte);
+}
 
 // Keys as written in a test: runs of one-byte keys and single keys.
 using Key = std::variant<std::string_view, KeyText>;
@@ -45,7 +51,9 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-Position positionOf(const TextScreen& screen) { return {screen.row(), screen.column()}; }
+Position positionOf(const TextScreen& screen) {
+  return {screen.row(), screen.column()};
+}
 
 // A console with a label written on row 3, as the dialog leaves it before an
 // entry, and one variable of each width.
@@ -59,8 +67,9 @@ struct EntryBench : ConsoleFixture {
   TextScreen& screen() { return console.screen(); }
 
   Outcome enter(std::vector<NumberTarget> targets) {
-    return runUntilEnd(
-        [&] { enterNumbers(console, EntryRequest{"", true, false, std::move(targets)}); });
+    return runUntilEnd([&] {
+      enterNumbers(console, EntryRequest{"", true, false, std::move(targets)});
+    });
   }
   Outcome enterOne16() { return enter({&value16}); }
 
@@ -84,7 +93,9 @@ std::string keyLine() {
   return row;
 }
 
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
+std::string blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
 
 // --- The entry: prompt, reading, rejected lines ---------------------------
 
@@ -149,15 +160,23 @@ TEST(LineEntry, SeveralTargetsTakeTheirValuesInOrderAfterCommas) {
 }
 
 TEST(LineEntry, ALineThatDoesNotReadChangesNoTarget) {
-  // Each line is rejected; the input then ends inside the repeated entry.
-  for (const std::string_view line : {"1,2\r", "1,2,3,4\r", "1;2,3\r", "1,2,3,\r", "1,40000\r"}) {
-    SCOPED_TRACE(std::string(line));
+  struct Case {
+    std::string_view line;
+    int correctionRow;  // one lower after a value fault
+  };
+  const Case cases[] = {
+      {"1,2\r", 4},    {"1,2,3,4\r", 4},        {"1;2,3\r", 4},
+      {"1,2,3,\r", 4}, {"1,3000000000,2\r", 5},  // the 32-bit target overflows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
     EntryBench bench;
-    bench.platform.type(line);
+    bench.platform.type(c.line);
+    // The line is rejected; the input then ends inside the repeated entry.
     const Outcome outcome = bench.enter({&bench.value16, &bench.value32, &bench.valueDouble});
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.end.faultNumber, 62);
-    EXPECT_EQ(bench.screen().trimmedRowText(4 + (line == "1,40000\r" ? 1 : 0)), kCorrectIt);
+    EXPECT_EQ(bench.screen().trimmedRowText(c.correctionRow), kCorrectIt);
     EXPECT_EQ(bench.value16, 11) << "the values are held aside until the whole line reads";
     EXPECT_EQ(bench.value32, 22);
     EXPECT_EQ(bench.valueDouble, 33.5);
@@ -262,23 +281,30 @@ TEST(LineEditor, EditingKeys) {
       {"Tab at 0", {ctrl(9)}, blanks(8), 8},
       {"Tab at 3", {"abc", ctrl(9), "x"}, "abc" + blanks(5) + "x", 9},
       {"Tab inserts", {"abc", ext(k::kHome), ext(k::kInsert), ctrl(9)}, blanks(8) + "abc", 8},
-      {"Tab overwrites", {"abcdefghij", ext(k::kHome), ext(k::kRight), ctrl(9)},
-       "a" + blanks(7) + "ij", 8},
+      {"Tab overwrites",
+       {"abcdefghij", ext(k::kHome), ext(k::kRight), ctrl(9)},
+       "a" + blanks(7) + "ij",
+       8},
       // Words: runs of 0-9, A-Z, a-z.
       {"Ctrl+Left", {"12 ab,cd", ext(k::kCtrlLeft), "X"}, "12 ab,Xd", 7},
       {"Ctrl+Left twice", {"12 ab,cd", ext(k::kCtrlLeft), ext(k::kCtrlLeft), "X"}, "12 Xb,cd", 4},
       {"Ctrl-B stops at 0", {"12 ab", ctrl(2), ctrl(2), ctrl(2), "X"}, "X2 ab", 1},
       {"Ctrl+Right", {"12 ab,cd", ext(k::kHome), ext(k::kCtrlRight), "X"}, "12 Xb,cd", 4},
-      {"Ctrl-F over separators", {"12 ab,.cd", ext(k::kHome), ctrl(6), ctrl(6), "X"}, "12 ab,.Xd", 8},
+      {"Ctrl-F over separators",
+       {"12 ab,.cd", ext(k::kHome), ctrl(6), ctrl(6), "X"},
+       "12 ab,.Xd",
+       8},
       {"Ctrl-F stops at the end", {"12 ab", ext(k::kHome), ctrl(6), ctrl(6), ctrl(6)}, "12 ab", 5},
       // Control characters of the table and the bytes 224, 240, 253 are text.
       {"control characters and high bytes",
        {"\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f\xe0\xf0\xfd\xff"},
-       "\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f\xe0\xf0\xfd\xff", 13},
+       "\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f\xe0\xf0\xfd\xff",
+       13},
       // Keys that do nothing.
       {"F1 to F12 and keys outside the table",
        {"ab", ext(k::kF1), ext(68), ext(k::kF11), ext(k::kF12), ext(1), ext(255), ctrl(0)},
-       "ab", 2},
+       "ab",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,13 +320,27 @@ TEST(LineEditor, EditingKeys) {
 }
 
 TEST(LineEditor, BellKeysSoundTheBellAndChangeNothing) {
-  const KeyText keys[] = {
-      ext(k::kUp),         ext(k::kDown),     ext(k::kPageUp),        ext(k::kPageDown),
-      ext(k::kCtrlHome),   ext(k::kCtrlPageUp), ext(k::kCtrlPageDown), ext(k::kShiftTab),
-      ext(k::kCtrlPrintScreen), ext(k::kCtrl2), ext(16) /* Alt+Q */,   ext(50) /* Alt+M */,
-      ext(k::kAlt1),       ext(k::kAltEquals), ext(k::kShiftF1),      ext(113) /* Alt+F10 */,
-      ext(k::kAltF12),     ctrl(7),           ctrl(12),               ctrl(30),
-      ctrl(31)};
+  const KeyText keys[] = {ext(k::kUp),
+                          ext(k::kDown),
+                          ext(k::kPageUp),
+                          ext(k::kPageDown),
+                          ext(k::kCtrlHome),
+                          ext(k::kCtrlPageUp),
+                          ext(k::kCtrlPageDown),
+                          ext(k::kShiftTab),
+                          ext(k::kCtrlPrintScreen),
+                          ext(k::kCtrl2),
+                          ext(16) /* Alt+Q */,
+                          ext(50) /* Alt+M */,
+                          ext(k::kAlt1),
+                          ext(k::kAltEquals),
+                          ext(k::kShiftF1),
+                          ext(113) /* Alt+F10 */,
+                          ext(k::kAltF12),
+                          ctrl(7),
+                          ctrl(12),
+                          ctrl(30),
+                          ctrl(31)};
   for (const KeyText& key : keys) {
     SCOPED_TRACE(::testing::PrintToString(key.bytes()));
     EntryBench bench;
