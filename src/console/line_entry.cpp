@@ -1,9 +1,13 @@
 #include "console/line_entry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "console/console.h"
 #include "console/line_editor.h"
@@ -64,8 +68,9 @@ class EntryEcho {
     const std::size_t unchanged = static_cast<std::size_t>(
         std::mismatch(text.begin(), text.end(), shown_.begin(), shown_.end()).first - text.begin());
     write(text.substr(unchanged), unchanged);
-    if (shown_.size() > text.size())
+    if (shown_.size() > text.size()) {
       write(std::string(shown_.size() - text.size(), ' '), text.size());
+    }
     shown_ = text;
     placeCursor(cursor);
   }
@@ -92,6 +97,7 @@ class EntryEcho {
     screen_.lineEnd();
     const std::uint64_t scrolled = screen_.scrollCount() - scrolls_;
     scrolls_ = screen_.scrollCount();
+    // Row 25 lies outside the window and stays.
     for (int& row : rows_) {
       if (row <= TextScreen::kWindowBottom) row -= static_cast<int>(scrolled);
     }

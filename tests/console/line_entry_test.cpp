@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,6 +51,10 @@ struct Position {
   int column = 0;
   friend bool operator==(const Position&, const Position&) = default;
 };
+
+void PrintTo(const Position& position, std::ostream* out) {
+  *out << "(row " << position.row << ", column " << position.column << ")";
+}
 
 Position positionOf(const TextScreen& screen) {
   return {screen.row(), screen.column()};
