@@ -29,4 +29,9 @@ struct EntryRequest {
 // fault 62.
 void enterNumbers(Console& console, const EntryRequest& request);
 
+// The line editor of an entry: edits a line from the print position until
+// Enter, echoing it on the screen, and returns it with the print position on
+// the cursor's cell.
+std::string editLine(Console& console);
+
 }  // namespace tunlin
