@@ -10,6 +10,7 @@
 
 #include "console/print_items.h"
 #include "console/run_end.h"
+#include "support/console_fixture.h"
 #include "support/fake_host_files.h"
 
 namespace tunlin {
@@ -17,15 +18,7 @@ namespace {
 
 using testing::FakeHostFiles;
 
-// The fault an action raises, 0 when it raises none.
-std::uint16_t faultOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunEnded& end) {
-    return end.faultNumber;
-  }
-  return 0;
-}
+using testing::faultOf;
 
 constexpr std::uint16_t number(Fault fault) {
   return static_cast<std::uint16_t>(fault);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/run_end.h"
+#include "support/console_fixture.h"
 
 namespace tunlin {
 namespace {
@@ -30,14 +31,7 @@ class TextScreenTest : public ::testing::Test {
   TextScreen screen;
 };
 
-std::uint16_t faultOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunEnded& end) {
-    return end.faultNumber;
-  }
-  return 0;
-}
+using testing::faultOf;
 
 TEST_F(TextScreenTest, EightyGlyphsLeaveThePositionPastTheLastColumnOfTheSameRow) {
   screen.putText(std::string(80, 'x'));

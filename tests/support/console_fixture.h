@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "support/fake_host_files.h"
@@ -37,6 +39,13 @@ Outcome runUntilEnd(Action&& action) {
     return Outcome{true, end};
   }
   return Outcome{};
+}
+
+// The fault an action raises, 0 when it raises none.
+template <typename Action>
+std::uint16_t faultOf(Action&& action) {
+  const Outcome outcome = runUntilEnd(std::forward<Action>(action));
+  return outcome.ended && outcome.end.kind == EndKind::fault ? outcome.end.faultNumber : 0;
 }
 
 }  // namespace tunlin::testing
