@@ -37,10 +37,9 @@ void fillFrequencyTable(Console& console, const TuningParameters& p, FrequencyTa
     }
     const int row = ++table.rowCount;
     const Extended offset(static_cast<long double>(wrappingSubtract16(s, p.stepsMin)));
-    const float f = resonance(
-        (offset * Extended(p.deltaCPF) + Extended(p.cminPF)) * Extended(p.inductance) *
-            Extended(kPicoMicro),
-        p.piValue);
+    const float f = resonance((offset * Extended(p.deltaCPF) + Extended(p.cminPF)) *
+                                  Extended(p.inductance) * Extended(kPicoMicro),
+                              p.piValue);
     table.stepColumn[row] =
         static_cast<float>(wrappingAdd16(wrappingSubtract16(p.stepsHigh, s), p.stepsMin));
     table.freqColumn[row] = wholeKiloHertz(f);
@@ -50,9 +49,9 @@ void fillFrequencyTable(Console& console, const TuningParameters& p, FrequencyTa
   if (tableFull || p.stepsMin != s) {
     console.setCallSite(call_site::kTableEndRow);
     const int row = ++table.rowCount;
-    const float f = resonance(Extended(p.inductance) * Extended(kMicro) * Extended(p.cminPF) *
-                                  Extended(kPico),
-                              p.piValue);
+    const float f =
+        resonance(Extended(p.inductance) * Extended(kMicro) * Extended(p.cminPF) * Extended(kPico),
+                  p.piValue);
     table.stepColumn[row] = static_cast<float>(p.stepsHigh);
     table.freqColumn[row] = wholeKiloHertz(f);
   }

@@ -29,8 +29,7 @@ void enterParameter(Console& console, std::string row, NumberTarget target) {
 void editParameters(Console& console, TuningParameters& p) {
   console.setCallSite(call_site::kDialogEntry);
   enterParameter(console, "Steps min Was:" + formatInteger16(p.stepsMin), &p.stepsMin);
-  enterParameter(console, "Freq Low Was:" + formatInteger32(p.freqLowKHz) + " KHz",
-                 &p.freqLowKHz);
+  enterParameter(console, "Freq Low Was:" + formatInteger32(p.freqLowKHz) + " KHz", &p.freqLowKHz);
   enterParameter(console, "Steps high Was:" + formatInteger16(p.stepsHigh), &p.stepsHigh);
   enterParameter(console, "Freq High Was:" + formatInteger32(p.freqHighKHz) + " KHz",
                  &p.freqHighKHz);
@@ -38,7 +37,9 @@ void editParameters(Console& console, TuningParameters& p) {
   enterParameter(console, "Steps jump Was:" + formatInteger16(p.stepsJump), &p.stepsJump);
 }
 
-KeyText answer(Console& console) { return lowerCase(console.waitForKey()); }
+KeyText answer(Console& console) {
+  return lowerCase(console.waitForKey());
+}
 
 }  // namespace
 

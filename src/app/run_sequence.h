@@ -19,7 +19,6 @@ RunResult runSequence(Console& console);
 
 // The stages alone, for a caller that owns the records; never returns
 // normally (the run always ends by RunEnded).
-[[noreturn]] void runStages(Console& console, TuningParameters& parameters,
-                            FrequencyTable& table);
+[[noreturn]] void runStages(Console& console, TuningParameters& parameters, FrequencyTable& table);
 
 }  // namespace tunlin

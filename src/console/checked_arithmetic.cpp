@@ -16,13 +16,21 @@ Extended checkedResult(long double result) {
   return Extended(result);
 }
 
-bool isWhole(long double y) { return std::floor(y) == y; }
+bool isWhole(long double y) {
+  return std::floor(y) == y;
+}
 
 }  // namespace
 
-Extended operator+(Extended a, Extended b) { return checkedResult(a.value_ + b.value_); }
-Extended operator-(Extended a, Extended b) { return checkedResult(a.value_ - b.value_); }
-Extended operator*(Extended a, Extended b) { return checkedResult(a.value_ * b.value_); }
+Extended operator+(Extended a, Extended b) {
+  return checkedResult(a.value_ + b.value_);
+}
+Extended operator-(Extended a, Extended b) {
+  return checkedResult(a.value_ - b.value_);
+}
+Extended operator*(Extended a, Extended b) {
+  return checkedResult(a.value_ * b.value_);
+}
 
 Extended operator/(Extended a, Extended b) {
   if (b.value_ == 0.0L) {
@@ -48,7 +56,9 @@ Extended squareRoot(Extended x) {
   return Extended(std::sqrt(x.value()));
 }
 
-Extended floorOf(Extended x) { return Extended(std::floor(x.value())); }
+Extended floorOf(Extended x) {
+  return Extended(std::floor(x.value()));
+}
 
 // The smallest magnitudes that round to infinity when stored: the largest
 // finite value plus half a unit in its last place.

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::string_view kModuleName = "TUNLIN  ";
 constexpr std::string_view kBreakText = "*Unterbrochen*";
-constexpr std::string_view kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\x81" "cken";
+constexpr std::string_view kKeyPrompt =
+    "Beliebige Taste zum Fortsetzen dr\x81"
+    "cken";
 // Long enough to let a key released with the fault settle, short enough to
 // go unnoticed.
 constexpr std::chrono::milliseconds kPauseBeforeKeyPrompt{30};

@@ -11,8 +11,10 @@ std::string lowerCase(std::string_view text) {
 }
 
 KeyText lowerCase(const KeyText& key) {
-  if (key.isCharacter()) return KeyText::character(static_cast<std::uint8_t>(lowerCase(key.bytes())[0]));
-  if (key.isExtended()) return KeyText::extended(static_cast<std::uint8_t>(lowerCase(key.bytes())[1]));
+  if (key.isCharacter())
+    return KeyText::character(static_cast<std::uint8_t>(lowerCase(key.bytes())[0]));
+  if (key.isExtended())
+    return KeyText::extended(static_cast<std::uint8_t>(lowerCase(key.bytes())[1]));
   return key;
 }
 

@@ -50,7 +50,9 @@ inline constexpr std::uint8_t kCtrl2 = 3;
 class KeyText {
  public:
   KeyText() = default;
-  static KeyText character(std::uint8_t byte) { return KeyText(std::string(1, static_cast<char>(byte))); }
+  static KeyText character(std::uint8_t byte) {
+    return KeyText(std::string(1, static_cast<char>(byte)));
+  }
   static KeyText extended(std::uint8_t code) {
     return KeyText(std::string{'\0', static_cast<char>(code)});
   }

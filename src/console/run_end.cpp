@@ -7,7 +7,9 @@ namespace tunlin {
 namespace {
 
 // German messages as code page 437 bytes: \x84 is a-umlaut, \x94 o-umlaut,
-// \x81 u-umlaut, \x9A U-umlaut.
+// \x81 u-umlaut, \x9A U-umlaut. A hex escape is split from a following
+// letter that is a hex digit.
+// clang-format off
 constexpr std::array<std::pair<std::uint16_t, std::string_view>, 20> kMessageTable{{
     {5, "Unzul\x84ssiger Funktionsaufruf"},
     {6, "\x9A" "berlauf"},
@@ -30,6 +32,7 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 20> kMessageTab
     {75, "Pfad-/Datei-Zugriffsfehler"},
     {76, "Pfad nicht gefunden"},
 }};
+// clang-format on
 
 constexpr std::string_view kUnprintableFault = "Fehler kann nicht ausgegeben werden";
 
@@ -42,13 +45,21 @@ std::string_view faultMessage(std::uint16_t faultNumber) {
   return kUnprintableFault;
 }
 
-void endRun() { throw RunEnded{EndKind::normal, 0, 0}; }
+void endRun() {
+  throw RunEnded{EndKind::normal, 0, 0};
+}
 
-void raiseFault(Fault fault) { raiseFault(static_cast<std::uint16_t>(fault)); }
+void raiseFault(Fault fault) {
+  raiseFault(static_cast<std::uint16_t>(fault));
+}
 
-void raiseFault(std::uint16_t faultNumber) { throw RunEnded{EndKind::fault, faultNumber, 0}; }
+void raiseFault(std::uint16_t faultNumber) {
+  throw RunEnded{EndKind::fault, faultNumber, 0};
+}
 
-void endRunBySignal(int signalNumber) { throw RunEnded{EndKind::signal, 0, signalNumber}; }
+void endRunBySignal(int signalNumber) {
+  throw RunEnded{EndKind::signal, 0, signalNumber};
+}
 
 int exitStatusOf(const RunEnded& end) {
   switch (end.kind) {

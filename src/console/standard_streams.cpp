@@ -17,7 +17,9 @@ StandardStreams::StandardStreams(int inputFd, int outputFd)
       inputIsConsole_(isatty(inputFd) == 1),
       outputIsConsole_(isatty(outputFd) == 1) {}
 
-StandardStreams::~StandardStreams() { flushOutput(); }
+StandardStreams::~StandardStreams() {
+  flushOutput();
+}
 
 void StandardStreams::writeStandardOutput(std::string_view bytes) {
   output_ += bytes;
@@ -63,7 +65,9 @@ std::optional<KeyText> StandardStreams::takeKey() {
   return KeyText::character(static_cast<std::uint8_t>(input_[inputStart_++]));
 }
 
-bool StandardStreams::keyWaiting() { return fillInput(false); }
+bool StandardStreams::keyWaiting() {
+  return fillInput(false);
+}
 
 void StandardStreams::waitForInput(const TextScreen&) {
   flushOutput();
@@ -78,6 +82,8 @@ void StandardStreams::pause(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
-void StandardStreams::handBack(const TextScreen&) { flushOutput(); }
+void StandardStreams::handBack(const TextScreen&) {
+  flushOutput();
+}
 
 }  // namespace tunlin

@@ -200,7 +200,9 @@ void TextScreen::hideCursor() {
   touch();
 }
 
-void TextScreen::setEchoMode(bool on) { echoMode_ = on; }
+void TextScreen::setEchoMode(bool on) {
+  echoMode_ = on;
+}
 
 void TextScreen::toggleKeyLine() {
   keyLineShown_ = !keyLineShown_;

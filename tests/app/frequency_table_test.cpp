@@ -71,9 +71,11 @@ TEST(FrequencyTable, LoopsWithoutAPassLeaveTheEndRowAlone) {
 }
 
 TEST(FrequencyTable, RowCountForAPositiveJump) {
-  for (const auto& [high, jump] : {std::pair{545, 50}, {100, 50}, {9, 10}, {10, 10}, {11, 10}, {1, 1}}) {
+  for (const auto& [high, jump] :
+       {std::pair{545, 50}, {100, 50}, {9, 10}, {10, 10}, {11, 10}, {1, 1}}) {
     SCOPED_TRACE(::testing::Message() << high << " by " << jump);
-    EXPECT_EQ(tableFor(0, static_cast<std::int16_t>(high), static_cast<std::int16_t>(jump)).table.rowCount,
+    EXPECT_EQ(tableFor(0, static_cast<std::int16_t>(high), static_cast<std::int16_t>(jump))
+                  .table.rowCount,
               high / jump + 2);
   }
 }

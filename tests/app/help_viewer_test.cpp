@@ -64,7 +64,10 @@ TEST(HelpViewer, ALineOfEightyCharactersIsFollowedByAnEmptyRow) {
 }
 
 TEST(HelpViewer, AFormFeedClearsTheStatusLineToo) {
-  HelpRun run("abc\x0c" "def\r\n", "\r");
+  HelpRun run(
+      "abc\x0c"
+      "def\r\n",
+      "\r");
   ASSERT_EQ(run.waits.size(), 1u);
   EXPECT_EQ(run.waits[0].trimmedRowText(25), "");
   EXPECT_EQ(run.waits[0].trimmedRowText(1), "def");
@@ -117,7 +120,8 @@ TEST(HelpViewer, AMissingHelpFileIsCreatedEmptyAndShownEmpty) {
   fixture.platform.onWait = [&](const TextScreen& screen) {
     ++waits;
     EXPECT_EQ(screen.trimmedRowText(25), kStatus);
-    for (int row = 1; row <= 24; ++row) EXPECT_EQ(screen.trimmedRowText(row), row == 1 ? std::string(1, '\0') : "");
+    for (int row = 1; row <= 24; ++row)
+      EXPECT_EQ(screen.trimmedRowText(row), row == 1 ? std::string(1, '\0') : "");
   };
   showHelp(fixture.console);
   EXPECT_EQ(waits, 1);

@@ -10,7 +10,8 @@ namespace {
 using testing::ConsoleFixture;
 using testing::runUntilEnd;
 
-const std::string kTitle = "Step-to-frequency curve of a stepper-tuned LC circuit        Version 1.07g";
+const std::string kTitle =
+    "Step-to-frequency curve of a stepper-tuned LC circuit        Version 1.07g";
 const std::string kRule(80, '\xC4');
 const std::string kDefaultEntries = "0\r3304\r545\r6083\r120\r50\r";
 
@@ -32,9 +33,9 @@ TEST(ParameterDialog, YesAtTheFirstQuestionKeepsTheDefaults) {
 }
 
 TEST(ParameterDialog, AnyOtherKeyStartsTheEntryPass) {
-  const KeyText keys[] = {KeyText::character('n'), KeyText::character(13), KeyText::character(27),
-                          KeyText::extended(extended_key::kF1), KeyText::character('x'),
-                          KeyText::extended(extended_key::kUp)};
+  const KeyText keys[] = {KeyText::character('n'), KeyText::character(13),
+                          KeyText::character(27),  KeyText::extended(extended_key::kF1),
+                          KeyText::character('x'), KeyText::extended(extended_key::kUp)};
   for (const KeyText& key : keys) {
     SCOPED_TRACE(::testing::PrintToString(key.bytes()));
     ConsoleFixture fixture;
@@ -58,8 +59,8 @@ TEST(ParameterDialog, EntryRowsShowLabelValueAndUnit) {
   runParameterDialog(fixture.console, p);
   const TextScreen& screen = fixture.console.screen();
   const std::string rows[] = {
-      "Steps min Was: 0? 0",         "Freq Low Was: 3304 KHz? 3304", "Steps high Was: 545? 545",
-      "Freq High Was: 6083 KHz? 6083", "Cmax in pF Was: 120 pF? 120", "Steps jump Was: 50? 50",
+      "Steps min Was: 0? 0",           "Freq Low Was: 3304 KHz? 3304", "Steps high Was: 545? 545",
+      "Freq High Was: 6083 KHz? 6083", "Cmax in pF Was: 120 pF? 120",  "Steps jump Was: 50? 50",
   };
   for (int i = 0; i < 6; ++i) EXPECT_EQ(screen.trimmedRowText(3 + i), rows[i]);
   EXPECT_EQ(screen.rowText(9), kRule);
@@ -68,7 +69,10 @@ TEST(ParameterDialog, EntryRowsShowLabelValueAndUnit) {
 
 TEST(ParameterDialog, NoAtTheConfirmationEntersAgainUnderTheVersionAlone) {
   ConsoleFixture fixture;
-  fixture.platform.type("n0\r3500\r100\r3800\r100\r50\rN" "7\r\r\r\r\r\r" "y");
+  fixture.platform.type(
+      "n0\r3500\r100\r3800\r100\r50\rN"
+      "7\r\r\r\r\r\r"
+      "y");
   TuningParameters p;
   runParameterDialog(fixture.console, p);
   const TextScreen& screen = fixture.console.screen();
@@ -85,9 +89,9 @@ TEST(ParameterDialog, NoAtTheConfirmationEntersAgainUnderTheVersionAlone) {
 }
 
 TEST(ParameterDialog, EveryOtherKeyAtTheConfirmationQuits) {
-  const KeyText keys[] = {KeyText::character('q'), KeyText::character('Q'), KeyText::character('x'),
-                          KeyText::character(13), KeyText::character(3),
-                          KeyText::extended(extended_key::kF1)};
+  const KeyText keys[] = {KeyText::character('q'), KeyText::character('Q'),
+                          KeyText::character('x'), KeyText::character(13),
+                          KeyText::character(3),   KeyText::extended(extended_key::kF1)};
   for (const KeyText& key : keys) {
     SCOPED_TRACE(::testing::PrintToString(key.bytes()));
     ConsoleFixture fixture;

@@ -70,7 +70,9 @@ TEST(RunSequence, TheBreakEndsWithStatus130AndTheKeyPromptAtTheConsole) {
   EXPECT_EQ(result.exitStatus, 130);
   const TextScreen& screen = fixture.console.screen();
   EXPECT_EQ(screen.trimmedRowText(3), "Steps min Was: 0? 12*Unterbrochen*");
-  EXPECT_EQ(screen.trimmedRowText(4), "Beliebige Taste zum Fortsetzen dr\x81" "cken");
+  EXPECT_EQ(screen.trimmedRowText(4),
+            "Beliebige Taste zum Fortsetzen dr\x81"
+            "cken");
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ TEST(SummaryScreen, InductanceRoundsToOneDecimalOfAMicrohenry) {
     double henry;
     double microhenry;
   };
-  for (const Case& c : {Case{1.93365e-05, 19.3}, Case{1.936e-05, 19.4}, Case{1.95e-05, 19.5}, Case{1.9349e-05, 19.3},
-                        Case{0.0, 0.0}}) {
+  for (const Case& c : {Case{1.93365e-05, 19.3}, Case{1.936e-05, 19.4}, Case{1.95e-05, 19.5},
+                        Case{1.9349e-05, 19.3}, Case{0.0, 0.0}}) {
     SCOPED_TRACE(c.henry);
     TuningParameters p;
     p.inductance = c.henry;

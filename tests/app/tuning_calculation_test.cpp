@@ -46,11 +46,15 @@ struct GuardCase {
 
 TEST(TuningCalculation, ZeroDivisorsEndTheRun) {
   const GuardCase cases[] = {
-      {"both low edge and Cmax zero: silent", 0, 6083, 0.0, 0, 545, EndKind::normal, 0, false, false},
-      {"low edge zero alone divides by zero", 0, 6083, 120.0, 0, 545, EndKind::fault, 11, false, false},
-      {"Cmax zero alone divides by zero", 3304, 6083, 0.0, 0, 545, EndKind::fault, 11, false, false},
+      {"both low edge and Cmax zero: silent", 0, 6083, 0.0, 0, 545, EndKind::normal, 0, false,
+       false},
+      {"low edge zero alone divides by zero", 0, 6083, 120.0, 0, 545, EndKind::fault, 11, false,
+       false},
+      {"Cmax zero alone divides by zero", 3304, 6083, 0.0, 0, 545, EndKind::fault, 11, false,
+       false},
       {"high edge zero: silent after L", 3304, 0, 120.0, 0, 545, EndKind::normal, 0, true, false},
-      {"empty step range: silent after Cmin", 3304, 6083, 120.0, 7, 7, EndKind::normal, 0, true, true},
+      {"empty step range: silent after Cmin", 3304, 6083, 120.0, 7, 7, EndKind::normal, 0, true,
+       true},
       {"range wrapping to zero", 3304, 6083, 120.0, -32768, -32768, EndKind::normal, 0, true, true},
   };
   for (const GuardCase& c : cases) {

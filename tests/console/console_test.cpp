@@ -13,13 +13,17 @@ using testing::runUntilEnd;
 constexpr FaultLocation kSite{0x1A2B, 0x0C3D};
 constexpr FaultLocation kClosing{0x1000, 0x0020};
 
-RunEnded faultEnd(std::uint16_t number) { return RunEnded{EndKind::fault, number, 0}; }
+RunEnded faultEnd(std::uint16_t number) {
+  return RunEnded{EndKind::fault, number, 0};
+}
 
 TEST(FaultReport, RedirectedOutputGetsTheReportAndNoKeyPrompt) {
   ConsoleFixture fixture(false, false);
   fixture.console.setCallSite(kSite);
   const int status = fixture.console.finishRun(faultEnd(6), kClosing);
-  EXPECT_EQ(fixture.platform.output, "\r\n\x9A" "berlauf in Modul TUNLIN   an Adresse 1A2B:0C3D\r\n");
+  EXPECT_EQ(fixture.platform.output,
+            "\r\n\x9A"
+            "berlauf in Modul TUNLIN   an Adresse 1A2B:0C3D\r\n");
   EXPECT_EQ(status, 6);
   EXPECT_EQ(fixture.platform.pauses, 0);
   EXPECT_EQ(fixture.platform.handBacks, 1);
@@ -49,7 +53,9 @@ TEST(FaultReport, AtTheConsoleTheReportAndThePromptGoOnTheScreen) {
   const TextScreen& screen = fixture.console.screen();
   EXPECT_EQ(screen.trimmedRowText(4), "Division durch Null in Modul TUNLIN   an Adresse 1A2B:0C3D");
   EXPECT_EQ(screen.trimmedRowText(5), "");
-  EXPECT_EQ(screen.trimmedRowText(6), "Beliebige Taste zum Fortsetzen dr\x81" "cken");
+  EXPECT_EQ(screen.trimmedRowText(6),
+            "Beliebige Taste zum Fortsetzen dr\x81"
+            "cken");
   EXPECT_EQ(screen.row(), 7) << "a line end follows the key";
   EXPECT_EQ(fixture.platform.pauses, 1);
   EXPECT_GE(fixture.platform.discards, 1);
@@ -62,7 +68,8 @@ TEST(FaultReport, ReportLineEndsFollowTheWindow) {
   fixture.console.finishRun(faultEnd(5), kClosing);
   // From row 25 the first line end goes to row 24 and scrolls; the second
   // line end scrolls the report up to row 23.
-  EXPECT_EQ(fixture.console.screen().trimmedRowText(23).substr(0, 28), "Unzul\x84ssiger Funktionsaufruf");
+  EXPECT_EQ(fixture.console.screen().trimmedRowText(23).substr(0, 28),
+            "Unzul\x84ssiger Funktionsaufruf");
   EXPECT_EQ(fixture.console.screen().row(), 24);
   EXPECT_EQ(fixture.platform.waits, 0);
 }
@@ -130,7 +137,8 @@ TEST(KeyPoll, WaitForKeyBlocksOncePerKeyInsteadOfSpinning) {
   fixture.platform.typeOneAtATime();
   fixture.platform.type("abc");
   for (const char expected : {'a', 'b', 'c'}) {
-    EXPECT_EQ(fixture.console.waitForKey(), KeyText::character(static_cast<std::uint8_t>(expected)));
+    EXPECT_EQ(fixture.console.waitForKey(),
+              KeyText::character(static_cast<std::uint8_t>(expected)));
   }
   EXPECT_EQ(fixture.platform.waits, 3);
 }

@@ -83,8 +83,8 @@ TEST_F(TextScreenTest, TabStopsEveryEightColumns) {
     int endRow;
     int endColumn;
   };
-  for (const Case& c : {Case{1, 1, 9}, Case{9, 1, 17}, Case{5, 1, 9}, Case{80, 1, 81},
-                        Case{81, 2, 9}}) {
+  for (const Case& c :
+       {Case{1, 1, 9}, Case{9, 1, 17}, Case{5, 1, 9}, Case{80, 1, 81}, Case{81, 2, 9}}) {
     SCOPED_TRACE(c.startColumn);
     TextScreen fresh;
     fresh.setPosition(1, c.startColumn);
@@ -97,31 +97,26 @@ TEST_F(TextScreenTest, TabStopsEveryEightColumns) {
 TEST_F(TextScreenTest, ControlBytesMoveOrShowAsSymbols) {
   struct Case {
     std::uint8_t byte;
-    int row, column;          // start
-    int endRow, endColumn;    // after
+    int row, column;        // start
+    int endRow, endColumn;  // after
     bool writesGlyph;
   };
   const Case cases[] = {
-      {8, 3, 5, 3, 6, true},      // no backspace: a symbol
-      {26, 3, 5, 3, 6, true},     // no end-of-text mark
-      {127, 3, 5, 3, 6, true},
-      {27, 3, 5, 3, 6, true},
-      {11, 3, 5, 1, 1, false},    // home
-      {28, 3, 5, 3, 6, false},    // right
-      {28, 3, 80, 4, 1, false},   // right past the last column: next row
-      {28, 24, 80, 24, 80, false},
-      {29, 3, 5, 3, 4, false},    // left
-      {29, 3, 1, 2, 80, false},   // left from column 1: the row above
-      {29, 1, 1, 1, 1, false},
-      {30, 3, 5, 2, 5, false},    // up
-      {30, 1, 5, 1, 5, false},
-      {30, 25, 5, 25, 5, false},  // row 25 lies outside the window
-      {31, 3, 5, 4, 5, false},    // down
-      {31, 24, 5, 24, 5, false},
-      {10, 3, 5, 4, 1, false},    // line feed acts as a line end
+      {8, 3, 5, 3, 6, true},   // no backspace: a symbol
+      {26, 3, 5, 3, 6, true},  // no end-of-text mark
+      {127, 3, 5, 3, 6, true},     {27, 3, 5, 3, 6, true},    {11, 3, 5, 1, 1, false},  // home
+      {28, 3, 5, 3, 6, false},                                                          // right
+      {28, 3, 80, 4, 1, false},                              // right past the last column: next row
+      {28, 24, 80, 24, 80, false}, {29, 3, 5, 3, 4, false},  // left
+      {29, 3, 1, 2, 80, false},                              // left from column 1: the row above
+      {29, 1, 1, 1, 1, false},     {30, 3, 5, 2, 5, false},  // up
+      {30, 1, 5, 1, 5, false},     {30, 25, 5, 25, 5, false},  // row 25 lies outside the window
+      {31, 3, 5, 4, 5, false},                                 // down
+      {31, 24, 5, 24, 5, false},   {10, 3, 5, 4, 1, false},    // line feed acts as a line end
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "byte " << int(c.byte) << " at " << c.row << "," << c.column);
+    SCOPED_TRACE(::testing::Message()
+                 << "byte " << int(c.byte) << " at " << c.row << "," << c.column);
     TextScreen fresh;
     fresh.setPosition(c.row, c.column);
     fresh.putChar(c.byte);
@@ -174,9 +169,9 @@ TEST_F(TextScreenTest, RejectedCallsAreFault5AndChangeNothing) {
   screen.setPosition(3, 81);
   screen.setForeground(12);
   const std::function<void()> rejected[] = {
-      [&] { screen.setForeground(32); },  [&] { screen.setForeground(-1); },
-      [&] { screen.moveCursor(26, 1); },  [&] { screen.moveCursor(0, 1); },
-      [&] { screen.moveCursor(1, 0); },   [&] { screen.moveCursor(1, 81); },
+      [&] { screen.setForeground(32); },   [&] { screen.setForeground(-1); },
+      [&] { screen.moveCursor(26, 1); },   [&] { screen.moveCursor(0, 1); },
+      [&] { screen.moveCursor(1, 0); },    [&] { screen.moveCursor(1, 81); },
       [&] { screen.selectTextScreen(1); },
   };
   for (const auto& call : rejected) {

@@ -13,12 +13,22 @@ namespace {
 const std::string kEntries3500 = "0\r3500\r100\r3800\r100\r50\r";
 // Each second number starts in the next print zone, at column 14, after
 // its own sign blank.
-const std::string kCurve3500 = "Version 1.07g 1\r\n"
-                               " 0" + std::string(13, ' ') + "100 \r\n"
-                               " 3500" + std::string(10, ' ') + "0 \r\n"
-                               " 3641" + std::string(10, ' ') + "50 \r\n"
-                               " 3800" + std::string(10, ' ') + "100 \r\n"
-                               " 3800" + std::string(10, ' ') + "100 \r\n";
+const std::string kCurve3500 =
+    "Version 1.07g 1\r\n"
+    " 0" +
+    std::string(13, ' ') +
+    "100 \r\n"
+    " 3500" +
+    std::string(10, ' ') +
+    "0 \r\n"
+    " 3641" +
+    std::string(10, ' ') +
+    "50 \r\n"
+    " 3800" +
+    std::string(10, ' ') +
+    "100 \r\n"
+    " 3800" +
+    std::string(10, ' ') + "100 \r\n";
 
 bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
@@ -29,7 +39,8 @@ std::string helpText() {
   std::string bytes;
   if (file == nullptr) return bytes;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, n);
   std::fclose(file);
   return bytes;
 }
@@ -50,7 +61,8 @@ TEST(BatchRun, EntryPassThenAccept) {
   const RunOutput run = runTunlin("n" + kEntries3500 + "yk", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
-  EXPECT_TRUE(contains(run.standardOutput, "Steps min Was: 0? 0\r\nFreq Low Was: 3304 KHz? 3500\r\n"));
+  EXPECT_TRUE(
+      contains(run.standardOutput, "Steps min Was: 0? 0\r\nFreq Low Was: 3304 KHz? 3500\r\n"));
   EXPECT_TRUE(contains(run.standardOutput, "Ok ? Y/N/Q>\r\n"));
 }
 
@@ -82,7 +94,10 @@ TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
   const std::string help = helpText();
   dir.write("varcos.txt", help);
   // A key after the first page, Z after the second.
-  const RunOutput run = runTunlin("h z" "yk", dir);
+  const RunOutput run = runTunlin(
+      "h z"
+      "yk",
+      dir);
   EXPECT_EQ(run.exitStatus, 0);
   const std::string& out = run.standardOutput;
   const std::size_t status = out.find("Push a button for further, Z for exit or Q for quit.\r\n");
@@ -100,8 +115,10 @@ TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
   const std::size_t text = out.find(twoPages, status);
   ASSERT_NE(text, std::string::npos);
   const std::string afterPages = out.substr(text + twoPages.size());
-  EXPECT_FALSE(afterPages.starts_with("\r\n" + help.substr(at, 10))) << "the third page is not shown";
-  EXPECT_TRUE(contains(afterPages, "Use default parameters Y/N or Help ?>")) << "Z returns to the dialog";
+  EXPECT_FALSE(afterPages.starts_with("\r\n" + help.substr(at, 10)))
+      << "the third page is not shown";
+  EXPECT_TRUE(contains(afterPages, "Use default parameters Y/N or Help ?>"))
+      << "Z returns to the dialog";
   EXPECT_TRUE(dir.exists("80loop1.txt"));
 }
 
@@ -126,8 +143,9 @@ TEST(BatchRun, ARejectedLineIsAskedForAgain) {
   ScratchDirectory dir;
   const RunOutput run = runTunlin("n0\r3304 KHz\r3500\r100\r3800\r100\r50\ryk", dir);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(contains(run.standardOutput,
-                       "Freq Low Was: 3304 KHz? 3304 KHz\r\nKorrigieren Sie die Eingabe\r\n? 3500\r\n"));
+  EXPECT_TRUE(
+      contains(run.standardOutput,
+               "Freq Low Was: 3304 KHz? 3304 KHz\r\nKorrigieren Sie die Eingabe\r\n? 3500\r\n"));
   EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
 }
 
