@@ -75,17 +75,16 @@ class TmuxRun {
     // The program runs in the place of a shell that writes its process id,
     // so that signals can be sent to it; its end status is kept like a
     // shell's $? (128 + the signal when a signal ended it).
-    directory.write("run.sh",
-                    "cd " + shellQuoted(dir.string()) +
-                        "\n"
-                        "stty -g > stty-before\n"
-                        "sh -c 'echo $$ > pid; exec \"$0\"' " +
-                        shellQuoted(TUNLIN_BINARY) +
-                        "\n"
-                        "echo $? > status\n"
-                        "stty -g > stty-after\n"
-                        "printf 'RUN-OVER\\n'\n"
-                        "exec sleep 120\n");
+    directory.write("run.sh", "cd " + shellQuoted(dir.string()) +
+                                  "\n"
+                                  "stty -g > stty-before\n"
+                                  "sh -c 'echo $$ > pid; exec \"$0\"' " +
+                                  shellQuoted(TUNLIN_BINARY) +
+                                  "\n"
+                                  "echo $? > status\n"
+                                  "stty -g > stty-after\n"
+                                  "printf 'RUN-OVER\\n'\n"
+                                  "exec sleep 120\n");
     tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " " + shellQuoted("sh " + shellQuoted((dir / "run.sh").string())));
   }

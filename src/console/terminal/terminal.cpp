@@ -150,7 +150,9 @@ SignalWatch::SignalWatch() {
   gResized = 0;
   gWakeWrite = pipeEnds[1];
   std::size_t slot = 0;
-  for (const int signalNumber : kRecordedSignals) installHandler(slot++, signalNumber, recordSignal);
+  for (const int signalNumber : kRecordedSignals) {
+    installHandler(slot++, signalNumber, recordSignal);
+  }
   for (const int signalNumber : kFatalSignals) {
     installHandler(slot++, signalNumber, handleFatalSignal);
   }
@@ -231,7 +233,7 @@ void Terminal::applyRunSettings() {
   if (settingsChanged_) {
     termios run = saved_;
     // Showing: what is typed is not echoed into the picture.
-    run.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // no echo of typed characters
+    run.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // no echo of typed characters
     run.c_lflag &= ~static_cast<tcflag_t>(ECHONL);  // nor of line feeds
     run.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // no line editing by the terminal
     if (use_ != TerminalUse::display) {
@@ -261,9 +263,13 @@ TerminalSize Terminal::size() const {
   return {window.ws_col, window.ws_row};
 }
 
-bool Terminal::write(std::string_view bytes) { return writeAll(fd_, bytes); }
+bool Terminal::write(std::string_view bytes) {
+  return writeAll(fd_, bytes);
+}
 
-void Terminal::discardInput() { ::tcflush(fd_, TCIFLUSH); }
+void Terminal::discardInput() {
+  ::tcflush(fd_, TCIFLUSH);
+}
 
 void Terminal::restore(std::string_view lastBytes) {
   if (restored_) return;
@@ -273,7 +279,9 @@ void Terminal::restore(std::string_view lastBytes) {
   if (settingsChanged_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
-void Terminal::resume() { applyRunSettings(); }
+void Terminal::resume() {
+  applyRunSettings();
+}
 
 bool Terminal::sameTerminal(int fdA, int fdB) {
   struct stat a {};
