@@ -187,6 +187,11 @@ void Renderer::moveTo(const TextScreen& screen, int row, int column, std::string
     out += "\x1b[";
     if (gap > 1) appendNumber(out, gap);
     out += 'C';
+  } else if (column == 1 && row == cursorRow_ + 1 && cursorRow_ > 0 &&
+             cursorRow_ < kWindowBottom) {
+    // The start of the next row, above the bottom of the window where a line
+    // feed would scroll: shorter than placing the cursor.
+    out += "\r\n";
   } else {
     appendCursorPosition(out, row, column);
   }

@@ -319,6 +319,21 @@ TEST_F(RendererTest, ShortGapsAreSentAgainLongGapsSkipped) {
   EXPECT_TRUE(showsModel(terminal, screen));
 }
 
+TEST_F(RendererTest, NextRowStartsWithALineEndExceptBelowTheWindow) {
+  startRun();
+  printLine("first");
+  printLine("second");
+  screen.moveCursor(24, 1);
+  screen.putText("bottom");
+  screen.moveCursor(25, 1);
+  screen.putText("status");
+  const std::string out = frame();
+  EXPECT_NE(out.find("first\r\nsecond"), std::string::npos) << out;
+  // A line feed on row 24 would scroll the window: row 25 is placed.
+  EXPECT_NE(out.find("bottom\x1b[25Hstatus"), std::string::npos) << out;
+  EXPECT_TRUE(showsModel(terminal, screen));
+}
+
 TEST_F(RendererTest, SgrOnlyWhereTheAttributeChanges) {
   startRun();
   screen.setForeground(12);
