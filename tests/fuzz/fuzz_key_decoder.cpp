@@ -1,0 +1,44 @@
+// Drives the key decoder with arbitrary bytes. A byte 0xFF followed by one
+// more byte lets that byte's value in milliseconds elapse instead of feeding
+// it, so that timeouts fall anywhere inside sequences and characters (0xFF
+// never occurs in UTF-8, so little is lost by taking it as the mark).
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "console/terminal/key_decoder.h"
+
+namespace {
+
+void checkKeys(tunlin::KeyDecoder& decoder) {
+  while (const std::optional<tunlin::KeyText> key = decoder.next()) {
+    const std::string& bytes = key->bytes();
+    const bool character = bytes.size() == 1;
+    const bool extended = bytes.size() == 2 && bytes[0] == '\0';
+    if (!character && !extended) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte is the terminal's erase character.
+  tunlin::KeyDecoder decoder(data[0]);
+  for (std::size_t index = 1; index < size; ++index) {
+    if (data[index] == 0xFF && index + 1 < size) {
+      ++index;
+      decoder.elapse(std::chrono::milliseconds(data[index]));
+    } else {
+      decoder.feed(data[index]);
+    }
+    checkKeys(decoder);
+  }
+  decoder.elapse(tunlin::KeyDecoder::kEscapeTimeout);
+  if (decoder.holdsPartialInput()) std::abort();
+  checkKeys(decoder);
+  return 0;
+}
