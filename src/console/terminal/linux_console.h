@@ -20,11 +20,11 @@ namespace tunlin {
 // would lose an undrawn row, and when it is handed back; each time in one
 // write. Signals from outside are acted on at the next key poll or wait.
 class LinuxConsole final : public Platform {
-public:
+ public:
   LinuxConsole(int inputFd, int outputFd);
   ~LinuxConsole() override;
-  LinuxConsole(const LinuxConsole &) = delete;
-  LinuxConsole &operator=(const LinuxConsole &) = delete;
+  LinuxConsole(const LinuxConsole&) = delete;
+  LinuxConsole& operator=(const LinuxConsole&) = delete;
 
   bool inputIsConsole() const override { return keyTerminal_ != nullptr; }
   bool outputIsConsole() const override { return display_ != nullptr; }
@@ -33,15 +33,15 @@ public:
   std::optional<KeyText> takeKey() override;
   bool keyWaiting() override;
   bool inputEnded() override { return inputEnded_ && keys_.empty(); }
-  void waitForInput(const TextScreen &screen) override;
+  void waitForInput(const TextScreen& screen) override;
   void discardTypeAhead() override;
   void pause(std::chrono::milliseconds duration) override;
-  void handBack(const TextScreen &screen) override;
+  void handBack(const TextScreen& screen) override;
 
   void bell() override { ++pendingBells_; }
-  void beforeScroll(const TextScreen &screen) override;
+  void beforeScroll(const TextScreen& screen) override;
 
-private:
+ private:
   using Clock = std::chrono::steady_clock;
 
   // Waits up to timeout (negative: without limit) for input or a signal,
@@ -55,8 +55,8 @@ private:
   void stopUntilContinued();
   bool checkSize();
 
-  void showScreen(const TextScreen &screen);
-  void writeToDisplay(const std::string &bytes);
+  void showScreen(const TextScreen& screen);
+  void writeToDisplay(const std::string& bytes);
   void flushStandardOutput();
 
   int inputFd_;
@@ -64,8 +64,8 @@ private:
   SignalWatch signals_;
   std::optional<Terminal> firstTerminal_;
   std::optional<Terminal> secondTerminal_;
-  Terminal *keyTerminal_ = nullptr; // the terminal on standard input
-  Terminal *display_ = nullptr;     // the terminal on standard output
+  Terminal* keyTerminal_ = nullptr;  // the terminal on standard input
+  Terminal* display_ = nullptr;      // the terminal on standard output
 
   std::optional<KeyDecoder> decoder_;
   Clock::time_point lastByteTime_{};
@@ -81,9 +81,9 @@ private:
   bool handedBack_ = false;
   // The screen of the latest wait or scroll, so that the pause can show it;
   // the console's model lives until handBack, where this is cleared.
-  const TextScreen *lastScreen_ = nullptr;
+  const TextScreen* lastScreen_ = nullptr;
 
   std::string standardOutput_;
 };
 
-} // namespace tunlin
+}  // namespace tunlin

@@ -187,8 +187,7 @@ void Renderer::moveTo(const TextScreen& screen, int row, int column, std::string
     out += "\x1b[";
     if (gap > 1) appendNumber(out, gap);
     out += 'C';
-  } else if (column == 1 && row == cursorRow_ + 1 && cursorRow_ > 0 &&
-             cursorRow_ < kWindowBottom) {
+  } else if (column == 1 && row == cursorRow_ + 1 && cursorRow_ > 0 && cursorRow_ < kWindowBottom) {
     // The start of the next row, above the bottom of the window where a line
     // feed would scroll: shorter than placing the cursor.
     out += "\r\n";
@@ -312,7 +311,8 @@ void Renderer::drawTooSmall(int columns, int rows, std::string& out) {
 }
 
 void Renderer::appendFarewell(int terminalRows, std::string& out) {
-  out += "\x1b[r\x1b[0m";
+  // The terminal's reset, just before, has ended the scroll region and the
+  // colours: a line feed on the last row scrolls the whole screen.
   regionSet_ = false;
   attribute_ = -1;
   int lastOutputRow = printColumn_ > 1 ? printRow_ : 0;

@@ -41,11 +41,11 @@ class Renderer {
   // terminal is large enough.
   void drawTooSmall(int columns, int rows, std::string& out);
 
-  // The last bytes before the terminal is handed back (at the end of the run
-  // or a stop): the colours and the scroll region reset, the cursor at the
-  // start of a fresh row below the output of the last frame, for the prompt
-  // of the shell. terminalRows is the terminal's height (0 when unknown); an
-  // output that reaches its last row pushes the screen up one row.
+  // Where the shell's prompt goes when the terminal is handed back (at the
+  // end of the run or a stop), sent after the terminal's reset: the start of
+  // a fresh row below the output of the last frame. terminalRows is the
+  // terminal's height (0 when unknown); output that reaches its last row
+  // pushes the screen up one row.
   void appendFarewell(int terminalRows, std::string& out);
 
  private:

@@ -216,8 +216,11 @@ Terminal::Terminal(int fd, TerminalUse use) : fd_(fd), use_(use) {
     slot.fd = fd_;
     slot.restoreSettings = settingsChanged_;
     slot.settings = saved_;
-    slot.length = std::min(resetBytes_.size() + 2, slot.bytes.size());
-    std::copy_n((resetBytes_ + "\r\n").data(), slot.length, slot.bytes.data());
+    // Without the model, the prompt goes below the bottom row, the only one
+    // sure to be free of the program's output after one more line.
+    const std::string bytes = shows() ? resetBytes_ + "\x1b[999H\r\n" : std::string();
+    slot.length = std::min(bytes.size(), slot.bytes.size());
+    std::copy_n(bytes.data(), slot.length, slot.bytes.data());
     emergencySlot_ = static_cast<int>(i);
     break;
   }
@@ -225,7 +228,7 @@ Terminal::Terminal(int fd, TerminalUse use) : fd_(fd), use_(use) {
 }
 
 Terminal::~Terminal() {
-  restore({});
+  restore({}, {});
   if (emergencySlot_ >= 0) gEmergency[static_cast<std::size_t>(emergencySlot_)] = {};
 }
 
@@ -271,11 +274,16 @@ void Terminal::discardInput() {
   ::tcflush(fd_, TCIFLUSH);
 }
 
-void Terminal::restore(std::string_view lastBytes) {
+void Terminal::restore(std::string_view finalFrame, std::string_view placement) {
   if (restored_) return;
   restored_ = true;
   if (emergencySlot_ >= 0) gEmergency[static_cast<std::size_t>(emergencySlot_)].armed = 0;
-  if (shows()) writeAll(fd_, std::string(lastBytes) + resetBytes_);
+  if (shows()) {
+    std::string bytes(finalFrame);
+    bytes += resetBytes_;
+    bytes += placement;
+    writeAll(fd_, bytes);
+  }
   if (settingsChanged_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 

@@ -85,11 +85,12 @@ class Terminal {
   // Drops what was typed and not yet read.
   void discardInput();
 
-  // Hands the terminal back: lastBytes (the final frame and the placement of
-  // the cursor), the reset of every output mode the run may have changed,
-  // then the settings of the start. Safe to call twice; a second call before
-  // resume() does nothing.
-  void restore(std::string_view lastBytes);
+  // Hands the terminal back in one write: finalFrame, the reset of every
+  // output mode the run may have changed (which leaves the cursor at the
+  // top, as resetting the scroll region does), then placement, which puts
+  // the cursor where the shell's prompt is to start; then the settings of the
+  // start. Safe to call twice; a second call before resume() does nothing.
+  void restore(std::string_view finalFrame, std::string_view placement);
   // Takes the terminal again with the run's settings, after a stop or when
   // the run goes on after one from outside (the shell may have changed them).
   void resume();

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using testing::PseudoTerminal;
 
 class LinuxConsoleTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(pty.ok()); }
   PseudoTerminal pty;
   TextScreen screen;
@@ -39,8 +39,7 @@ TEST_F(LinuxConsoleTest, KeysFromTheTerminalAreDecoded) {
 TEST_F(LinuxConsoleTest, TakeKeyNeverWaits) {
   LinuxConsole console(pty.slave(), pty.slave());
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 100; ++i)
-    EXPECT_EQ(console.takeKey(), std::nullopt);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(console.takeKey(), std::nullopt);
   EXPECT_FALSE(console.keyWaiting());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
   EXPECT_FALSE(console.inputEnded());
@@ -74,7 +73,7 @@ TEST_F(LinuxConsoleTest, ATerminalThatGoesAwayEndsTheInput) {
   LinuxConsole console(pty.slave(), pty.slave());
   pty.closeMaster();
   screen.clearScreen();
-  console.waitForInput(screen); // returns instead of waiting for ever
+  console.waitForInput(screen);  // returns instead of waiting for ever
   EXPECT_EQ(console.takeKey(), std::nullopt);
   EXPECT_TRUE(console.inputEnded());
   console.handBack(screen);
@@ -86,7 +85,7 @@ TEST_F(LinuxConsoleTest, AnEndSignalEndsTheWaitOnce) {
   try {
     console.waitForInput(screen);
     ADD_FAILURE() << "the wait went on";
-  } catch (const RunEnded &end) {
+  } catch (const RunEnded& end) {
     EXPECT_EQ(end.kind, EndKind::signal);
     EXPECT_EQ(end.signalNumber, SIGTERM);
   }
@@ -128,12 +127,10 @@ TEST_F(LinuxConsoleTest, HandBackRestoresTheTerminalOnce) {
   console.handBack(screen);
   EXPECT_TRUE(testing::sameSettings(pty.settings(), start));
   const std::string last = pty.shown();
-  EXPECT_NE(last.find("last line"), std::string::npos)
-      << "the final screen is drawn";
-  EXPECT_NE(last.find("\x1b[2H"), std::string::npos)
-      << "the prompt goes below it";
+  EXPECT_NE(last.find("last line"), std::string::npos) << "the final screen is drawn";
   EXPECT_NE(last.find('\x07'), std::string::npos) << "the bell rings";
-  EXPECT_EQ(last.substr(last.size() - 6), "\x1b[?25h");
+  EXPECT_NE(last.find("\x1b[?25h"), std::string::npos) << "the cursor is shown";
+  EXPECT_EQ(last.substr(last.size() - 4), "\x1b[2H") << "the prompt goes below the last line";
   console.handBack(screen);
   EXPECT_EQ(pty.shown(), "");
 }
@@ -149,8 +146,7 @@ TEST_F(LinuxConsoleTest, RedirectedInputGivesItsBytesAsKeys) {
     EXPECT_FALSE(console.inputIsConsole());
     EXPECT_TRUE(console.outputIsConsole());
     for (const char byte : script) {
-      EXPECT_EQ(console.takeKey(),
-                KeyText::character(static_cast<std::uint8_t>(byte)));
+      EXPECT_EQ(console.takeKey(), KeyText::character(static_cast<std::uint8_t>(byte)));
     }
     EXPECT_EQ(console.takeKey(), std::nullopt);
     EXPECT_TRUE(console.inputEnded());
@@ -159,5 +155,5 @@ TEST_F(LinuxConsoleTest, RedirectedInputGivesItsBytesAsKeys) {
   ::close(ends[0]);
 }
 
-} // namespace
-} // namespace tunlin
+}  // namespace
+}  // namespace tunlin

@@ -627,7 +627,7 @@ TEST_F(RendererTest, FarewellPutsThePromptOnAFreshRowBelowTheOutput) {
     fresh.drawFrame(model, out);
     std::string farewell;
     fresh.appendFarewell(c.terminalRows, farewell);
-    EXPECT_EQ(farewell, "\x1b[r\x1b[0m" + c.placement);
+    EXPECT_EQ(farewell, c.placement);
   }
 }
 

@@ -88,14 +88,16 @@ TEST(Terminal, RawModeForKeysAndItsRestore) {
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
 
-    terminal.restore("\x1b[7H");
+    terminal.restore("frame", "\x1b[7H");
     EXPECT_TRUE(sameSettings(pty.settings(), start));
     const std::string reset = pty.shown();
-    EXPECT_EQ(reset.rfind("\x1b[7H", 0), 0u) << "the last bytes come first";
+    EXPECT_EQ(reset.rfind("frame", 0), 0u) << "the final frame comes first";
     for (const char* part : {"\x1b[r", "\x1b[0m", "\x1b[0 q", "\x1b[?25h", "\x1b[?2026l"}) {
       EXPECT_NE(reset.find(part), std::string::npos) << part + 1;
     }
-    terminal.restore("again");
+    // Resetting the scroll region homes the cursor: the placement comes last.
+    EXPECT_EQ(reset.substr(reset.size() - 4), "\x1b[7H");
+    terminal.restore("again", "again");
     EXPECT_EQ(pty.shown(), "") << "a second restore does nothing";
 
     terminal.resume();
@@ -122,7 +124,7 @@ TEST(Terminal, KeysOnlyWritesNothingToTheTerminal) {
   ASSERT_TRUE(pty.ok());
   {
     Terminal terminal(pty.slave(), TerminalUse::keys);
-    terminal.restore({});
+    terminal.restore({}, {});
   }
   EXPECT_EQ(pty.shown(), "");
 }
