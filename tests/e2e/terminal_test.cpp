@@ -183,13 +183,17 @@ TEST_F(TerminalRun, DefaultRunShowsItsScreensAndHandsTheTerminalBack) {
   EXPECT_EQ(run.status(), "0\n");
   EXPECT_TRUE(run.settingsRestored());
   EXPECT_TRUE(run.cursorVisible());
-  // The shell's output starts on a fresh row below the table.
+  // The shell's output starts on the row right below the program's last
+  // output (the table's end, or a rule under it), not over it nor a row later.
   const std::string text = run.pane();
   const std::size_t over = text.find("\nRUN-OVER");
-  ASSERT_NE(over, std::string::npos);
-  const std::size_t lineStart = text.rfind('\n', over - 1);
-  EXPECT_NE(text.substr(lineStart + 1, over - lineStart - 1).find("6083"), std::string::npos)
-      << text;
+  ASSERT_NE(over, std::string::npos) << text;
+  const std::size_t lastStart = text.rfind('\n', over - 1);
+  ASSERT_NE(lastStart, std::string::npos) << text;
+  const std::string lastLine = text.substr(lastStart + 1, over - lastStart - 1);
+  const std::string twoLines = text.substr(text.rfind('\n', lastStart - 1) + 1, over);
+  EXPECT_FALSE(lastLine.empty()) << text;
+  EXPECT_NE(twoLines.find("Steps= 545"), std::string::npos) << text;
   EXPECT_TRUE(directory.exists("80loop1.txt"));
 }
 
