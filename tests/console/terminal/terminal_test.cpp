@@ -1,0 +1,156 @@
+#include "console/terminal/terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include "console/terminal/pseudo_terminal.h"
+
+namespace tunlin {
+namespace {
+
+using testing::PseudoTerminal;
+using testing::sameSettings;
+
+bool readable(int fd) {
+  pollfd check{fd, POLLIN, 0};
+  return ::poll(&check, 1, 0) == 1;
+}
+
+TEST(SignalWatch, RecordsSignalsAndWakesTheWait) {
+  const SignalWatch watch;
+  EXPECT_FALSE(watch.pending());
+  EXPECT_FALSE(readable(watch.wakeFd()));
+
+  ::raise(SIGWINCH);
+  EXPECT_TRUE(watch.pending());
+  EXPECT_TRUE(readable(watch.wakeFd())) << "a wait in poll wakes at once";
+  PendingSignals pending = const_cast<SignalWatch&>(watch).take();
+  EXPECT_TRUE(pending.resized);
+  EXPECT_FALSE(pending.stop);
+  EXPECT_EQ(pending.endSignal, 0);
+  EXPECT_FALSE(readable(watch.wakeFd()));
+  EXPECT_FALSE(const_cast<SignalWatch&>(watch).take().any()) << "taken once";
+}
+
+TEST(SignalWatch, AnEndSignalStaysAskedFor) {
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}, Case{"SIGINT", SIGINT}}) {
+    SCOPED_TRACE(c.name);
+    SignalWatch watch;
+    ::raise(c.signal);
+    ::raise(SIGTERM);  // a second end signal does not replace the first
+    EXPECT_EQ(watch.take().endSignal, c.signal);
+    EXPECT_EQ(watch.take().endSignal, c.signal);
+  }
+}
+
+void countingHandler(int) {}
+
+TEST(SignalWatch, PutsThePreviousHandlersBack) {
+  struct sigaction own {};
+  own.sa_handler = countingHandler;
+  sigemptyset(&own.sa_mask);
+  struct sigaction before {};
+  ::sigaction(SIGTERM, &own, &before);
+  struct sigaction fatalBefore {};
+  ::sigaction(SIGSEGV, nullptr, &fatalBefore);
+  {
+    const SignalWatch watch;
+    struct sigaction during {};
+    ::sigaction(SIGTERM, nullptr, &during);
+    EXPECT_NE(during.sa_handler, &countingHandler);
+  }
+  struct sigaction after {};
+  ::sigaction(SIGTERM, &before, &after);
+  EXPECT_EQ(after.sa_handler, &countingHandler);
+  struct sigaction fatalAfter {};
+  ::sigaction(SIGSEGV, nullptr, &fatalAfter);
+  EXPECT_EQ(fatalAfter.sa_handler, fatalBefore.sa_handler);
+}
+
+TEST(Terminal, RawModeForKeysAndItsRestore) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  termios start = pty.settings();
+  start.c_cc[VERASE] = 8;
+  ::tcsetattr(pty.slave(), TCSANOW, &start);
+  {
+    Terminal terminal(pty.slave(), TerminalUse::keysAndDisplay);
+    EXPECT_EQ(terminal.eraseCharacter(), 8) << "the erase key as the terminal has it";
+    const termios raw = pty.settings();
+    EXPECT_EQ(raw.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, start.c_oflag & OPOST) << "output processing is kept";
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+
+    terminal.restore("frame", "\x1b[7H");
+    EXPECT_TRUE(sameSettings(pty.settings(), start));
+    const std::string reset = pty.shown();
+    EXPECT_EQ(reset.rfind("frame", 0), 0u) << "the final frame comes first";
+    for (const char* part : {"\x1b[r", "\x1b[0m", "\x1b[0 q", "\x1b[?25h", "\x1b[?2026l"}) {
+      EXPECT_NE(reset.find(part), std::string::npos) << part + 1;
+    }
+    // Resetting the scroll region homes the cursor: the placement comes last.
+    EXPECT_EQ(reset.substr(reset.size() - 4), "\x1b[7H");
+    terminal.restore("again", "again");
+    EXPECT_EQ(pty.shown(), "") << "a second restore does nothing";
+
+    terminal.resume();
+    EXPECT_EQ(pty.settings().c_lflag & ICANON, 0u);
+  }
+  EXPECT_TRUE(sameSettings(pty.settings(), start)) << "the destructor restores as well";
+}
+
+TEST(Terminal, ShowingOnlyKeepsTheSignalKeys) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const termios start = pty.settings();
+  {
+    const Terminal terminal(pty.slave(), TerminalUse::display);
+    const termios run = pty.settings();
+    EXPECT_EQ(run.c_lflag & ECHO, 0u) << "typing does not spoil the picture";
+    EXPECT_EQ(run.c_lflag & ISIG, start.c_lflag & ISIG) << "Ctrl-C still interrupts";
+  }
+  EXPECT_TRUE(sameSettings(pty.settings(), start));
+}
+
+TEST(Terminal, KeysOnlyWritesNothingToTheTerminal) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  {
+    Terminal terminal(pty.slave(), TerminalUse::keys);
+    terminal.restore({}, {});
+  }
+  EXPECT_EQ(pty.shown(), "");
+}
+
+TEST(Terminal, SizeAndSameTerminal) {
+  PseudoTerminal pty(132, 43);
+  ASSERT_TRUE(pty.ok());
+  const Terminal terminal(pty.slave(), TerminalUse::keysAndDisplay);
+  EXPECT_EQ(terminal.size(), (TerminalSize{132, 43}));
+  const int again = ::dup(pty.slave());
+  EXPECT_TRUE(Terminal::sameTerminal(pty.slave(), again));
+  PseudoTerminal other;
+  EXPECT_FALSE(Terminal::sameTerminal(pty.slave(), other.slave()));
+  ::close(again);
+}
+
+TEST(WriteAll, ReportsADescriptorThatTakesNoMore) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_TRUE(writeAll(ends[1], "bytes"));
+  ::close(ends[0]);
+  const auto previous = ::signal(SIGPIPE, SIG_IGN);
+  EXPECT_FALSE(writeAll(ends[1], "lost"));
+  ::signal(SIGPIPE, previous);
+  ::close(ends[1]);
+}
+
+}  // namespace
+}  // namespace tunlin

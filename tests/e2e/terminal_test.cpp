@@ -1,0 +1,262 @@
+// The built program at a real terminal: a detached tmux session on a private
+// server, driven with send-keys and read back with capture-pane.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "e2e/run_binary.h"
+
+namespace tunlin::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kScreenTimeLimit = 5s;
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a command and returns what it printed.
+std::string commandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer{};
+  while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+    output.append(buffer.data(), count);
+  }
+  ::pclose(pipe);
+  return output;
+}
+
+// The last SGR sequence before the text in a coloured capture: the colours
+// that text is shown in.
+std::string sgrBefore(const std::string& capture, const std::string& text) {
+  const std::size_t at = capture.find(text);
+  if (at == std::string::npos) return "(text not shown)";
+  const std::size_t start = capture.rfind("\x1b[", at);
+  if (start == std::string::npos) return "";
+  return capture.substr(start, capture.find('m', start) - start + 1);
+}
+
+bool processGone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  // A process that has ended but is not yet reaped by tmux counts as gone.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// One tmux server of its own and one session whose pane runs the program
+// between two readings of the terminal's settings.
+class TmuxRun {
+ public:
+  TmuxRun(const ScratchDirectory& directory, int columns = 80, int rows = 25)
+      : directory_(directory) {
+    static std::atomic<int> sessions{0};
+    socket_ = "tunlin-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
+    const std::filesystem::path dir = directory.path();
+    // The program runs in the place of a shell that writes its process id,
+    // so that signals can be sent to it; its end status is kept like a
+    // shell's $? (128 + the signal when a signal ended it).
+    directory.write("run.sh", "cd " + shellQuoted(dir.string()) +
+                                  "\n"
+                                  "stty -g > stty-before\n"
+                                  "sh -c 'echo $$ > pid; exec \"$0\"' " +
+                                  shellQuoted(TUNLIN_BINARY) +
+                                  "\n"
+                                  "echo $? > status\n"
+                                  "stty -g > stty-after\n"
+                                  "printf 'RUN-OVER\\n'\n"
+                                  "exec sleep 120\n");
+    tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " " + shellQuoted("sh " + shellQuoted((dir / "run.sh").string())));
+  }
+  ~TmuxRun() { tmux("kill-server"); }
+  TmuxRun(const TmuxRun&) = delete;
+  TmuxRun& operator=(const TmuxRun&) = delete;
+
+  std::string tmux(const std::string& arguments) const {
+    return commandOutput("env -u TMUX LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ + " " +
+                         arguments + " 2>/dev/null");
+  }
+
+  // The pane's text; with colours, its SGR sequences too.
+  std::string pane(bool withColours = false) const {
+    return tmux(std::string("capture-pane -p -t run") + (withColours ? " -e" : ""));
+  }
+
+  // Polls the pane until it shows the text, within the time limit.
+  bool waitFor(const std::string& text, bool withColours = false) const {
+    return waitUntil([&] { return pane(withColours).find(text) != std::string::npos; });
+  }
+
+  static bool waitUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds limit = kScreenTimeLimit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+  }
+
+  void keys(const std::string& keys) const { tmux("send-keys -t run " + keys); }
+
+  // Answers the first question with the defaults, or goes on when the
+  // program shows the summary straight away.
+  bool reachSummary() const {
+    const bool shown = waitUntil([&] {
+      const std::string text = pane();
+      return text.find("Use default parameters") != std::string::npos ||
+             text.find("Push a button to generate file") != std::string::npos;
+    });
+    if (!shown) return false;
+    if (pane().find("Use default parameters") != std::string::npos) keys("y");
+    return waitFor("Push a button to generate file");
+  }
+
+  pid_t pid() const {
+    std::string text;
+    waitUntil([&] {
+      text = directory_.read("pid");
+      return !text.empty() && text.back() == '\n';
+    });
+    return static_cast<pid_t>(std::stol(text.empty() ? "0" : text));
+  }
+
+  bool over() const { return waitFor("RUN-OVER"); }
+  std::string status() const { return directory_.read("status"); }
+  bool settingsRestored() const {
+    const std::string before = directory_.read("stty-before");
+    return !before.empty() && before == directory_.read("stty-after");
+  }
+  bool cursorVisible() const { return tmux("display -p -t run '#{cursor_flag}'") == "1\n"; }
+
+ private:
+  const ScratchDirectory& directory_;
+  std::string socket_;
+};
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (commandOutput("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  }
+  ScratchDirectory directory;
+};
+
+TEST_F(TerminalRun, DefaultRunShowsItsScreensAndHandsTheTerminalBack) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  const std::string summary = run.pane();
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\u2500";
+  EXPECT_NE(summary.find(rule), std::string::npos) << "the rule line as U+2500\n" << summary;
+  EXPECT_NE(summary.find("L= 19.3 uH"), std::string::npos) << summary;
+  // The accepted parameters in light red, the derived values in light grey.
+  const std::string coloured = run.pane(true);
+  EXPECT_NE(sgrBefore(coloured, "Input Steps low").find("91"), std::string::npos) << coloured;
+  EXPECT_NE(sgrBefore(coloured, "Steps between calculations").find("91"), std::string::npos);
+  EXPECT_EQ(sgrBefore(coloured, "Cmin=").find("91"), std::string::npos);
+
+  run.keys("x");
+  ASSERT_TRUE(run.waitFor("Steps= 545")) << run.pane();
+  EXPECT_NE(run.pane().find("6083"), std::string::npos);
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(run.cursorVisible());
+  // The shell's output starts on the row right below the program's last
+  // output (the table's end, or a rule under it), not over it nor a row later.
+  const std::string text = run.pane();
+  const std::size_t over = text.find("\nRUN-OVER");
+  ASSERT_NE(over, std::string::npos) << text;
+  const std::size_t lastStart = text.rfind('\n', over - 1);
+  ASSERT_NE(lastStart, std::string::npos) << text;
+  const std::string lastLine = text.substr(lastStart + 1, over - lastStart - 1);
+  const std::string twoLines = text.substr(text.rfind('\n', lastStart - 1) + 1, over);
+  EXPECT_FALSE(lastLine.empty()) << text;
+  EXPECT_NE(twoLines.find("Steps= 545"), std::string::npos) << text;
+  EXPECT_TRUE(directory.exists("80loop1.txt"));
+}
+
+TEST_F(TerminalRun, FaultReportWaitsForAKeyWithItsPromptInUtf8) {
+  std::filesystem::create_directory(directory.path() / "80loop1.txt");
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  run.keys("x");
+  ASSERT_TRUE(run.waitFor("Beliebige Taste zum Fortsetzen dr\u00FCcken")) << run.pane();
+  EXPECT_NE(run.pane().find("Pfad-/Datei-Zugriffsfehler in Modul TUNLIN   an Adresse "),
+            std::string::npos)
+      << run.pane();
+  // It waits for the key.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(run.pane().find("RUN-OVER"), std::string::npos);
+  run.keys("Space");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(run.cursorVisible());
+}
+
+TEST_F(TerminalRun, TooSmallWindowShowsItsSizeUntilItIsLargeEnough) {
+  TmuxRun run(directory, 60, 20);
+  ASSERT_TRUE(run.waitFor("Window 60x20")) << run.pane();
+  EXPECT_NE(run.pane().find("needs 80x25"), std::string::npos);
+  run.tmux("resize-window -t run -x 80 -y 25");
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  EXPECT_EQ(run.pane().find("Window"), std::string::npos);
+  run.tmux("resize-window -t run -x 70 -y 25");
+  ASSERT_TRUE(run.waitFor("Window 70x25")) << run.pane();
+  run.tmux("resize-window -t run -x 100 -y 30");
+  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
+  // The model keeps the top-left 80 by 25 cells of a larger terminal.
+  EXPECT_EQ(run.tmux("display -p -t run '#{pane_width}x#{pane_height}'"), "100x30\n");
+  run.tmux("kill-session -t run");
+}
+
+TEST_F(TerminalRun, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}}) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory each;
+    TmuxRun run(each);
+    ASSERT_TRUE(run.reachSummary()) << run.pane();
+    ::kill(run.pid(), c.signal);
+    ASSERT_TRUE(run.over()) << run.pane();
+    EXPECT_EQ(run.status(), std::to_string(128 + c.signal) + "\n") << "ended by the signal";
+    EXPECT_TRUE(run.settingsRestored());
+    EXPECT_TRUE(run.cursorVisible());
+  }
+}
+
+TEST_F(TerminalRun, KillingThePaneEndsTheProgramWithinASecond) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  const pid_t program = run.pid();
+  ASSERT_GT(program, 0);
+  run.tmux("kill-pane -t run");
+  EXPECT_TRUE(TmuxRun::waitUntil([&] { return processGone(program); }, 1000ms));
+}
+
+}  // namespace
+}  // namespace tunlin::e2e
