@@ -119,16 +119,10 @@ class TmuxRun {
 
   void keys(const std::string& keys) const { tmux("send-keys -t run " + keys); }
 
-  // Answers the first question with the defaults, or goes on when the
-  // program shows the summary straight away.
+  // Answers the first question with the defaults.
   bool reachSummary() const {
-    const bool shown = waitUntil([&] {
-      const std::string text = pane();
-      return text.find("Use default parameters") != std::string::npos ||
-             text.find("Push a button to generate file") != std::string::npos;
-    });
-    if (!shown) return false;
-    if (pane().find("Use default parameters") != std::string::npos) keys("y");
+    if (!waitFor("Use default parameters Y/N or Help ?>")) return false;
+    keys("y");
     return waitFor("Push a button to generate file");
   }
 
@@ -211,6 +205,89 @@ TEST_F(TerminalRun, FaultReportWaitsForAKeyWithItsPromptInUtf8) {
   EXPECT_EQ(run.pane().find("RUN-OVER"), std::string::npos);
   run.keys("Space");
   ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "75\n");
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(run.cursorVisible());
+}
+
+TEST_F(TerminalRun, EntryPassWithEditingKeys) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("n");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0?")) << run.pane();
+  // Overwrite first, then Ins inserts before the 1: 312.
+  run.keys("1 2 Left Left IC 3");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0? 312")) << run.pane();
+  EXPECT_TRUE(run.cursorVisible()) << "the cursor shows while the line is edited";
+  // Escape erases "999"; Backspace takes the x of "35x". A key hard on the
+  // heels of Escape would be Alt with that key, so Escape goes on its own.
+  run.keys("Enter 9 9 9");
+  ASSERT_TRUE(run.waitFor("Freq Low Was: 3304 KHz? 999")) << run.pane();
+  run.keys("Escape");
+  ASSERT_TRUE(run.waitUntil([&] { return run.pane().find("999") == std::string::npos; }))
+      << run.pane();
+  run.keys("3 5 x BSpace 0 0 Enter");
+  ASSERT_TRUE(run.waitFor("Freq Low Was: 3304 KHz? 3500")) << run.pane();
+  run.keys("3 0 0 Home 1 Enter 3 8 0 0 Enter 1 0 0 Enter 5 0 Enter");
+  ASSERT_TRUE(run.waitFor("Ok ? Y/N/Q>")) << run.pane();
+  EXPECT_NE(run.pane().find("Steps high Was: 545? 100"), std::string::npos) << run.pane();
+  EXPECT_FALSE(run.cursorVisible()) << "hidden outside a line entry";
+  run.keys("y");
+  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
+  EXPECT_NE(run.pane().find("Input Steps low 312"), std::string::npos) << run.pane();
+  EXPECT_NE(run.pane().find("Low Freq= 3500 kHz"), std::string::npos) << run.pane();
+  run.keys("x");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(run.cursorVisible());
+}
+
+TEST_F(TerminalRun, HelpViewerShowsItsStatusRowInYellowUnderTheText) {
+  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / "varcos.txt",
+                             directory.path() / "varcos.txt");
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("h");
+  const std::string status = "Push a button for further, Z for exit or Q for quit.";
+  ASSERT_TRUE(run.waitFor(status)) << run.pane();
+  const std::string text = run.pane();
+  EXPECT_EQ(text.substr(text.rfind(status)), status + "\n") << "the status stands on row 25";
+  EXPECT_NE(text.find("page 1 of"), std::string::npos) << text;
+  const std::string coloured = run.pane(true);
+  EXPECT_NE(sgrBefore(coloured, status).find("93"), std::string::npos) << coloured;
+  EXPECT_NE(sgrBefore(coloured, "page 1 of").find("97"), std::string::npos) << coloured;
+  run.keys("Space");
+  ASSERT_TRUE(run.waitFor("page 2 of")) << run.pane();
+  EXPECT_NE(run.pane().find(status), std::string::npos)
+      << "the status row stays while the text scrolls";
+  run.keys("z");
+  ASSERT_TRUE(run.waitUntil([&] {
+    const std::string shown = run.pane();
+    return shown.find("Use default parameters") != std::string::npos &&
+           shown.find(status) == std::string::npos;
+  })) << run.pane();
+  run.keys("h");
+  ASSERT_TRUE(run.waitFor(status)) << run.pane();
+  run.keys("q");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  EXPECT_FALSE(directory.exists("80loop1.txt"));
+  EXPECT_TRUE(run.settingsRestored());
+}
+
+TEST_F(TerminalRun, CtrlCInAnEntryBreaksOffWithTheKeyPrompt) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("n 1 2 C-c");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0? 12*Unterbrochen*")) << run.pane();
+  ASSERT_TRUE(run.waitFor("Beliebige Taste zum Fortsetzen dr\u00FCcken")) << run.pane();
+  // Keys typed ahead of the prompt's short pause are dropped; a person's key
+  // comes later.
+  std::this_thread::sleep_for(200ms);
+  run.keys("Space");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "130\n");
   EXPECT_TRUE(run.settingsRestored());
   EXPECT_TRUE(run.cursorVisible());
 }
