@@ -72,7 +72,6 @@ void TextScreen::clearScreen() {
   }
   row_ = kWindowTop;
   column_ = 1;
-  touch();
 }
 
 void TextScreen::setForeground(std::int16_t colour) {
@@ -88,7 +87,6 @@ void TextScreen::moveCursor(std::int16_t row, std::int16_t column) {
   }
   row_ = row;
   column_ = column;
-  touch();
 }
 
 void TextScreen::setScreenSize(std::int16_t columns, std::int16_t rows) {
@@ -154,7 +152,6 @@ void TextScreen::putChar(std::uint8_t byte) {
       glyphWrite(byte);
       return;
   }
-  touch();
 }
 
 void TextScreen::putText(std::string_view bytes) {
@@ -165,7 +162,6 @@ void TextScreen::glyphWrite(std::uint8_t glyph) {
   if (column_ == kPastLastColumn) lineEnd();
   cells_[index(row_, column_)] = ScreenCell{glyph, attribute_};
   ++column_;
-  touch();
 }
 
 void TextScreen::lineEnd() {
@@ -178,7 +174,6 @@ void TextScreen::lineEnd() {
   } else {
     ++row_;
   }
-  touch();
 }
 
 void TextScreen::scrollWindow() {
@@ -187,17 +182,14 @@ void TextScreen::scrollWindow() {
             cells_.begin() + index(kWindowTop, 1));
   blankRow(kWindowBottom);
   ++scrollCount_;
-  touch();
 }
 
 void TextScreen::showCursor(CursorShape shape) {
   cursorShape_ = shape;
-  touch();
 }
 
 void TextScreen::hideCursor() {
   cursorShape_ = CursorShape::hidden;
-  touch();
 }
 
 void TextScreen::setEchoMode(bool on) {
@@ -211,13 +203,11 @@ void TextScreen::toggleKeyLine() {
   } else {
     blankRow(kLastRow);
   }
-  touch();
 }
 
 void TextScreen::setPosition(int row, int column) {
   row_ = row;
   column_ = column;
-  touch();
 }
 
 }  // namespace tunlin

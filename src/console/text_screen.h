@@ -54,9 +54,6 @@ class TextScreen {
   CursorShape cursorShape() const { return cursorShape_; }
   bool echoMode() const { return echoMode_; }
   bool keyLineShown() const { return keyLineShown_; }
-  // Counts every change of a cell, the position or the cursor; lets a
-  // renderer skip a frame when nothing changed.
-  std::uint64_t changeCount() const { return changeCount_; }
   // Counts the scrolls of the window since the start of the run.
   std::uint64_t scrollCount() const { return scrollCount_; }
 
@@ -92,7 +89,6 @@ class TextScreen {
   void drawKeyLine();
   void glyphWrite(std::uint8_t glyph);
   void scrollWindow();
-  void touch() { ++changeCount_; }
 
   std::array<ScreenCell, kRows * kColumns> cells_{};
   int row_ = 1;
@@ -103,7 +99,6 @@ class TextScreen {
   CursorShape cursorShape_ = CursorShape::hidden;
   bool echoMode_ = false;
   bool keyLineShown_ = false;
-  std::uint64_t changeCount_ = 0;
   std::uint64_t scrollCount_ = 0;
   ScreenEvents* events_ = nullptr;
 };
