@@ -67,7 +67,10 @@ bool processGone(pid_t pid) {
 // between two readings of the terminal's settings.
 class TmuxRun {
  public:
-  TmuxRun(const ScratchDirectory& directory, int columns = 80, int rows = 25)
+  // `outputPipe`, when given, is a command the program's standard output is
+  // piped into; the terminal then holds only its keyboard.
+  TmuxRun(const ScratchDirectory& directory, int columns = 80, int rows = 25,
+          const std::string& outputPipe = "")
       : directory_(directory) {
     static std::atomic<int> sessions{0};
     socket_ = "tunlin-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
@@ -78,10 +81,10 @@ class TmuxRun {
     directory.write("run.sh", "cd " + shellQuoted(dir.string()) +
                                   "\n"
                                   "stty -g > stty-before\n"
-                                  "sh -c 'echo $$ > pid; exec \"$0\"' " +
-                                  shellQuoted(TUNLIN_BINARY) +
+                                  "{ sh -c 'echo $$ > pid; exec \"$0\"' " +
+                                  shellQuoted(TUNLIN_BINARY) + "; echo $? > status; }" +
+                                  (outputPipe.empty() ? "" : " | " + outputPipe) +
                                   "\n"
-                                  "echo $? > status\n"
                                   "stty -g > stty-after\n"
                                   "printf 'RUN-OVER\\n'\n"
                                   "exec sleep 120\n");
@@ -290,6 +293,20 @@ TEST_F(TerminalRun, CtrlCInAnEntryBreaksOffWithTheKeyPrompt) {
   EXPECT_EQ(run.status(), "130\n");
   EXPECT_TRUE(run.settingsRestored());
   EXPECT_TRUE(run.cursorVisible());
+}
+
+TEST_F(TerminalRun, AReaderLeavingTheRedirectedOutputLeavesTheKeyboardRestored) {
+  // The reader takes one byte and goes; later screen text is lost unreported.
+  TmuxRun run(directory, 80, 25, "head -c 1 > /dev/null");
+  ASSERT_TRUE(TmuxRun::waitUntil([&] { return !directory.read("pid").empty(); }));
+  std::this_thread::sleep_for(200ms);
+  run.keys("y");
+  std::this_thread::sleep_for(100ms);
+  run.keys("k");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(directory.exists("80loop1.txt"));
 }
 
 TEST_F(TerminalRun, TooSmallWindowShowsItsSizeUntilItIsLargeEnough) {

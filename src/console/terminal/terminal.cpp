@@ -28,7 +28,12 @@ volatile std::sig_atomic_t gWakeWrite = -1;
 
 constexpr std::array kRecordedSignals = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-constexpr std::size_t kWatchedCount = kRecordedSignals.size() + kFatalSignals.size();
+// A reader that goes away from a redirected standard output must not end the
+// run with the keyboard still raw: the write fails instead, and the screen
+// text that cannot be written is lost without a report.
+constexpr std::array kIgnoredSignals = {SIGPIPE};
+constexpr std::size_t kWatchedCount =
+    kRecordedSignals.size() + kFatalSignals.size() + kIgnoredSignals.size();
 
 struct PreviousAction {
   int signal = 0;
@@ -156,6 +161,7 @@ SignalWatch::SignalWatch() {
   for (const int signalNumber : kFatalSignals) {
     installHandler(slot++, signalNumber, handleFatalSignal);
   }
+  for (const int signalNumber : kIgnoredSignals) installHandler(slot++, signalNumber, SIG_IGN);
 }
 
 SignalWatch::~SignalWatch() {
