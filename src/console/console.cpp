@@ -136,6 +136,13 @@ int Console::finishRun(RunEnded end, FaultLocation closingSite) {
       end = again;
     }
   }
+  // A signal that came when nothing waited for a key still ends the run by
+  // that signal, once the files are written.
+  if (end.kind != EndKind::signal) {
+    if (const int signalNumber = platform_.endSignalReceived(); signalNumber != 0) {
+      end = RunEnded{EndKind::signal, 0, signalNumber};
+    }
+  }
   const bool atConsole = platform_.inputIsConsole() && platform_.outputIsConsole();
   if (atConsole && (end.kind == EndKind::fault || end.kind == EndKind::interrupted)) {
     try {

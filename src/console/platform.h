@@ -39,6 +39,10 @@ class Platform : public ScreenEvents {
 
   virtual void pause(std::chrono::milliseconds duration) = 0;
 
+  // The signal from outside (SIGTERM, SIGHUP, SIGINT) that asked the run to
+  // end, 0 for none; one that came after the last wait is found here.
+  virtual int endSignalReceived() const = 0;
+
   // Hands the console back as it was before the run; safe to call twice.
   virtual void handBack(const TextScreen& screen) = 0;
 };

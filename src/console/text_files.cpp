@@ -206,6 +206,9 @@ void FileTable::Impl::open(std::string_view name, std::int16_t fileNumber, FileM
   std::string directory;
   if (name.front() != '/') {
     DirectoryResult current = host.currentDirectory();
+    // A current directory too long for the host's limit cannot give a full
+    // name that fits either.
+    if (current.error == ERANGE) raiseFault(Fault::badFileName);
     if (current.error != 0) raiseFault(faultForHostError(current.error, mode));
     directory = std::move(current.path);
   }

@@ -86,6 +86,16 @@ TEST(RunEnd, ExitStatusPerKindOfEnd) {
   }
 }
 
+TEST(RunEnd, ASignalThatCameAfterTheLastWaitStillEndsTheRunByIt) {
+  for (const RunEnded& end : {RunEnded{}, faultEnd(61)}) {
+    ConsoleFixture fixture;
+    fixture.platform.endSignal = 15;
+    EXPECT_EQ(fixture.console.finishRun(end, kClosing), 128 + 15);
+    EXPECT_EQ(fixture.platform.waits, 0) << "no key prompt when the run is asked to end";
+    EXPECT_EQ(fixture.platform.handBacks, 1);
+  }
+}
+
 TEST(RunEnd, NormalEndWritesNothingAndWaitsForNothing) {
   ConsoleFixture fixture;
   fixture.console.screen().putText("kept");

@@ -488,6 +488,16 @@ TEST(FileTableHostErrors, ErrorsOfTheOtherCallsMapThroughTheSameTable) {
   }
 }
 
+TEST(FileTableHostErrors, ACurrentDirectoryBeyondTheHostsLimitIsABadName) {
+  for (const FileMode mode : {FileMode::output, FileMode::byteMode}) {
+    FakeHostFiles host;
+    FileTable files(host);
+    host.failNextCurrentDirectory(ERANGE);
+    EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, mode); }),
+              number(Fault::badFileName));
+  }
+}
+
 TEST(FileTableHostErrors, AbsoluteNameNeedsNoCurrentDirectory) {
   FakeHostFiles host;
   FileTable files(host);

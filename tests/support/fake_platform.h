@@ -31,6 +31,7 @@ class FakePlatform : public Platform {
   void waitForInput(const TextScreen& screen) override;
   void discardTypeAhead() override;
   void pause(std::chrono::milliseconds) override { ++pauses; }
+  int endSignalReceived() const override { return endSignal; }
   void handBack(const TextScreen&) override { ++handBacks; }
   void bell() override { ++bells; }
   void beforeScroll(const TextScreen&) override { ++scrolls; }
@@ -42,6 +43,9 @@ class FakePlatform : public Platform {
 
   // Called with the screen at every wait for a key.
   std::function<void(const TextScreen&)> onWait;
+
+  // A signal from outside that the run has not acted on yet.
+  int endSignal = 0;
 
   std::string output;
   int bells = 0;

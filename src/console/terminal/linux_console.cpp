@@ -51,7 +51,7 @@ void LinuxConsole::writeStandardOutput(std::string_view bytes) {
 void LinuxConsole::flushStandardOutput() {
   if (standardOutput_.empty()) return;
   // A standard output that takes no more loses the rest without a report.
-  writeAll(outputFd_, standardOutput_);
+  writeUnlessEnding(outputFd_, standardOutput_);
   standardOutput_.clear();
 }
 

@@ -36,6 +36,7 @@ class LinuxConsole final : public Platform {
   void waitForInput(const TextScreen& screen) override;
   void discardTypeAhead() override;
   void pause(std::chrono::milliseconds duration) override;
+  int endSignalReceived() const override { return signals_.endSignal(); }
   void handBack(const TextScreen& screen) override;
 
   void bell() override { ++pendingBells_; }

@@ -99,13 +99,18 @@ void handleFatalSignal(int signalNumber) {
   ::raise(signalNumber);
 }
 
+bool isEndSignal(int signalNumber) {
+  return signalNumber == SIGTERM || signalNumber == SIGHUP || signalNumber == SIGINT;
+}
+
 void installHandler(std::size_t slot, int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   // Restarting keeps the file calls of the run free of EINTR; a wait in poll
-  // is woken by the pipe either way.
-  action.sa_flags = SA_RESTART;
+  // is woken by the pipe either way. An end signal interrupts instead, so
+  // that a write blocked on a stalled output gives way to the end.
+  action.sa_flags = isEndSignal(signalNumber) ? 0 : SA_RESTART;
   gPrevious[slot].signal = signalNumber;
   ::sigaction(signalNumber, &action, &gPrevious[slot].action);
 }
@@ -123,8 +128,13 @@ std::string outputResetBytes(bool linuxConsole) {
 
 }  // namespace
 
-bool writeAll(int fd, std::string_view bytes) {
+namespace {
+
+bool writeOut(int fd, std::string_view bytes, bool untilEndSignal) {
   while (!bytes.empty()) {
+    // What is left once the run is asked to end is dropped: a stalled reader
+    // must not hold the end up.
+    if (untilEndSignal && gEndSignal != 0) return true;
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -140,6 +150,12 @@ bool writeAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+}  // namespace
+
+bool writeAll(int fd, std::string_view bytes) { return writeOut(fd, bytes, false); }
+
+bool writeUnlessEnding(int fd, std::string_view bytes) { return writeOut(fd, bytes, true); }
 
 SignalWatch::SignalWatch() {
   int pipeEnds[2];
@@ -174,6 +190,8 @@ SignalWatch::~SignalWatch() {
   ::close(wakeWrite);
   ::close(wakeRead_);
 }
+
+int SignalWatch::endSignal() const { return gEndSignal; }
 
 bool SignalWatch::pending() const {
   return gEndSignal != 0 || gStop != 0 || gResumed != 0 || gResized != 0;
@@ -273,7 +291,7 @@ TerminalSize Terminal::size() const {
 }
 
 bool Terminal::write(std::string_view bytes) {
-  return writeAll(fd_, bytes);
+  return writeUnlessEnding(fd_, bytes);
 }
 
 void Terminal::discardInput() {

@@ -12,6 +12,9 @@ namespace tunlin {
 // (one, unless it takes them in parts). False once it takes no more (a
 // terminal that went away, a closed pipe); the rest is then lost.
 bool writeAll(int fd, std::string_view bytes);
+// The same, but once an end signal is recorded the rest is dropped (and the
+// write counts as done), so that a stalled output cannot hold up the end.
+bool writeUnlessEnding(int fd, std::string_view bytes);
 
 // What the signals from outside asked for since the last look.
 struct PendingSignals {
@@ -39,6 +42,8 @@ class SignalWatch {
   int wakeFd() const { return wakeRead_; }
   // Whether a signal was recorded that take() has not returned; no system call.
   bool pending() const;
+  // The end signal recorded so far, 0 for none; no system call.
+  int endSignal() const;
   // Empties the pipe and returns what was recorded since the last call. An
   // end signal is returned by every call from its arrival on.
   PendingSignals take();
