@@ -357,7 +357,12 @@ void KeyDecoder::feedAfterEscape(std::uint8_t byte) {
   }
   if (altPrefixed) keys_.push_back(KeyText::character(kEscape));
   state_ = State::ground;
-  if (byte >= 0x80) {
+  if (byte < 0x20 || byte == 0x7F) {
+    // No Alt key sends a control byte: this is Escape typed hard before
+    // Enter, Backspace or Ctrl-C, and both keys count.
+    keys_.push_back(KeyText::character(kEscape));
+    feedGround(byte);
+  } else if (byte >= 0x80) {
     startCharacter(byte, true);  // Alt with a character has no code
   } else {
     pushExtended(altCharacterCode(byte));
