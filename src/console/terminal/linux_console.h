@@ -39,7 +39,10 @@ class LinuxConsole final : public Platform {
   int endSignalReceived() const override { return signals_.endSignal(); }
   void handBack(const TextScreen& screen) override;
 
-  void bell() override { ++pendingBells_; }
+  // Only a terminal rings; a redirected output has no bell.
+  void bell() override {
+    if (display_ != nullptr) ++pendingBells_;
+  }
   void beforeScroll(const TextScreen& screen) override;
 
  private:
