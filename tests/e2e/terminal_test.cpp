@@ -343,6 +343,38 @@ TEST_F(TerminalRun, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
   }
 }
 
+TEST_F(TerminalRun, StoppedFromOutsideItHandsTheTerminalBackAndRedrawsOnContinue) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  const std::string tty = run.tmux("display -p -t run '#{pane_tty}'");
+  ASSERT_FALSE(tty.empty());
+  const std::string ttyPath = tty.substr(0, tty.size() - 1);
+  const std::string before = directory.read("stty-before");
+  ::kill(run.pid(), SIGTSTP);
+  EXPECT_TRUE(TmuxRun::waitUntil([&] {
+    return commandOutput("stty -g < " + shellQuoted(ttyPath)) == before;
+  })) << "the stopped program's terminal is the shell's again";
+  run.tmux("send-keys -t run -R");  // clears the pane so that only a redraw shows the screen
+  run.tmux("clear-history -t run");
+  ::kill(run.pid(), SIGCONT);
+  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
+  EXPECT_NE(commandOutput("stty -g < " + shellQuoted(ttyPath)), before) << "raw again";
+  run.keys("x");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  EXPECT_TRUE(run.settingsRestored());
+}
+
+TEST_F(TerminalRun, AFatalSignalGetsTheEmergencyRestoreAndEndsByTheSignal) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  ::kill(run.pid(), SIGSEGV);
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), std::to_string(128 + SIGSEGV) + "\n");
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(run.cursorVisible());
+}
+
 TEST_F(TerminalRun, KillingThePaneEndsTheProgramWithinASecond) {
   TmuxRun run(directory);
   ASSERT_TRUE(run.reachSummary()) << run.pane();
