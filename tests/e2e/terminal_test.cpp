@@ -368,9 +368,11 @@ TEST_F(TerminalRun, StoppedFromOutsideItHandsTheTerminalBackAndRedrawsOnContinue
 TEST_F(TerminalRun, AFatalSignalGetsTheEmergencyRestoreAndEndsByTheSignal) {
   TmuxRun run(directory);
   ASSERT_TRUE(run.reachSummary()) << run.pane();
-  ::kill(run.pid(), SIGSEGV);
+  // SIGABRT rather than SIGSEGV: a sanitizer build reports a SIGSEGV itself
+  // and exits instead of dying by it.
+  ::kill(run.pid(), SIGABRT);
   ASSERT_TRUE(run.over()) << run.pane();
-  EXPECT_EQ(run.status(), std::to_string(128 + SIGSEGV) + "\n");
+  EXPECT_EQ(run.status(), std::to_string(128 + SIGABRT) + "\n");
   EXPECT_TRUE(run.settingsRestored());
   EXPECT_TRUE(run.cursorVisible());
 }
