@@ -29,6 +29,7 @@ std::string hexWord(std::uint16_t value) {
 Console::Console(Platform& platform, HostFiles& hostFiles)
     : platform_(platform), screenOutput_(screen_, platform), files_(hostFiles) {
   screen_.setEvents(&platform_);
+  platform_.attach(screen_);
 }
 
 OutputChannel& Console::currentChannel() {

@@ -15,6 +15,10 @@ namespace tunlin {
 // the redirected streams and the fakes of the tests implement it.
 class Platform : public ScreenEvents {
  public:
+  // The screen model this platform shows, given once by the console and
+  // living as long as the platform is used.
+  virtual void attach(const TextScreen& screen) = 0;
+
   // Tested once at the start of the run.
   virtual bool inputIsConsole() const = 0;
   virtual bool outputIsConsole() const = 0;

@@ -21,6 +21,7 @@ class FakePlatform : public Platform {
   void type(std::string_view bytes);
   void press(const KeyText& key);
 
+  void attach(const TextScreen&) override {}
   bool inputIsConsole() const override { return inputIsConsole_; }
   bool outputIsConsole() const override { return outputIsConsole_; }
   void writeStandardOutput(std::string_view bytes) override { output += bytes; }

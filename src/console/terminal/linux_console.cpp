@@ -78,8 +78,11 @@ bool LinuxConsole::checkSize() {
   return redraw;
 }
 
+void LinuxConsole::showAttachedScreen() {
+  if (screen_ != nullptr && !handedBack_) showScreen(*screen_);
+}
+
 void LinuxConsole::showScreen(const TextScreen& screen) {
-  lastScreen_ = &screen;
   if (display_ == nullptr) {
     flushStandardOutput();
     return;
@@ -93,7 +96,6 @@ void LinuxConsole::showScreen(const TextScreen& screen) {
 }
 
 void LinuxConsole::beforeScroll(const TextScreen& screen) {
-  lastScreen_ = &screen;
   if (display_ != nullptr && !tooSmall_ && renderer_.rowOneUndrawn(screen)) showScreen(screen);
 }
 
@@ -103,8 +105,11 @@ void LinuxConsole::stopUntilContinued() {
   if (display_ != nullptr) display_->restore({}, placement);
   if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({}, {});
   ::raise(SIGSTOP);
-  // Going on: the terminal is ours again, and whatever the shell showed
-  // meanwhile is drawn over.
+  // Going on: whatever the shell showed meanwhile is drawn over.
+  takeTerminalsAgain();
+}
+
+void LinuxConsole::takeTerminalsAgain() {
   if (keyTerminal_ != nullptr) keyTerminal_->resume();
   if (display_ != nullptr && display_ != keyTerminal_) display_->resume();
   renderer_.forget();
@@ -123,9 +128,7 @@ bool LinuxConsole::actOnSignals() {
     redraw = true;
   } else if (pending.resumed) {
     // Stopped from outside without a word: take the terminal again.
-    if (keyTerminal_ != nullptr) keyTerminal_->resume();
-    if (display_ != nullptr && display_ != keyTerminal_) display_->resume();
-    renderer_.forget();
+    takeTerminalsAgain();
     redraw = true;
   }
   if (display_ != nullptr && (pending.resized || redraw)) redraw = checkSize() || redraw;
@@ -190,7 +193,7 @@ std::optional<KeyText> LinuxConsole::takeKey() {
     } else {
       // The next byte of a redirected input is taken even if it is still on
       // its way; what the run showed so far goes out first.
-      if (lastScreen_ != nullptr) showScreen(*lastScreen_);
+      showAttachedScreen();
       flushStandardOutput();
       while (keys_.empty() && !inputEnded_) readInput(std::chrono::milliseconds{-1});
     }
@@ -228,21 +231,20 @@ void LinuxConsole::discardTypeAhead() {
 }
 
 void LinuxConsole::pause(std::chrono::milliseconds duration) {
-  if (lastScreen_ != nullptr) showScreen(*lastScreen_);
+  showAttachedScreen();
   flushStandardOutput();
   const Clock::time_point end = Clock::now() + duration;
   for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
     pollfd wake{signals_.wakeFd(), POLLIN, 0};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     ::poll(&wake, 1, static_cast<int>(left.count()));
-    if (actOnSignals() && lastScreen_ != nullptr) showScreen(*lastScreen_);
+    if (actOnSignals()) showAttachedScreen();
   }
 }
 
 void LinuxConsole::handBack(const TextScreen& screen) {
   if (handedBack_) return;
   handedBack_ = true;
-  lastScreen_ = nullptr;
   flushStandardOutput();
   if (display_ != nullptr) {
     std::string frame;

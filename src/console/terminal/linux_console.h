@@ -26,6 +26,7 @@ class LinuxConsole final : public Platform {
   LinuxConsole(const LinuxConsole&) = delete;
   LinuxConsole& operator=(const LinuxConsole&) = delete;
 
+  void attach(const TextScreen& screen) override { screen_ = &screen; }
   bool inputIsConsole() const override { return keyTerminal_ != nullptr; }
   bool outputIsConsole() const override { return display_ != nullptr; }
   void writeStandardOutput(std::string_view bytes) override;
@@ -60,6 +61,10 @@ class LinuxConsole final : public Platform {
   bool checkSize();
 
   void showScreen(const TextScreen& screen);
+  // The attached screen as it is now, for draws that come between waits.
+  void showAttachedScreen();
+  // Raw mode again after a stop, and a whole new picture.
+  void takeTerminalsAgain();
   void writeToDisplay(const std::string& bytes);
   void flushStandardOutput();
 
@@ -83,9 +88,9 @@ class LinuxConsole final : public Platform {
   bool displayGone_ = false;
   int pendingBells_ = 0;
   bool handedBack_ = false;
-  // The screen of the latest wait or scroll, so that the pause can show it;
-  // the console's model lives until handBack, where this is cleared.
-  const TextScreen* lastScreen_ = nullptr;
+  // The console's model, shown by draws that come between waits (the pause,
+  // a redirected input's read, a redraw asked for by a signal).
+  const TextScreen* screen_ = nullptr;
 
   std::string standardOutput_;
 };
