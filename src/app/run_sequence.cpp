@@ -12,8 +12,10 @@
 #include "console/console.h"
 
 namespace tunlin {
+namespace {
 
-void runStages(Console& console, TuningParameters& parameters, FrequencyTable& table) {
+// The stages in their order; the run always ends by RunEnded.
+[[noreturn]] void runStages(Console& console, TuningParameters& parameters, FrequencyTable& table) {
   console.setCallSite(call_site::kPi);
   parameters.piValue = storeDouble(Extended(4.0L) * Extended(std::atan(1.0L)));
   runParameterDialog(console, parameters);
@@ -23,6 +25,8 @@ void runStages(Console& console, TuningParameters& parameters, FrequencyTable& t
   writeCurveFile(console, parameters, table);
   endRun();
 }
+
+}  // namespace
 
 RunResult runSequence(Console& console) {
   TuningParameters parameters;

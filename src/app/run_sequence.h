@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/tuning_parameters.h"
 #include "console/run_end.h"
 
 namespace tunlin {
@@ -16,9 +15,5 @@ struct RunResult {
 // table, the curve file and the end. However the run ends, it unwinds to
 // here and the ending steps run once.
 RunResult runSequence(Console& console);
-
-// The stages alone, for a caller that owns the records; never returns
-// normally (the run always ends by RunEnded).
-[[noreturn]] void runStages(Console& console, TuningParameters& parameters, FrequencyTable& table);
 
 }  // namespace tunlin
