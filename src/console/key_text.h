@@ -63,9 +63,6 @@ class KeyText {
   // The character byte of a one-byte key, or the code of an extended key.
   std::uint8_t code() const { return static_cast<std::uint8_t>(bytes_.back()); }
   bool is(std::uint8_t character) const { return isCharacter() && code() == character; }
-  bool isExtendedKey(std::uint8_t extendedCode) const {
-    return isExtended() && code() == extendedCode;
-  }
   const std::string& bytes() const { return bytes_; }
 
   friend bool operator==(const KeyText&, const KeyText&) = default;
