@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/call_sites.h"
-#include "console/checked_arithmetic.h"
 #include "console/console.h"
+#include "numbers/checked_arithmetic.h"
 
 namespace tunlin {
 namespace {

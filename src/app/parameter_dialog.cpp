@@ -7,7 +7,7 @@
 #include "app/title_lines.h"
 #include "console/console.h"
 #include "console/line_entry.h"
-#include "console/value_text.h"
+#include "numbers/value_text.h"
 
 namespace tunlin {
 namespace {
@@ -44,7 +44,6 @@ KeyText answer(Console& console) {
 }  // namespace
 
 void runParameterDialog(Console& console, TuningParameters& parameters) {
-  loadDefaults(parameters);
   for (;;) {
     console.setCallSite(call_site::kDialogScreen);
     startScreen(console);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/tuning_parameters.h"
+#include "tuning/tuning_parameters.h"
 
 namespace tunlin {
 
 class Console;
 
-// Offers the built-in parameters, the help text or an entry pass; returns
+// Offers the parameters as given (the built-in ones), the help text or an entry pass; returns
 // once the user accepts the parameters, or ends the run.
 void runParameterDialog(Console& console, TuningParameters& parameters);
 

@@ -1,14 +1,11 @@
 #include "app/run_sequence.h"
 
-#include <cmath>
-
+#include "app/calculation_stage.h"
 #include "app/call_sites.h"
 #include "app/curve_file.h"
-#include "app/frequency_table.h"
 #include "app/parameter_dialog.h"
 #include "app/summary_screen.h"
-#include "app/tuning_calculation.h"
-#include "console/checked_arithmetic.h"
+#include "app/table_listing.h"
 #include "console/console.h"
 
 namespace tunlin {
@@ -17,7 +14,8 @@ namespace {
 // The stages in their order; the run always ends by RunEnded.
 [[noreturn]] void runStages(Console& console, TuningParameters& parameters, FrequencyTable& table) {
   console.setCallSite(call_site::kPi);
-  parameters.piValue = storeDouble(Extended(4.0L) * Extended(std::atan(1.0L)));
+  parameters.piValue = computePi();
+  loadDefaults(parameters);
   runParameterDialog(console, parameters);
   computeTuning(console, parameters);
   showSummary(console, parameters);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/run_end.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 

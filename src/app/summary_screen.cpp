@@ -1,10 +1,10 @@
 #include "app/summary_screen.h"
 
 #include "app/call_sites.h"
-#include "app/curve_file.h"
 #include "app/title_lines.h"
-#include "console/checked_arithmetic.h"
 #include "console/console.h"
+#include "numbers/checked_arithmetic.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin {
 namespace {

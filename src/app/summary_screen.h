@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tuning_parameters.h"
+#include "tuning/tuning_parameters.h"
 
 namespace tunlin {
 

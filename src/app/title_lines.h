@@ -2,13 +2,14 @@
 
 #include <string_view>
 
+#include "tuning/version.h"
+
 namespace tunlin {
 
 class Console;
 
 inline constexpr std::string_view kTitleText =
     "Step-to-frequency curve of a stepper-tuned LC circuit";
-inline constexpr std::string_view kVersionText = "Version 1.07g";
 
 // The title text, 8 blanks and the version text, with a line end.
 void printTitleLine(Console& console);

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "console/value_text.h"
+#include "numbers/value_text.h"
 
 namespace tunlin {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "console/key_text.h"
 #include "console/platform.h"
-#include "console/print_items.h"
-#include "console/run_end.h"
 #include "console/screen_output.h"
 #include "console/text_files.h"
 #include "console/text_screen.h"
+#include "faults/run_end.h"
+#include "numbers/print_items.h"
 
 namespace tunlin {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/number_reader.h"
+#include "numbers/number_reader.h"
 
 namespace tunlin {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/output_channel.h"
 #include "console/platform.h"
 #include "console/text_screen.h"
+#include "numbers/output_channel.h"
 
 namespace tunlin {
 

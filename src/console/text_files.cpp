@@ -8,7 +8,7 @@
 #include <span>
 
 #include "console/host_files.h"
-#include "console/run_end.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 namespace {

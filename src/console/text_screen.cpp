@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/run_end.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/console_fixture.h"
+#include "support/program_texts.h"
+#include "support/tuning_defaults.h"
 
 namespace tunlin {
 namespace {
@@ -10,23 +12,22 @@ namespace {
 using testing::ConsoleFixture;
 using testing::runUntilEnd;
 
-const std::string kTitle =
-    "Step-to-frequency curve of a stepper-tuned LC circuit        Version 1.07g";
-const std::string kRule(80, '\xC4');
+using testing::kRuleLine;
+using testing::kTitleLine;
 const std::string kDefaultEntries = "0\r3304\r545\r6083\r120\r50\r";
 
-TEST(ParameterDialog, YesAtTheFirstQuestionKeepsTheDefaults) {
+TEST(ParameterDialog, YesAtTheFirstQuestionKeepsTheParametersItWasGiven) {
   for (const char yes : {'y', 'Y'}) {
     ConsoleFixture fixture;
     fixture.platform.type(std::string(1, yes));
-    TuningParameters p;
+    TuningParameters p = testing::defaultParameters();
     p.cmaxPF = 1.0;
     runParameterDialog(fixture.console, p);
-    EXPECT_EQ(p.cmaxPF, 120.0);
+    EXPECT_EQ(p.cmaxPF, 1.0) << "the dialog loads nothing itself";
     EXPECT_EQ(p.stepsHigh, 545);
     const TextScreen& screen = fixture.console.screen();
-    EXPECT_EQ(screen.trimmedRowText(1), kTitle);
-    EXPECT_EQ(screen.rowText(2), kRule);
+    EXPECT_EQ(screen.trimmedRowText(1), kTitleLine);
+    EXPECT_EQ(screen.rowText(2), kRuleLine);
     EXPECT_EQ(screen.trimmedRowText(3), "Use default parameters Y/N or Help ?>");
     EXPECT_EQ(screen.row(), 4);
   }
@@ -45,9 +46,9 @@ TEST(ParameterDialog, AnyOtherKeyStartsTheEntryPass) {
     fixture.platform.onWait = [&](const TextScreen& screen) {
       if (firstEntryRow.empty()) firstEntryRow = screen.rowText(3);
     };
-    TuningParameters p;
+    TuningParameters p = testing::defaultParameters();
     runUntilEnd([&] { runParameterDialog(fixture.console, p); });
-    EXPECT_EQ(fixture.console.screen().trimmedRowText(1), kTitle);
+    EXPECT_EQ(fixture.console.screen().trimmedRowText(1), kTitleLine);
     EXPECT_EQ(firstEntryRow.substr(0, 18), "Steps min Was: 0? ");
   }
 }
@@ -55,7 +56,7 @@ TEST(ParameterDialog, AnyOtherKeyStartsTheEntryPass) {
 TEST(ParameterDialog, EntryRowsShowLabelValueAndUnit) {
   ConsoleFixture fixture;
   fixture.platform.type("n" + kDefaultEntries + "y");
-  TuningParameters p;
+  TuningParameters p = testing::defaultParameters();
   runParameterDialog(fixture.console, p);
   const TextScreen& screen = fixture.console.screen();
   const std::string rows[] = {
@@ -63,7 +64,7 @@ TEST(ParameterDialog, EntryRowsShowLabelValueAndUnit) {
       "Freq High Was: 6083 KHz? 6083", "Cmax in pF Was: 120 pF? 120",  "Steps jump Was: 50? 50",
   };
   for (int i = 0; i < 6; ++i) EXPECT_EQ(screen.trimmedRowText(3 + i), rows[i]);
-  EXPECT_EQ(screen.rowText(9), kRule);
+  EXPECT_EQ(screen.rowText(9), kRuleLine);
   EXPECT_EQ(screen.trimmedRowText(10), "Ok ? Y/N/Q>");
 }
 
@@ -73,11 +74,11 @@ TEST(ParameterDialog, NoAtTheConfirmationEntersAgainUnderTheVersionAlone) {
       "n0\r3500\r100\r3800\r100\r50\rN"
       "7\r\r\r\r\r\r"
       "y");
-  TuningParameters p;
+  TuningParameters p = testing::defaultParameters();
   runParameterDialog(fixture.console, p);
   const TextScreen& screen = fixture.console.screen();
   EXPECT_EQ(screen.trimmedRowText(1), "Version 1.07g");
-  EXPECT_EQ(screen.rowText(2), kRule);
+  EXPECT_EQ(screen.rowText(2), kRuleLine);
   EXPECT_EQ(screen.trimmedRowText(3), "Steps min Was: 0? 7");
   EXPECT_EQ(screen.trimmedRowText(4), "Freq Low Was: 3500 KHz?");
   EXPECT_EQ(screen.trimmedRowText(7), "Cmax in pF Was: 100 pF?");
@@ -97,7 +98,7 @@ TEST(ParameterDialog, EveryOtherKeyAtTheConfirmationQuits) {
     ConsoleFixture fixture;
     fixture.platform.type("n" + kDefaultEntries);
     fixture.platform.press(key);
-    TuningParameters p;
+    TuningParameters p = testing::defaultParameters();
     const testing::Outcome outcome = runUntilEnd([&] { runParameterDialog(fixture.console, p); });
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.end.kind, EndKind::normal);

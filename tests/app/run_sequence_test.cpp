@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/console_fixture.h"
+#include "support/program_texts.h"
 
 namespace tunlin {
 namespace {
 
 using testing::ConsoleFixture;
-
-const std::string kRule(80, '\xC4');
 
 TEST(RunSequence, DefaultRunListsTheSummaryAndTheTable) {
   ConsoleFixture fixture(false, false);
@@ -17,33 +16,20 @@ TEST(RunSequence, DefaultRunListsTheSummaryAndTheTable) {
   const RunResult result = runSequence(fixture.console);
   EXPECT_EQ(result.end.kind, EndKind::normal);
   EXPECT_EQ(result.exitStatus, 0);
-  const std::string expected =
-      "Step-to-frequency curve of a stepper-tuned LC circuit        Version 1.07g\r\n" + kRule +
-      "\r\nFilename: 80loop1.txt\r\n"
-      "pi= 3.141592653589793 \r\n"
-      "Input Steps low 0 \r\n"
-      "Low Freq= 3304 kHz\r\n"
-      "Input Steps high 545 \r\n"
-      "High Freq= 6083 kHz\r\n"
-      "Input Cmax= 120 pF\r\n"
-      "Steps between calculations 50 \r\n"
-      "Cmin= 35.4018279329482 pF\r\n"
-      "Delta C= .1552260037927556 pF\r\n"
-      "L= 19.3 uH\r\n" +
-      kRule + "\r\nPush a button to generate file 80loop1.txt.\r\n" + kRule +
-      "\r\nFrequency= 3304 kHz         Steps= 0 \r\n"
-      "Frequency= 3416 kHz         Steps= 50 \r\n"
-      "Frequency= 3541 kHz         Steps= 100 \r\n"
-      "Frequency= 3680 kHz         Steps= 150 \r\n"
-      "Frequency= 3837 kHz         Steps= 200 \r\n"
-      "Frequency= 4017 kHz         Steps= 250 \r\n"
-      "Frequency= 4224 kHz         Steps= 300 \r\n"
-      "Frequency= 4466 kHz         Steps= 350 \r\n"
-      "Frequency= 4756 kHz         Steps= 400 \r\n"
-      "Frequency= 5111 kHz         Steps= 450 \r\n"
-      "Frequency= 5559 kHz         Steps= 500 \r\n"
-      "Frequency= 6083 kHz         Steps= 545 \r\n" +
-      kRule;
+  const std::string expected = testing::redirectedDefaultSummary() +
+                               "\r\nFrequency= 3304 kHz         Steps= 0 \r\n"
+                               "Frequency= 3416 kHz         Steps= 50 \r\n"
+                               "Frequency= 3541 kHz         Steps= 100 \r\n"
+                               "Frequency= 3680 kHz         Steps= 150 \r\n"
+                               "Frequency= 3837 kHz         Steps= 200 \r\n"
+                               "Frequency= 4017 kHz         Steps= 250 \r\n"
+                               "Frequency= 4224 kHz         Steps= 300 \r\n"
+                               "Frequency= 4466 kHz         Steps= 350 \r\n"
+                               "Frequency= 4756 kHz         Steps= 400 \r\n"
+                               "Frequency= 5111 kHz         Steps= 450 \r\n"
+                               "Frequency= 5559 kHz         Steps= 500 \r\n"
+                               "Frequency= 6083 kHz         Steps= 545 \r\n" +
+                               testing::kRuleLine;
   const std::string& out = fixture.platform.output;
   const std::size_t summary = out.find("Step-to-frequency", out.find("Y/N or Help ?>"));
   ASSERT_NE(summary, std::string::npos);

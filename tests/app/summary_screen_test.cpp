@@ -2,50 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tuning_calculation.h"
+#include <string>
+#include <vector>
+
 #include "support/console_fixture.h"
+#include "support/program_texts.h"
+#include "support/tuning_defaults.h"
 
 namespace tunlin {
 namespace {
 
+using testing::computedDefaults;
 using testing::ConsoleFixture;
-
-TuningParameters computedDefaults(Console& console) {
-  TuningParameters p;
-  p.piValue = 3.141592653589793;
-  loadDefaults(p);
-  computeTuning(console, p);
-  return p;
-}
 
 TEST(SummaryScreen, ShowsTheParametersInLightRedAndTheDerivedValuesInGrey) {
   ConsoleFixture fixture;
   fixture.platform.type("x");
-  const TuningParameters p = computedDefaults(fixture.console);
+  const TuningParameters p = computedDefaults();
   showSummary(fixture.console, p);
   const TextScreen& screen = fixture.console.screen();
-  const std::string rule(80, '\xC4');
-  const std::string expected[] = {
-      "Step-to-frequency curve of a stepper-tuned LC circuit        Version 1.07g",
-      rule,
-      "Filename: 80loop1.txt",
-      "pi= 3.141592653589793",
-      "Input Steps low 0",
-      "Low Freq= 3304 kHz",
-      "Input Steps high 545",
-      "High Freq= 6083 kHz",
-      "Input Cmax= 120 pF",
-      "Steps between calculations 50",
-      "Cmin= 35.4018279329482 pF",
-      "Delta C= .1552260037927556 pF",
-      "L= 19.3 uH",
-      rule,
-      "Push a button to generate file 80loop1.txt.",
-      rule,
-  };
+  const std::vector<std::string> expected = testing::defaultSummaryRows();
   for (int row = 1; row <= 16; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(screen.trimmedRowText(row), expected[row - 1]);
+    EXPECT_EQ(screen.trimmedRowText(row), expected[static_cast<std::size_t>(row - 1)]);
     const std::uint8_t colour = row >= 5 && row <= 10 ? 12 : 7;
     EXPECT_EQ(screen.cell(row, 1).attribute, colour);
   }
@@ -56,7 +35,7 @@ TEST(SummaryScreen, ShowsTheParametersInLightRedAndTheDerivedValuesInGrey) {
 TEST(SummaryScreen, NumbersCarryTheirSignPositionAndTrailingBlank) {
   ConsoleFixture fixture(true, false);
   fixture.platform.type("x");
-  TuningParameters p = computedDefaults(fixture.console);
+  TuningParameters p = computedDefaults();
   p.deltaCPF = -0.25;
   showSummary(fixture.console, p);
   const std::string& out = fixture.platform.output;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/print_items.h"
-#include "console/run_end.h"
+#include "faults/run_end.h"
+#include "numbers/print_items.h"
 #include "support/console_fixture.h"
 #include "support/fake_host_files.h"
 
@@ -493,8 +493,7 @@ TEST(FileTableHostErrors, ACurrentDirectoryBeyondTheHostsLimitIsABadName) {
     FakeHostFiles host;
     FileTable files(host);
     host.failNextCurrentDirectory(ERANGE);
-    EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, mode); }),
-              number(Fault::badFileName));
+    EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, mode); }), number(Fault::badFileName));
   }
 }
 

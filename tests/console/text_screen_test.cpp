@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/run_end.h"
+#include "faults/run_end.h"
 #include "support/console_fixture.h"
 
 namespace tunlin {

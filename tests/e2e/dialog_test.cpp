@@ -11,24 +11,16 @@ namespace tunlin::e2e {
 namespace {
 
 const std::string kEntries3500 = "0\r3500\r100\r3800\r100\r50\r";
-// Each second number starts in the next print zone, at column 14, after
-// its own sign blank.
+// Each number is its value text (a sign blank, the digits) and one blank;
+// the second of a line starts in the next print zone, at column 15.
+//                                1234567890123456789
 const std::string kCurve3500 =
     "Version 1.07g 1\r\n"
-    " 0" +
-    std::string(13, ' ') +
-    "100 \r\n"
-    " 3500" +
-    std::string(10, ' ') +
-    "0 \r\n"
-    " 3641" +
-    std::string(10, ' ') +
-    "50 \r\n"
-    " 3800" +
-    std::string(10, ' ') +
-    "100 \r\n"
-    " 3800" +
-    std::string(10, ' ') + "100 \r\n";
+    " 0             100 \r\n"
+    " 3500          0 \r\n"
+    " 3641          50 \r\n"
+    " 3800          100 \r\n"
+    " 3800          100 \r\n";
 
 bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;

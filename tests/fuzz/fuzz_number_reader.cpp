@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "console/number_reader.h"
+#include "numbers/number_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "console/run_end.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 namespace {

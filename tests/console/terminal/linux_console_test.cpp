@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "console/run_end.h"
 #include "console/terminal/pseudo_terminal.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/run_end.h"
 #include "console/terminal/cp437.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/output_channel.h"
+#include "numbers/output_channel.h"
 
 namespace tunlin {
 

@@ -1,17 +1,16 @@
-#include "app/frequency_table.h"
+#include "tuning/frequency_table.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "app/tuning_calculation.h"
-#include "support/console_fixture.h"
+#include "support/tuning_defaults.h"
+#include "tuning/tuning_calculation.h"
 
 namespace tunlin {
 namespace {
 
-using testing::ConsoleFixture;
 using Rows = std::vector<std::pair<float, float>>;  // (kHz, step)
 
 struct TableRun {
@@ -21,18 +20,17 @@ struct TableRun {
 
 TableRun tableFor(std::int16_t stepsMin, std::int16_t stepsHigh, std::int16_t stepsJump,
                   std::int32_t freqLow = 3304, std::int32_t freqHigh = 6083, double cmax = 120.0) {
-  ConsoleFixture fixture;
   TableRun run;
   TuningParameters& p = run.parameters;
-  p.piValue = 3.141592653589793;
+  p.piValue = computePi();
   p.stepsMin = stepsMin;
   p.stepsHigh = stepsHigh;
   p.stepsJump = stepsJump;
   p.freqLowKHz = freqLow;
   p.freqHighKHz = freqHigh;
   p.cmaxPF = cmax;
-  computeTuning(fixture.console, p);
-  fillFrequencyTable(fixture.console, p, run.table);
+  computeTuning(p);
+  fillFrequencyTable(p, run.table);
   return run;
 }
 
@@ -96,10 +94,7 @@ TEST(FrequencyTable, NeverOverrunsItsCapacityAndAlwaysEndsAtTheEndRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ConsoleFixture fixture;
-    TuningParameters p;
-    p.piValue = 3.141592653589793;
-    loadDefaults(p);
+    TuningParameters p = testing::defaultParameters();
     p.stepsMin = c.stepsMin;
     p.stepsHigh = c.stepsHigh;
     p.stepsJump = c.stepsJump;
@@ -108,23 +103,19 @@ TEST(FrequencyTable, NeverOverrunsItsCapacityAndAlwaysEndsAtTheEndRow) {
     p.cminPF = 35.4;
     p.deltaCPF = 0.0;
     FrequencyTable table;
-    fillFrequencyTable(fixture.console, p, table);
+    fillFrequencyTable(p, table);
     EXPECT_EQ(table.rowCount, c.rows);
     EXPECT_EQ(table.stepColumn[table.rowCount], static_cast<float>(c.stepsHigh));
   }
 }
 
-TEST(FrequencyTable, ListingPrintsOneRowALineAndTheRuleLine) {
-  ConsoleFixture fixture(true, false);
-  TableRun run = tableFor(0, 100, 50, 3500, 3800, 100.0);
-  buildFrequencyTable(fixture.console, run.parameters, run.table);
-  const std::string rule(80, '\xC4');
-  EXPECT_EQ(fixture.platform.output,
-            "Frequency= 3500 kHz         Steps= 0 \r\n"
-            "Frequency= 3641 kHz         Steps= 50 \r\n"
-            "Frequency= 3800 kHz         Steps= 100 \r\n"
-            "Frequency= 3800 kHz         Steps= 100 \r\n" +
-                rule);
+TEST(FrequencyTable, TheLoopRowsAndTheEndRowAreAnnouncedOnce) {
+  TuningParameters p = testing::computedDefaults();
+  FrequencyTable table;
+  std::vector<TableStep> steps;
+  fillFrequencyTable(p, table, [&steps](TableStep step) { steps.push_back(step); });
+  const std::vector<TableStep> expected = {TableStep::loopRows, TableStep::endRow};
+  EXPECT_EQ(steps, expected);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/print_items.h"
+#include "numbers/print_items.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/output_channel.h"
-#include "console/value_text.h"
+#include "numbers/output_channel.h"
+#include "numbers/value_text.h"
 
 namespace tunlin {
 namespace {

@@ -1,8 +1,7 @@
-#include "app/tuning_calculation.h"
+#include "tuning/tuning_calculation.h"
 
-#include "app/call_sites.h"
-#include "console/checked_arithmetic.h"
-#include "console/console.h"
+#include "faults/run_end.h"
+#include "numbers/checked_arithmetic.h"
 
 namespace tunlin {
 namespace {
@@ -18,19 +17,23 @@ Extended hertz(std::int32_t kiloHertz) {
   return Extended(static_cast<long double>(wrappingMultiply32(kiloHertz, 1000)));
 }
 
+void announce(const TuningStepHook& beforeStep, TuningStep step) {
+  if (beforeStep) beforeStep(step);
+}
+
 }  // namespace
 
-void computeTuning(Console& console, TuningParameters& p) {
+void computeTuning(TuningParameters& p, const TuningStepHook& beforeStep) {
   if (p.freqLowKHz == 0 && p.cmaxPF == 0.0) endRun();
 
-  console.setCallSite(call_site::kInductance);
+  announce(beforeStep, TuningStep::inductance);
   const Extended lowSquared = power(hertz(p.freqLowKHz), Extended(2.0L));
   p.inductance = storeDouble(inverseFourPiSquared(p.piValue) /
                              (lowSquared * Extended(p.cmaxPF) * Extended(kPico)));
 
   if (p.freqHighKHz == 0) endRun();
 
-  console.setCallSite(call_site::kMinimumCapacitance);
+  announce(beforeStep, TuningStep::minimumCapacitance);
   const Extended highSquared = power(hertz(p.freqHighKHz), Extended(2.0L));
   p.cminPF = storeDouble(inverseFourPiSquared(p.piValue) / (highSquared * Extended(p.inductance)) *
                          Extended(kTera));
@@ -38,7 +41,7 @@ void computeTuning(Console& console, TuningParameters& p) {
   const std::int16_t stepRange = wrappingSubtract16(p.stepsHigh, p.stepsMin);
   if (stepRange == 0) endRun();
 
-  console.setCallSite(call_site::kCapacitancePerStep);
+  announce(beforeStep, TuningStep::capacitancePerStep);
   p.deltaCPF = storeDouble((Extended(p.cmaxPF) - Extended(p.cminPF)) / Extended(stepRange));
 }
 

@@ -1,4 +1,4 @@
-#include "console/run_end.h"
+#include "faults/fault.h"
 
 #include <array>
 #include <utility>
@@ -43,36 +43,6 @@ std::string_view faultMessage(std::uint16_t faultNumber) {
     if (number == faultNumber) return text;
   }
   return kUnprintableFault;
-}
-
-void endRun() {
-  throw RunEnded{EndKind::normal, 0, 0};
-}
-
-void raiseFault(Fault fault) {
-  raiseFault(static_cast<std::uint16_t>(fault));
-}
-
-void raiseFault(std::uint16_t faultNumber) {
-  throw RunEnded{EndKind::fault, faultNumber, 0};
-}
-
-void endRunBySignal(int signalNumber) {
-  throw RunEnded{EndKind::signal, 0, signalNumber};
-}
-
-int exitStatusOf(const RunEnded& end) {
-  switch (end.kind) {
-    case EndKind::normal:
-      return 0;
-    case EndKind::fault:
-      return end.faultNumber;
-    case EndKind::interrupted:
-      return kBreakExitStatus;
-    case EndKind::signal:
-      return 128 + end.signalNumber;
-  }
-  return 0;
 }
 
 }  // namespace tunlin

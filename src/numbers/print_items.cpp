@@ -1,4 +1,4 @@
-#include "console/print_items.h"
+#include "numbers/print_items.h"
 
 namespace tunlin {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace tunlin {
@@ -24,15 +23,9 @@ struct TuningParameters {
 // and the table stay as they are.
 void loadDefaults(TuningParameters& parameters);
 
-inline constexpr int kTableSlots = 1500;
-// Rows count from 1; slot 0 is never used.
-inline constexpr int kMaxTableRows = kTableSlots - 1;
-
-struct FrequencyTable {
-  std::int16_t rowCount = 0;
-  std::array<float, kTableSlots> freqColumn{};  // whole kHz
-  std::array<float, kTableSlots> stepColumn{};  // step positions
-};
+// Pi as every formula uses it: 4 arctan(1) in extended precision, stored as a
+// double (3.141592653589793).
+double computePi();
 
 // The scale factors as the program holds them: single-precision values of
 // the powers of ten, widened to double.

@@ -1,4 +1,8 @@
-#include "app/tuning_parameters.h"
+#include "tuning/tuning_parameters.h"
+
+#include <cmath>
+
+#include "numbers/checked_arithmetic.h"
 
 namespace tunlin {
 
@@ -9,6 +13,10 @@ void loadDefaults(TuningParameters& parameters) {
   parameters.freqLowKHz = 3304;
   parameters.freqHighKHz = 6083;
   parameters.cmaxPF = 120.0;
+}
+
+double computePi() {
+  return storeDouble(Extended(4.0L) * Extended(std::atan(1.0L)));
 }
 
 }  // namespace tunlin

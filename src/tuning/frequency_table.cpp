@@ -1,9 +1,6 @@
-#include "app/frequency_table.h"
+#include "tuning/frequency_table.h"
 
-#include "app/call_sites.h"
-#include "app/title_lines.h"
-#include "console/checked_arithmetic.h"
-#include "console/console.h"
+#include "numbers/checked_arithmetic.h"
 
 namespace tunlin {
 namespace {
@@ -18,16 +15,21 @@ float wholeKiloHertz(float f) {
   return storeSingle(floorOf(Extended(f) * Extended(kMicro) + Extended(0.5L)));
 }
 
+void announce(const TableStepHook& beforeStep, TableStep step) {
+  if (beforeStep) beforeStep(step);
+}
+
 }  // namespace
 
-void fillFrequencyTable(Console& console, const TuningParameters& p, FrequencyTable& table) {
+void fillFrequencyTable(const TuningParameters& p, FrequencyTable& table,
+                        const TableStepHook& beforeStep) {
   table.rowCount = 0;
   const std::int16_t step = wrappingSubtract16(0, p.stepsJump);
   const std::int16_t limit = p.stepsMin;
   std::int16_t s = p.stepsHigh;
   bool tableFull = false;
 
-  console.setCallSite(call_site::kTableRow);
+  announce(beforeStep, TableStep::loopRows);
   while (step < 0 ? s >= limit : s <= limit) {
     // A zero jump, or a limit the counter only passes by wrapping, would
     // loop for ever; the table's capacity ends those loops too.
@@ -47,7 +49,7 @@ void fillFrequencyTable(Console& console, const TuningParameters& p, FrequencyTa
   }
 
   if (tableFull || p.stepsMin != s) {
-    console.setCallSite(call_site::kTableEndRow);
+    announce(beforeStep, TableStep::endRow);
     const int row = ++table.rowCount;
     const float f =
         resonance(Extended(p.inductance) * Extended(kMicro) * Extended(p.cminPF) * Extended(kPico),
@@ -55,20 +57,6 @@ void fillFrequencyTable(Console& console, const TuningParameters& p, FrequencyTa
     table.stepColumn[row] = static_cast<float>(p.stepsHigh);
     table.freqColumn[row] = wholeKiloHertz(f);
   }
-}
-
-void buildFrequencyTable(Console& console, const TuningParameters& p, FrequencyTable& table) {
-  using enum ItemSeparator;
-  fillFrequencyTable(console, p, table);
-  console.setCallSite(call_site::kTableListing);
-  for (int row = 1; row <= table.rowCount; ++row) {
-    console.printText("Frequency=", none);
-    console.printSingle(table.freqColumn[row], none);
-    console.printText("kHz", zone);
-    console.printText("Steps=", none);
-    console.printSingle(table.stepColumn[row], lineEnd);
-  }
-  printRuleLine(console);
 }
 
 }  // namespace tunlin

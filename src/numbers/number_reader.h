@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "console/run_end.h"
+#include "faults/fault.h"
 
 namespace tunlin {
 

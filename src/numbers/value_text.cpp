@@ -1,4 +1,4 @@
-#include "console/value_text.h"
+#include "numbers/value_text.h"
 
 #include <array>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "console/checked_arithmetic.h"
+#include "numbers/checked_arithmetic.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "console/run_end.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/checked_arithmetic.h"
+#include "numbers/checked_arithmetic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,34 @@
+#include "faults/run_end.h"
+
+namespace tunlin {
+void endRun() {
+  throw RunEnded{EndKind::normal, 0, 0};
+}
+
+void raiseFault(Fault fault) {
+  raiseFault(static_cast<std::uint16_t>(fault));
+}
+
+void raiseFault(std::uint16_t faultNumber) {
+  throw RunEnded{EndKind::fault, faultNumber, 0};
+}
+
+void endRunBySignal(int signalNumber) {
+  throw RunEnded{EndKind::signal, 0, signalNumber};
+}
+
+int exitStatusOf(const RunEnded& end) {
+  switch (end.kind) {
+    case EndKind::normal:
+      return 0;
+    case EndKind::fault:
+      return end.faultNumber;
+    case EndKind::interrupted:
+      return kBreakExitStatus;
+    case EndKind::signal:
+      return 128 + end.signalNumber;
+  }
+  return 0;
+}
+
+}  // namespace tunlin
