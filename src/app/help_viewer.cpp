@@ -4,14 +4,12 @@
 
 #include "app/call_sites.h"
 #include "console/console.h"
+#include "console/pc_attribute.h"
 #include "numbers/checked_arithmetic.h"
 
 namespace tunlin {
 namespace {
 
-constexpr std::int16_t kYellow = 14;
-constexpr std::int16_t kBrightWhite = 15;
-constexpr std::int16_t kLightGrey = 7;
 constexpr char kCarriageReturn = '\r';
 constexpr std::string_view kStatusLine = "Push a button for further, Z for exit or Q for quit.";
 
@@ -43,9 +41,9 @@ void showHelp(Console& console) {
 
   console.setCallSite(call_site::kHelpScreen);
   screen.moveCursor(25, 1);
-  screen.setForeground(kYellow);
+  screen.setForeground(pc_colour::kYellow);
   console.printText(kStatusLine, ItemSeparator::lineEnd);
-  screen.setForeground(kBrightWhite);
+  screen.setForeground(pc_colour::kBrightWhite);
   screen.moveCursor(1, 1);
 
   // The end of the text shows one read late: the read that comes up short
@@ -69,7 +67,7 @@ void showHelp(Console& console) {
 
   console.setCallSite(call_site::kHelpClose);
   files.closeFiles({file});
-  screen.setForeground(kLightGrey);
+  screen.setForeground(pc_colour::kLightGrey);
 }
 
 }  // namespace tunlin

@@ -3,10 +3,10 @@
 #include "app/run_sequence.h"
 #include "console/console.h"
 #include "console/posix_host_files.h"
-#include "console/terminal/linux_console.h"
+#include "console/terminal/terminal_platform.h"
 
 int main() {
-  tunlin::LinuxConsole platform(STDIN_FILENO, STDOUT_FILENO);
+  tunlin::TerminalPlatform platform(STDIN_FILENO, STDOUT_FILENO);
   tunlin::PosixHostFiles hostFiles;
   tunlin::Console console(platform, hostFiles);
   const tunlin::RunResult result = tunlin::runSequence(console);

@@ -3,15 +3,11 @@
 #include "app/call_sites.h"
 #include "app/title_lines.h"
 #include "console/console.h"
+#include "console/pc_attribute.h"
 #include "numbers/checked_arithmetic.h"
 #include "tuning/curve_file_text.h"
 
 namespace tunlin {
-namespace {
-constexpr std::int16_t kLightRed = 12;
-constexpr std::int16_t kLightGrey = 7;
-}  // namespace
-
 double inductanceMicrohenry(const TuningParameters& p) {
   const Extended tenths =
       floorOf(Extended(10.0L) * Extended(p.inductance) * Extended(1000000.0L) + Extended(0.5L));
@@ -29,7 +25,7 @@ void showSummary(Console& console, const TuningParameters& p) {
   console.printText("pi=", none);
   console.printDouble(p.piValue, lineEnd);
 
-  console.screen().setForeground(kLightRed);
+  console.screen().setForeground(pc_colour::kLightRed);
   console.printText("Input Steps low", none);
   console.printInteger16(p.stepsMin, lineEnd);
   console.printText("Low Freq=", none);
@@ -46,7 +42,7 @@ void showSummary(Console& console, const TuningParameters& p) {
   console.printText("Steps between calculations", none);
   console.printInteger16(p.stepsJump, lineEnd);
 
-  console.screen().setForeground(kLightGrey);
+  console.screen().setForeground(pc_colour::kLightGrey);
   console.printText("Cmin=", none);
   console.printDouble(p.cminPF, none);
   console.printText("pF", lineEnd);

@@ -28,7 +28,6 @@ std::string hexWord(std::uint16_t value) {
 
 Console::Console(Platform& platform, HostFiles& hostFiles)
     : platform_(platform), screenOutput_(screen_, platform), files_(hostFiles) {
-  screen_.setEvents(&platform_);
   platform_.attach(screen_);
 }
 
@@ -71,12 +70,23 @@ KeyText Console::pollKey() {
   return {};
 }
 
-KeyText Console::waitForKey() {
+KeyText Console::awaitKey(AtInputEnd atInputEnd) {
   for (;;) {
-    KeyText key = pollKey();
-    if (!key.empty()) return key;
-    platform_.waitForInput(screen_);
+    if (std::optional<KeyText> key = platform_.takeKey()) return *key;
+    if (platform_.inputEnded()) {
+      if (atInputEnd == AtInputEnd::fault) raiseFault(Fault::inputPastEnd);
+      endRun();
+    }
+    platform_.waitForInput();
   }
+}
+
+KeyText Console::waitForKey() {
+  return awaitKey(AtInputEnd::endRun);
+}
+
+KeyText Console::waitForEntryKey() {
+  return awaitKey(AtInputEnd::fault);
 }
 
 void Console::writeToStandardOutput(std::string_view bytes) {
@@ -117,7 +127,7 @@ void Console::keyPromptAfterFault() {
   writeToStandardOutput(kKeyPrompt);
   platform_.pause(kPauseBeforeKeyPrompt);
   platform_.discardTypeAhead();
-  while (!platform_.takeKey() && !platform_.inputEnded()) platform_.waitForInput(screen_);
+  while (!platform_.takeKey() && !platform_.inputEnded()) platform_.waitForInput();
   writeStandardLineEnd();
 }
 
@@ -153,7 +163,7 @@ int Console::finishRun(RunEnded end, FaultLocation closingSite) {
     }
   }
   if (screen_.keyLineShown()) screen_.toggleKeyLine();
-  platform_.handBack(screen_);
+  platform_.handBack();
   return exitStatusOf(end);
 }
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/file_table.h"
 #include "console/key_text.h"
 #include "console/platform.h"
 #include "console/screen_output.h"
-#include "console/text_files.h"
 #include "console/text_screen.h"
 #include "faults/run_end.h"
 #include "numbers/print_items.h"
@@ -36,7 +36,6 @@ class Console {
   const TextScreen& screen() const { return screen_; }
   ScreenOutput& screenOutput() { return screenOutput_; }
   FileTable& files() { return files_; }
-  Platform& platform() { return platform_; }
 
   // Print items on the current channel.
   void printText(std::string_view text, ItemSeparator separator);
@@ -51,8 +50,15 @@ class Console {
   // Key poll: never waits for the keyboard. The end of a redirected input
   // ends the run normally.
   KeyText pollKey();
-  // Waits without using the processor until a key comes.
+  // Waits without using the processor until a key comes; the end of a
+  // redirected input ends the run normally.
   KeyText waitForKey();
+  // The same for the line editor, where the end of a redirected input is
+  // fault 62: the entry was not finished.
+  KeyText waitForEntryKey();
+  // Whether a key is waiting already, without taking it.
+  bool keyWaiting() { return platform_.keyWaiting(); }
+  void ringBell() { platform_.bell(); }
 
   // The program's logic names the place it calls from before each operation
   // that may fail.
@@ -71,6 +77,8 @@ class Console {
   int finishRun(RunEnded end, FaultLocation closingSite);
 
  private:
+  enum class AtInputEnd { endRun, fault };
+  KeyText awaitKey(AtInputEnd atInputEnd);
   OutputChannel& currentChannel();
   void printNumberItem(std::string valueText, ItemSeparator separator);
   void writeToStandardOutput(std::string_view bytes);

@@ -15,9 +15,13 @@ namespace tunlin {
 // the redirected streams and the fakes of the tests implement it.
 class Platform : public ScreenEvents {
  public:
-  // The screen model this platform shows, given once by the console and
-  // living as long as the platform is used.
-  virtual void attach(const TextScreen& screen) = 0;
+  // The screen model this platform shows and whose bell and scrolls it hears,
+  // given once by the console that owns it; it outlives every use of the
+  // platform.
+  void attach(TextScreen& screen) {
+    screen_ = &screen;
+    screen.setEvents(this);
+  }
 
   // Tested once at the start of the run.
   virtual bool inputIsConsole() const = 0;
@@ -37,7 +41,7 @@ class Platform : public ScreenEvents {
   virtual bool inputEnded() = 0;
   // Shows the screen as it is now and blocks until a key is waiting or the
   // input has ended. Ends the run (RunEnded) when a signal asks for it.
-  virtual void waitForInput(const TextScreen& screen) = 0;
+  virtual void waitForInput() = 0;
   // Drops every key typed ahead.
   virtual void discardTypeAhead() = 0;
 
@@ -47,8 +51,16 @@ class Platform : public ScreenEvents {
   // end, 0 for none; one that came after the last wait is found here.
   virtual int endSignalReceived() const = 0;
 
-  // Hands the console back as it was before the run; safe to call twice.
-  virtual void handBack(const TextScreen& screen) = 0;
+  // Hands the console back as it was before the run, the last picture of
+  // the screen shown; safe to call twice.
+  virtual void handBack() = 0;
+
+ protected:
+  // Null until attached.
+  const TextScreen* attachedScreen() const { return screen_; }
+
+ private:
+  const TextScreen* screen_ = nullptr;
 };
 
 }  // namespace tunlin

@@ -20,11 +20,6 @@ constexpr std::uint8_t kCursorDown = 31;
 constexpr int kTabWidth = 8;
 constexpr int kKeyLineSlotWidth = 8;
 
-std::uint8_t attributeOf(int foreground, int background) {
-  const int blink = foreground >= 16 ? 0x80 : 0;
-  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) | blink);
-}
-
 }  // namespace
 
 std::string TextScreen::rowText(int row) const {
@@ -75,9 +70,9 @@ void TextScreen::clearScreen() {
 }
 
 void TextScreen::setForeground(std::int16_t colour) {
-  if (colour < 0 || colour > 31) raiseFault(Fault::illegalFunctionCall);
+  if (colour < 0 || colour > pc_colour::kLastForeground) raiseFault(Fault::illegalFunctionCall);
   foreground_ = colour;
-  attribute_ = attributeOf(foreground_, background_);
+  attribute_ = pc_attribute::pack(foreground_, background_);
 }
 
 void TextScreen::moveCursor(std::int16_t row, std::int16_t column) {
@@ -177,7 +172,7 @@ void TextScreen::lineEnd() {
 }
 
 void TextScreen::scrollWindow() {
-  if (events_ != nullptr) events_->beforeScroll(*this);
+  if (events_ != nullptr) events_->beforeScroll();
   std::copy(cells_.begin() + index(kWindowTop + 1, 1), cells_.begin() + index(kWindowBottom + 1, 1),
             cells_.begin() + index(kWindowTop, 1));
   blankRow(kWindowBottom);

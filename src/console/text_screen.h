@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/pc_attribute.h"
+
 namespace tunlin {
 
 struct ScreenCell {
   std::uint8_t glyph = ' ';
-  std::uint8_t attribute = 7;
+  std::uint8_t attribute = pc_attribute::kDefault;
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
@@ -24,7 +26,7 @@ class ScreenEvents {
  public:
   virtual ~ScreenEvents() = default;
   virtual void bell() = 0;
-  virtual void beforeScroll(const TextScreen& screen) = 0;
+  virtual void beforeScroll() = 0;
 };
 
 // The 80 by 25 text screen: cells, print position, colours, the scrolling
@@ -93,9 +95,9 @@ class TextScreen {
   std::array<ScreenCell, kRows * kColumns> cells_{};
   int row_ = 1;
   int column_ = 1;
-  int foreground_ = 7;
-  int background_ = 0;
-  std::uint8_t attribute_ = 7;
+  int foreground_ = pc_colour::kLightGrey;
+  int background_ = pc_colour::kBlack;
+  std::uint8_t attribute_ = pc_attribute::kDefault;
   CursorShape cursorShape_ = CursorShape::hidden;
   bool echoMode_ = false;
   bool keyLineShown_ = false;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "console/line_editing.h"
 #include "support/console_fixture.h"
 
 namespace tunlin {

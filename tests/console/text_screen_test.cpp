@@ -13,7 +13,7 @@ namespace {
 class CountingEvents : public ScreenEvents {
  public:
   void bell() override { ++bells; }
-  void beforeScroll(const TextScreen&) override { ++scrolls; }
+  void beforeScroll() override { ++scrolls; }
   int bells = 0;
   int scrolls = 0;
 };

@@ -25,9 +25,9 @@ std::optional<KeyText> FakePlatform::takeKey() {
   return key;
 }
 
-void FakePlatform::waitForInput(const TextScreen& screen) {
+void FakePlatform::waitForInput() {
   ++waits;
-  if (onWait) onWait(screen);
+  if (onWait) onWait(*attachedScreen());
   if (keys_.empty() && !held_.empty()) {
     keys_.push_back(held_.front());
     held_.pop_front();

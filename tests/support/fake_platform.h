@@ -21,7 +21,6 @@ class FakePlatform : public Platform {
   void type(std::string_view bytes);
   void press(const KeyText& key);
 
-  void attach(const TextScreen&) override {}
   bool inputIsConsole() const override { return inputIsConsole_; }
   bool outputIsConsole() const override { return outputIsConsole_; }
   void writeStandardOutput(std::string_view bytes) override { output += bytes; }
@@ -29,13 +28,13 @@ class FakePlatform : public Platform {
   std::optional<KeyText> takeKey() override;
   bool keyWaiting() override { return !keys_.empty(); }
   bool inputEnded() override { return ended_; }
-  void waitForInput(const TextScreen& screen) override;
+  void waitForInput() override;
   void discardTypeAhead() override;
   void pause(std::chrono::milliseconds) override { ++pauses; }
   int endSignalReceived() const override { return endSignal; }
-  void handBack(const TextScreen&) override { ++handBacks; }
+  void handBack() override { ++handBacks; }
   void bell() override { ++bells; }
-  void beforeScroll(const TextScreen&) override { ++scrolls; }
+  void beforeScroll() override { ++scrolls; }
 
   // Keys typed from now on arrive one at a time, each only after the program
   // waited for it, as a person types; before, they all wait typed ahead.

@@ -23,6 +23,9 @@ class KeyDecoder {
   // The termios VERASE byte, which the Backspace key sends. Only a control
   // byte other than 0 (disabled) and 27 is taken as the erase character.
   explicit KeyDecoder(std::uint8_t eraseCharacter = 127);
+  // For a redirected standard input, whose bytes are the keys as they are:
+  // each byte is the key of its character.
+  static KeyDecoder forRedirectedInput();
 
   // Decoded keys queue up inside, for next().
   void feed(std::uint8_t byte);
@@ -35,6 +38,7 @@ class KeyDecoder {
   bool holdsPartialInput() const;
   // The next decoded key, in the order typed.
   std::optional<KeyText> next();
+  bool hasKey() const { return !keys_.empty(); }
 
  private:
   enum class State : std::uint8_t { ground, escape, sequence, character };
@@ -49,6 +53,7 @@ class KeyDecoder {
   void pushExtended(std::optional<std::uint8_t> code);
 
   std::optional<std::uint8_t> eraseCharacter_;
+  bool bytesAreKeys_ = false;
   State state_ = State::ground;
   std::deque<KeyText> keys_;
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "console/pc_attribute.h"
 #include "console/terminal/cp437.h"
+#include "console/terminal/escape_sequences.h"
 
 namespace tunlin {
 namespace {
@@ -10,7 +12,6 @@ namespace {
 constexpr int kRows = TextScreen::kRows;
 constexpr int kColumns = TextScreen::kColumns;
 constexpr int kWindowBottom = TextScreen::kWindowBottom;
-constexpr std::uint8_t kDefaultAttribute = 7;  // light grey on black
 // A blank tail longer than this is erased with one EL instead of blanks.
 constexpr int kEraseThreshold = 3;
 // A gap this short between changed cells is sent again rather than skipped.
@@ -21,15 +22,9 @@ constexpr int kResendGap = 3;
 constexpr std::array<int, 16> kForegroundSgr = {30, 34, 32, 36, 31, 35, 33, 37,
                                                 90, 94, 92, 96, 91, 95, 93, 97};
 
-int foregroundOf(std::uint8_t attribute) {
-  return attribute & 0x0F;
-}
-int backgroundOf(std::uint8_t attribute) {
-  return (attribute >> 4) & 0x07;
-}
-bool blinks(std::uint8_t attribute) {
-  return (attribute & 0x80) != 0;
-}
+using pc_attribute::backgroundOf;
+using pc_attribute::blinks;
+using pc_attribute::foregroundOf;
 
 // Byte 0 shows as an empty cell, like a blank.
 bool isBlank(std::uint8_t glyph) {
@@ -63,7 +58,7 @@ void appendNumber(std::string& out, int value) {
 }
 
 void appendCursorPosition(std::string& out, int row, int column) {
-  out += "\x1b[";
+  out += escape::kControlSequenceIntroducer;
   if (row != 1 || column != 1) appendNumber(out, row);
   if (column != 1) {
     out += ';';
@@ -86,7 +81,7 @@ void Renderer::forget() {
   regionSet_ = false;
 }
 
-bool Renderer::rowOneUndrawn(const TextScreen& screen) const {
+bool Renderer::scrollWouldLoseUndrawnRow(const TextScreen& screen) const {
   if (!known_) return true;
   const std::uint64_t pending = screen.scrollCount() - shownScrolls_;
   if (pending >= static_cast<std::uint64_t>(kWindowBottom)) return true;
@@ -101,7 +96,7 @@ bool Renderer::rowOneUndrawn(const TextScreen& screen) const {
 void Renderer::setAttribute(std::uint8_t attribute, std::string& out) {
   if (attribute_ == attribute) return;
   const auto sgr = [&](bool first, int number) {
-    out += first ? "\x1b[" : ";";
+    out += first ? escape::kControlSequenceIntroducer : ";";
     appendNumber(out, number);
   };
   const int foreground = kForegroundSgr[static_cast<std::size_t>(foregroundOf(attribute))];
@@ -131,9 +126,10 @@ void Renderer::setAttribute(std::uint8_t attribute, std::string& out) {
 
 void Renderer::clearAll(std::string& out) {
   attribute_ = -1;
-  setAttribute(kDefaultAttribute, out);
-  out += "\x1b[H\x1b[2J";
-  shown_.fill(ScreenCell{' ', kDefaultAttribute});
+  setAttribute(pc_attribute::kDefault, out);
+  out += escape::kCursorHome;
+  out += escape::kClearScreen;
+  shown_.fill(ScreenCell{' ', pc_attribute::kDefault});
   cursorRow_ = 1;
   cursorColumn_ = 1;
   known_ = true;
@@ -146,7 +142,7 @@ void Renderer::scrollWindow(const TextScreen& screen, std::string& out) {
   const int count =
       static_cast<int>(std::min<std::uint64_t>(pending, static_cast<std::uint64_t>(kWindowBottom)));
   if (!regionSet_) {
-    out += "\x1b[1;24r";
+    out += escape::kWindowScrollRegion;
     regionSet_ = true;
   }
   // The terminal blanks the rows it scrolls in with the background in force.
@@ -184,7 +180,7 @@ void Renderer::moveTo(const TextScreen& screen, int row, int column, std::string
       for (int c = cursorColumn_; c < column; ++c) drawCell(screen.cell(row, c), out);
       return;
     }
-    out += "\x1b[";
+    out += escape::kControlSequenceIntroducer;
     if (gap > 1) appendNumber(out, gap);
     out += 'C';
   } else if (column == 1 && row == cursorRow_ + 1 && cursorRow_ > 0 && cursorRow_ < kWindowBottom) {
@@ -227,7 +223,7 @@ bool Renderer::eraseBlankTail(const TextScreen& screen, int row, int column, std
   if (attribute_ < 0 || backgroundOf(static_cast<std::uint8_t>(attribute_)) != background) {
     setAttribute(screen.cell(row, column).attribute, out);
   }
-  out += "\x1b[K";
+  out += escape::kEraseToLineEnd;
   std::fill_n(shown_.begin() + index(row, column), kColumns - column + 1,
               ScreenCell{' ', static_cast<std::uint8_t>(attribute_)});
   return true;
@@ -250,18 +246,18 @@ void Renderer::placeCursor(const TextScreen& screen, std::string& out) {
   if (shape == CursorShape::hidden) return;
   if (shape != cursorShape_) {
     const bool underline = shape == CursorShape::underline;
-    if (cursorControl_ == CursorControl::linuxConsole) {
-      out += underline ? "\x1b[?2c" : "\x1b[?4c";
+    if (cursorControl_ == CursorControl::linuxVirtualConsole) {
+      out += underline ? escape::kLinuxCursorUnderline : escape::kLinuxCursorLowerHalf;
     } else {
       // Overwrite as a steady underline, insert as a steady block.
-      out += underline ? "\x1b[4 q" : "\x1b[2 q";
+      out += underline ? escape::kCursorShapeUnderline : escape::kCursorShapeBlock;
     }
     cursorShape_ = shape;
   }
   // Past the last column the cursor shows in the last one.
   moveTo(screen, screen.row(), std::min(screen.column(), kColumns), out);
   if (!cursorVisible_) {
-    out += "\x1b[?25h";
+    out += escape::kShowCursor;
     cursorVisible_ = true;
   }
 }
@@ -285,19 +281,23 @@ void Renderer::drawFrame(const TextScreen& screen, std::string& out) {
                                  : !cursorVisible_;
   if (body.empty() && cursorSettled) return;
 
-  out += "\x1b[?2026h";
+  out += escape::kBeginSynchronizedUpdate;
   if (cursorVisible_ && (!body.empty() || !wantVisible)) {
-    out += "\x1b[?25l";
+    out += escape::kHideCursor;
     cursorVisible_ = false;
   }
   out += body;
   placeCursor(screen, out);
-  out += "\x1b[?2026l";
+  out += escape::kEndSynchronizedUpdate;
 }
 
 void Renderer::drawTooSmall(int columns, int rows, std::string& out) {
   forget();
-  out += "\x1b[?2026h\x1b[?25l\x1b[r\x1b[0m\x1b[H\x1b[2J";
+  for (const std::string_view part :
+       {escape::kBeginSynchronizedUpdate, escape::kHideCursor, escape::kWholeScreenScrollRegion,
+        escape::kDefaultColours, escape::kCursorHome, escape::kClearScreen}) {
+    out += part;
+  }
   const std::string lines[] = {
       "Window " + std::to_string(columns) + "x" + std::to_string(rows),
       "needs " + std::to_string(kColumns) + "x" + std::to_string(kRows),
@@ -306,7 +306,7 @@ void Renderer::drawTooSmall(int columns, int rows, std::string& out) {
     if (line > 0) appendCursorPosition(out, line + 1, 1);
     out += lines[line].substr(0, static_cast<std::size_t>(std::max(columns, 0)));
   }
-  out += "\x1b[?2026l";
+  out += escape::kEndSynchronizedUpdate;
   cursorVisible_ = false;
 }
 

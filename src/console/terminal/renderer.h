@@ -10,8 +10,9 @@ namespace tunlin {
 
 // How a terminal is told the cursor's shape.
 enum class CursorControl {
-  decscusr,      // CSI n q: most terminal emulators
-  linuxConsole,  // CSI ? n c: the Linux console, which takes CSI n q for its LEDs
+  decscusr,             // CSI n q: most terminal emulators
+  linuxVirtualConsole,  // CSI ? n c: the Linux virtual console (TERM=linux), which takes CSI n q
+                        // for its LEDs
 };
 
 // Turns the screen model into the bytes a terminal needs to show it. It
@@ -30,7 +31,7 @@ class Renderer {
   // Whether the next scroll of the model would lose a row 1 the terminal has
   // not shown: the frame must be drawn before the scroll, so that every row
   // that flows by is seen.
-  bool rowOneUndrawn(const TextScreen& screen) const;
+  bool scrollWouldLoseUndrawnRow(const TextScreen& screen) const;
 
   // The terminal's content is no longer known (it was resized, or the run was
   // stopped and went on): the next frame clears it and draws every cell.

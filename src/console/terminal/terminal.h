@@ -3,58 +3,13 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/terminal/emergency_restore.h"
+
 namespace tunlin {
-
-// Writes all of the bytes with as few write calls as the descriptor allows
-// (one, unless it takes them in parts). False once it takes no more (a
-// terminal that went away, a closed pipe); the rest is then lost.
-bool writeAll(int fd, std::string_view bytes);
-// The same, but once an end signal is recorded the rest is dropped (and the
-// write counts as done), so that a stalled output cannot hold up the end.
-bool writeUnlessEnding(int fd, std::string_view bytes);
-
-// What the signals from outside asked for since the last look.
-struct PendingSignals {
-  int endSignal = 0;     // SIGTERM, SIGHUP or SIGINT: end the run by it
-  bool stop = false;     // SIGTSTP: hand the terminal back and stop
-  bool resumed = false;  // SIGCONT: take the terminal again and redraw
-  bool resized = false;  // SIGWINCH: read the size again and redraw
-  bool any() const { return endSignal != 0 || stop || resumed || resized; }
-};
-
-// The signal handlers of a run. They only record the signal and write a byte
-// into a pipe whose reading end the waits poll, so a signal wakes a wait at
-// once; the run acts on what they recorded. Fatal signals (SIGSEGV, SIGABRT,
-// SIGBUS, SIGFPE, SIGILL, SIGQUIT) hand the terminals back through their
-// emergency restore and go on to the action that was there before. One
-// SignalWatch at a time; the previous handlers come back when it goes.
-class SignalWatch {
- public:
-  SignalWatch();
-  ~SignalWatch();
-  SignalWatch(const SignalWatch&) = delete;
-  SignalWatch& operator=(const SignalWatch&) = delete;
-
-  // Readable while signals are waiting to be looked at.
-  int wakeFd() const { return wakeRead_; }
-  // Whether a signal was recorded that take() has not returned; no system call.
-  bool pending() const;
-  // The end signal recorded so far, 0 for none; no system call.
-  int endSignal() const;
-  // Empties the pipe and returns what was recorded since the last call. An
-  // end signal is returned by every call from its arrival on.
-  PendingSignals take();
-
- private:
-  int wakeRead_ = -1;
-};
-
-// Sends a signal to this process with its default action, once the run has
-// ended by it, so that the parent sees how it ended.
-void reraiseWithDefaultAction(int signalNumber);
 
 struct TerminalSize {
   int columns = 0;
@@ -80,8 +35,9 @@ class Terminal {
   bool shows() const { return use_ != TerminalUse::keys; }
   // The byte the terminal's erase key sends, for the key decoder.
   std::uint8_t eraseCharacter() const { return eraseCharacter_; }
-  // The Linux console's own cursor shapes instead of DECSCUSR.
-  bool isLinuxConsole() const { return linuxConsole_; }
+  // TERM=linux: the Linux virtual console, with its own cursor shapes
+  // instead of DECSCUSR.
+  bool isLinuxVirtualConsole() const { return linuxVirtualConsole_; }
   // Columns and rows now; zeros when the terminal does not tell.
   TerminalSize size() const;
 
@@ -108,13 +64,15 @@ class Terminal {
 
   int fd_;
   TerminalUse use_;
-  bool linuxConsole_;
+  bool linuxVirtualConsole_;
   termios saved_{};
-  bool settingsChanged_ = false;
+  // The settings of the start could be read: the run changes them and sets
+  // them back (false for a descriptor that is no terminal after all).
+  bool settingsSaved_ = false;
   bool restored_ = true;
   std::uint8_t eraseCharacter_ = 127;
   std::string resetBytes_;
-  int emergencySlot_ = -1;
+  std::optional<EmergencyRestore> emergency_;
 };
 
 }  // namespace tunlin

@@ -465,21 +465,21 @@ TEST_F(RendererTest, RowOneUndrawnOnlyWhenAScrollWouldLoseIt) {
   startRun();
   for (int line = 1; line <= 23; ++line) printLine("line " + std::to_string(line));
   frame();
-  EXPECT_FALSE(renderer.rowOneUndrawn(screen)) << "row 1 is on the terminal";
+  EXPECT_FALSE(renderer.scrollWouldLoseUndrawnRow(screen)) << "row 1 is on the terminal";
   // Scrolls not drawn yet: row 1 of the model is still shown, one row down.
   printLine("line 24");
   printLine("line 25");
-  EXPECT_FALSE(renderer.rowOneUndrawn(screen));
+  EXPECT_FALSE(renderer.scrollWouldLoseUndrawnRow(screen));
   // A row 1 written after the last frame has never been seen.
   screen.moveCursor(1, 1);
   screen.putText("new");
-  EXPECT_TRUE(renderer.rowOneUndrawn(screen));
+  EXPECT_TRUE(renderer.scrollWouldLoseUndrawnRow(screen));
   frame();
-  EXPECT_FALSE(renderer.rowOneUndrawn(screen));
+  EXPECT_FALSE(renderer.scrollWouldLoseUndrawnRow(screen));
   // A whole window of new rows: row 1 came after the frame.
   screen.moveCursor(24, 1);
   for (int line = 1; line <= 24; ++line) printLine("more " + std::to_string(line));
-  EXPECT_TRUE(renderer.rowOneUndrawn(screen));
+  EXPECT_TRUE(renderer.scrollWouldLoseUndrawnRow(screen));
 }
 
 TEST_F(RendererTest, CursorShapesAndVisibility) {
@@ -491,8 +491,8 @@ TEST_F(RendererTest, CursorShapesAndVisibility) {
   const Case cases[] = {
       {CursorControl::decscusr, CursorShape::underline, "\x1b[4 q"},
       {CursorControl::decscusr, CursorShape::lowerHalf, "\x1b[2 q"},
-      {CursorControl::linuxConsole, CursorShape::underline, "\x1b[?2c"},
-      {CursorControl::linuxConsole, CursorShape::lowerHalf, "\x1b[?4c"},
+      {CursorControl::linuxVirtualConsole, CursorShape::underline, "\x1b[?2c"},
+      {CursorControl::linuxVirtualConsole, CursorShape::lowerHalf, "\x1b[?4c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shapeBytes.substr(1));

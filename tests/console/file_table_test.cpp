@@ -1,4 +1,4 @@
-#include "console/text_files.h"
+#include "console/file_table.h"
 
 #include <gtest/gtest.h>
 

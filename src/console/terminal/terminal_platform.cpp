@@ -1,4 +1,4 @@
-#include "console/terminal/linux_console.h"
+#include "console/terminal/terminal_platform.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -7,40 +7,44 @@
 #include <array>
 #include <cerrno>
 
+#include "console/terminal/descriptor_writes.h"
+#include "console/terminal/escape_sequences.h"
 #include "faults/run_end.h"
 
 namespace tunlin {
 namespace {
 
 constexpr std::size_t kStandardOutputFlushSize = 8192;
-constexpr std::uint8_t kBel = 7;
+constexpr char kBel = '\x07';
 
 }  // namespace
 
-LinuxConsole::LinuxConsole(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+TerminalPlatform::TerminalPlatform(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd) {
   const bool inputTty = ::isatty(inputFd_) == 1;
   const bool outputTty = ::isatty(outputFd_) == 1;
   if (inputTty && outputTty && Terminal::sameTerminal(inputFd_, outputFd_)) {
-    keyTerminal_ = display_ = &firstTerminal_.emplace(outputFd_, TerminalUse::keysAndDisplay);
+    keyTerminal_ = display_ = &outputSideTerminal_.emplace(outputFd_, TerminalUse::keysAndDisplay);
   } else {
-    if (inputTty) keyTerminal_ = &firstTerminal_.emplace(inputFd_, TerminalUse::keys);
-    if (outputTty) display_ = &secondTerminal_.emplace(outputFd_, TerminalUse::display);
+    if (inputTty) keyTerminal_ = &inputSideTerminal_.emplace(inputFd_, TerminalUse::keys);
+    if (outputTty) display_ = &outputSideTerminal_.emplace(outputFd_, TerminalUse::display);
   }
-  decoder_.emplace(keyTerminal_ != nullptr ? keyTerminal_->eraseCharacter() : 127);
+  decoder_ = keyTerminal_ != nullptr ? KeyDecoder(keyTerminal_->eraseCharacter())
+                                     : KeyDecoder::forRedirectedInput();
   if (display_ != nullptr) {
-    renderer_ = Renderer(display_->isLinuxConsole() ? CursorControl::linuxConsole
-                                                    : CursorControl::decscusr);
+    renderer_ = Renderer(display_->isLinuxVirtualConsole() ? CursorControl::linuxVirtualConsole
+                                                           : CursorControl::decscusr);
     checkSize();
   }
 }
 
-LinuxConsole::~LinuxConsole() {
+TerminalPlatform::~TerminalPlatform() {
   flushStandardOutput();
   // The terminals restore themselves as they go; handBack has placed the
   // cursor already when the run ended through the console.
 }
 
-void LinuxConsole::writeStandardOutput(std::string_view bytes) {
+void TerminalPlatform::writeStandardOutput(std::string_view bytes) {
   // At a terminal the console writes its report into the screen model, so
   // nothing comes here; raw bytes must never reach the terminal.
   if (display_ != nullptr) return;
@@ -48,19 +52,25 @@ void LinuxConsole::writeStandardOutput(std::string_view bytes) {
   if (standardOutput_.size() >= kStandardOutputFlushSize) flushStandardOutput();
 }
 
-void LinuxConsole::flushStandardOutput() {
+void TerminalPlatform::flushStandardOutput() {
   if (standardOutput_.empty()) return;
   // A standard output that takes no more loses the rest without a report.
   writeUnlessEnding(outputFd_, standardOutput_);
   standardOutput_.clear();
 }
 
-void LinuxConsole::writeToDisplay(const std::string& bytes) {
+void TerminalPlatform::writeToDisplay(const std::string& bytes) {
   if (bytes.empty() || displayGone_) return;
   if (!display_->write(bytes)) displayGone_ = true;
 }
 
-bool LinuxConsole::checkSize() {
+std::string TerminalPlatform::takePendingBells() {
+  std::string bells(static_cast<std::size_t>(pendingBells_), kBel);
+  pendingBells_ = 0;
+  return bells;
+}
+
+bool TerminalPlatform::checkSize() {
   const TerminalSize size = display_->size();
   const bool changed = size != size_;
   size_ = size;
@@ -78,28 +88,27 @@ bool LinuxConsole::checkSize() {
   return redraw;
 }
 
-void LinuxConsole::showAttachedScreen() {
-  if (screen_ != nullptr && !handedBack_) showScreen(*screen_);
-}
-
-void LinuxConsole::showScreen(const TextScreen& screen) {
+void TerminalPlatform::showScreen() {
   if (display_ == nullptr) {
     flushStandardOutput();
     return;
   }
+  const TextScreen* screen = attachedScreen();
+  if (screen == nullptr || handedBack_) return;
   std::string frame;
-  if (!tooSmall_) renderer_.drawFrame(screen, frame);
+  if (!tooSmall_) renderer_.drawFrame(*screen, frame);
   // The bell goes outside the frame, after the picture it belongs to.
-  frame.append(static_cast<std::size_t>(pendingBells_), static_cast<char>(kBel));
-  pendingBells_ = 0;
+  frame += takePendingBells();
   writeToDisplay(frame);
 }
 
-void LinuxConsole::beforeScroll(const TextScreen& screen) {
-  if (display_ != nullptr && !tooSmall_ && renderer_.rowOneUndrawn(screen)) showScreen(screen);
+void TerminalPlatform::beforeScroll() {
+  if (display_ != nullptr && !tooSmall_ && renderer_.scrollWouldLoseUndrawnRow(*attachedScreen())) {
+    showScreen();
+  }
 }
 
-void LinuxConsole::stopUntilContinued() {
+void TerminalPlatform::stopUntilContinued() {
   std::string placement;
   if (display_ != nullptr && !tooSmall_) renderer_.appendFarewell(size_.rows, placement);
   if (display_ != nullptr) display_->restore({}, placement);
@@ -109,13 +118,13 @@ void LinuxConsole::stopUntilContinued() {
   takeTerminalsAgain();
 }
 
-void LinuxConsole::takeTerminalsAgain() {
+void TerminalPlatform::takeTerminalsAgain() {
   if (keyTerminal_ != nullptr) keyTerminal_->resume();
   if (display_ != nullptr && display_ != keyTerminal_) display_->resume();
   renderer_.forget();
 }
 
-bool LinuxConsole::actOnSignals() {
+bool TerminalPlatform::actOnSignals() {
   if (!signals_.pending()) return false;
   const PendingSignals pending = signals_.take();
   if (pending.endSignal != 0 && !signalEndRaised_) {
@@ -135,23 +144,21 @@ bool LinuxConsole::actOnSignals() {
   return redraw && display_ != nullptr;
 }
 
-std::chrono::milliseconds LinuxConsole::escapeTimeLeft() const {
+std::chrono::milliseconds TerminalPlatform::escapeTimeLeft() const {
   const auto idle =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByteTime_);
   const auto left = KeyDecoder::kEscapeTimeout - idle;
   return left.count() > 0 ? left : std::chrono::milliseconds{0};
 }
 
-void LinuxConsole::resolveEscapeTimeout() {
-  if (keyTerminal_ == nullptr || !decoder_->holdsPartialInput()) return;
+void TerminalPlatform::resolveEscapeTimeout() {
+  if (!decoder_.holdsPartialInput()) return;
   const auto idle =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByteTime_);
-  if (idle < KeyDecoder::kEscapeTimeout) return;
-  decoder_->elapse(idle);
-  while (std::optional<KeyText> key = decoder_->next()) keys_.push_back(*key);
+  if (idle >= KeyDecoder::kEscapeTimeout) decoder_.elapse(idle);
 }
 
-void LinuxConsole::readAvailableBytes() {
+void TerminalPlatform::readAvailableBytes() {
   std::array<char, 4096> bytes{};
   const ssize_t count = ::read(inputFd_, bytes.data(), bytes.size());
   if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -160,19 +167,13 @@ void LinuxConsole::readAvailableBytes() {
     inputEnded_ = true;
     return;
   }
-  const auto received = static_cast<std::size_t>(count);
-  if (keyTerminal_ == nullptr) {
-    for (std::size_t i = 0; i < received; ++i) {
-      keys_.push_back(KeyText::character(static_cast<std::uint8_t>(bytes[i])));
-    }
-    return;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+    decoder_.feed(static_cast<std::uint8_t>(bytes[i]));
   }
-  for (std::size_t i = 0; i < received; ++i) decoder_->feed(static_cast<std::uint8_t>(bytes[i]));
   lastByteTime_ = Clock::now();
-  while (std::optional<KeyText> key = decoder_->next()) keys_.push_back(*key);
 }
 
-bool LinuxConsole::readInput(std::chrono::milliseconds timeout) {
+bool TerminalPlatform::readInput(std::chrono::milliseconds timeout) {
   bool redraw = actOnSignals();
   if (inputEnded_) return redraw;
   std::array<pollfd, 2> watched{{{inputFd_, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}}};
@@ -186,63 +187,56 @@ bool LinuxConsole::readInput(std::chrono::milliseconds timeout) {
   return actOnSignals() || redraw;
 }
 
-std::optional<KeyText> LinuxConsole::takeKey() {
-  if (keys_.empty() && !inputEnded_) {
+std::optional<KeyText> TerminalPlatform::takeKey() {
+  if (!decoder_.hasKey() && !inputEnded_) {
     if (keyTerminal_ != nullptr) {
       readInput(std::chrono::milliseconds{0});
     } else {
       // The next byte of a redirected input is taken even if it is still on
       // its way; what the run showed so far goes out first.
-      showAttachedScreen();
-      flushStandardOutput();
-      while (keys_.empty() && !inputEnded_) readInput(std::chrono::milliseconds{-1});
+      showScreen();
+      while (!decoder_.hasKey() && !inputEnded_) readInput(std::chrono::milliseconds{-1});
     }
   } else {
     actOnSignals();
   }
-  if (keys_.empty()) return std::nullopt;
-  KeyText key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return decoder_.next();
 }
 
-bool LinuxConsole::keyWaiting() {
-  if (keys_.empty() && !inputEnded_) readInput(std::chrono::milliseconds{0});
-  return !keys_.empty();
+bool TerminalPlatform::keyWaiting() {
+  if (!decoder_.hasKey() && !inputEnded_) readInput(std::chrono::milliseconds{0});
+  return decoder_.hasKey();
 }
 
-void LinuxConsole::waitForInput(const TextScreen& screen) {
-  showScreen(screen);
-  while (keys_.empty() && !inputEnded_) {
-    const bool partial = keyTerminal_ != nullptr && decoder_->holdsPartialInput();
+void TerminalPlatform::waitForInput() {
+  showScreen();
+  while (!decoder_.hasKey() && !inputEnded_) {
     const std::chrono::milliseconds timeout =
-        partial ? escapeTimeLeft() : std::chrono::milliseconds{-1};
-    if (readInput(timeout)) showScreen(screen);
+        decoder_.holdsPartialInput() ? escapeTimeLeft() : std::chrono::milliseconds{-1};
+    if (readInput(timeout)) showScreen();
   }
 }
 
-void LinuxConsole::discardTypeAhead() {
+void TerminalPlatform::discardTypeAhead() {
   // The bytes of a redirected input are the script of the run, not keys
   // typed ahead.
   if (keyTerminal_ == nullptr) return;
   keyTerminal_->discardInput();
-  keys_.clear();
-  decoder_.emplace(keyTerminal_->eraseCharacter());
+  decoder_ = KeyDecoder(keyTerminal_->eraseCharacter());
 }
 
-void LinuxConsole::pause(std::chrono::milliseconds duration) {
-  showAttachedScreen();
-  flushStandardOutput();
+void TerminalPlatform::pause(std::chrono::milliseconds duration) {
+  showScreen();
   const Clock::time_point end = Clock::now() + duration;
   for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
     pollfd wake{signals_.wakeFd(), POLLIN, 0};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     ::poll(&wake, 1, static_cast<int>(left.count()));
-    if (actOnSignals()) showAttachedScreen();
+    if (actOnSignals()) showScreen();
   }
 }
 
-void LinuxConsole::handBack(const TextScreen& screen) {
+void TerminalPlatform::handBack() {
   if (handedBack_) return;
   handedBack_ = true;
   flushStandardOutput();
@@ -251,13 +245,12 @@ void LinuxConsole::handBack(const TextScreen& screen) {
     std::string placement;
     if (tooSmall_) {
       // Below the notice of the small window.
-      placement = "\x1b[999H\r\n";
+      placement = escape::kFreshLineBelowBottom;
     } else {
-      renderer_.drawFrame(screen, frame);
+      if (const TextScreen* screen = attachedScreen()) renderer_.drawFrame(*screen, frame);
       renderer_.appendFarewell(size_.rows, placement);
     }
-    frame.append(static_cast<std::size_t>(pendingBells_), static_cast<char>(kBel));
-    pendingBells_ = 0;
+    frame += takePendingBells();
     display_->restore(frame, placement);
   }
   if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({}, {});

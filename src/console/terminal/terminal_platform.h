@@ -1,50 +1,50 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 
 #include "console/platform.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/renderer.h"
+#include "console/terminal/signal_watch.h"
 #include "console/terminal/terminal.h"
 
 namespace tunlin {
 
-// The platform of a run on Linux. Standard input and output are tested once:
-// a terminal on standard input gives decoded keys, a terminal on standard
-// output shows the screen model through the renderer; a redirected side
-// gives the bytes of the input as keys, or takes the screen text as bytes.
-// The terminal is written only at waits, at the pause, before a scroll that
-// would lose an undrawn row, and when it is handed back; each time in one
-// write. Signals from outside are acted on at the next key poll or wait.
-class LinuxConsole final : public Platform {
+// The platform of a run on Linux, at a terminal or on redirected streams.
+// Standard input and output are tested once: a terminal on standard input
+// gives decoded keys, a terminal on standard output shows the screen model
+// through the renderer; a redirected side gives the bytes of the input as
+// keys, or takes the screen text as bytes. The terminal is written only at
+// waits, at the pause, before a scroll that would lose an undrawn row, and
+// when it is handed back; each time in one write. Signals from outside are
+// acted on at the next key poll or wait.
+class TerminalPlatform final : public Platform {
  public:
-  LinuxConsole(int inputFd, int outputFd);
-  ~LinuxConsole() override;
-  LinuxConsole(const LinuxConsole&) = delete;
-  LinuxConsole& operator=(const LinuxConsole&) = delete;
+  TerminalPlatform(int inputFd, int outputFd);
+  ~TerminalPlatform() override;
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  void attach(const TextScreen& screen) override { screen_ = &screen; }
   bool inputIsConsole() const override { return keyTerminal_ != nullptr; }
   bool outputIsConsole() const override { return display_ != nullptr; }
   void writeStandardOutput(std::string_view bytes) override;
 
   std::optional<KeyText> takeKey() override;
   bool keyWaiting() override;
-  bool inputEnded() override { return inputEnded_ && keys_.empty(); }
-  void waitForInput(const TextScreen& screen) override;
+  bool inputEnded() override { return inputEnded_ && !decoder_.hasKey(); }
+  void waitForInput() override;
   void discardTypeAhead() override;
   void pause(std::chrono::milliseconds duration) override;
   int endSignalReceived() const override { return signals_.endSignal(); }
-  void handBack(const TextScreen& screen) override;
+  void handBack() override;
 
   // Only a terminal rings; a redirected output has no bell.
   void bell() override {
     if (display_ != nullptr) ++pendingBells_;
   }
-  void beforeScroll(const TextScreen& screen) override;
+  void beforeScroll() override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -60,25 +60,27 @@ class LinuxConsole final : public Platform {
   void stopUntilContinued();
   bool checkSize();
 
-  void showScreen(const TextScreen& screen);
-  // The attached screen as it is now, for draws that come between waits.
-  void showAttachedScreen();
+  // The attached screen as it is now, with the bells rung since the last
+  // picture; on a redirected output, the screen text written so far goes out.
+  void showScreen();
   // Raw mode again after a stop, and a whole new picture.
   void takeTerminalsAgain();
   void writeToDisplay(const std::string& bytes);
   void flushStandardOutput();
+  std::string takePendingBells();
 
   int inputFd_;
   int outputFd_;
   SignalWatch signals_;
-  std::optional<Terminal> firstTerminal_;
-  std::optional<Terminal> secondTerminal_;
+  // The terminals taken over: one when both streams are the same terminal,
+  // else one for each side that is a terminal.
+  std::optional<Terminal> inputSideTerminal_;
+  std::optional<Terminal> outputSideTerminal_;
   Terminal* keyTerminal_ = nullptr;  // the terminal on standard input
   Terminal* display_ = nullptr;      // the terminal on standard output
 
-  std::optional<KeyDecoder> decoder_;
+  KeyDecoder decoder_;  // the one queue of keys, terminal or redirected
   Clock::time_point lastByteTime_{};
-  std::deque<KeyText> keys_;
   bool inputEnded_ = false;
   bool signalEndRaised_ = false;
 
@@ -88,9 +90,6 @@ class LinuxConsole final : public Platform {
   bool displayGone_ = false;
   int pendingBells_ = 0;
   bool handedBack_ = false;
-  // The console's model, shown by draws that come between waits (the pause,
-  // a redirected input's read, a redraw asked for by a signal).
-  const TextScreen* screen_ = nullptr;
 
   std::string standardOutput_;
 };

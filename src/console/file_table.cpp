@@ -1,4 +1,4 @@
-#include "console/text_files.h"
+#include "console/file_table.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,8 @@
 #include <new>
 #include <span>
 
+#include "console/file_names.h"
+#include "console/host_error_faults.h"
 #include "console/host_files.h"
 #include "faults/run_end.h"
 
@@ -16,88 +18,8 @@ namespace {
 constexpr int kHighestFileNumber = 255;
 constexpr std::size_t kSlotCount = kHighestFileNumber + 1;  // slot 0 stays empty
 
-// The faults that host errors stand for, in one place for every file call.
-// Every open creates a missing file, so ENOENT can only mean a missing
-// directory on the path.
-struct HostErrorFault {
-  HostError error;
-  Fault forOutput;
-  Fault forByteMode;
-};
-
-constexpr std::array<HostErrorFault, 12> kHostErrorFaults{{
-    {ENOENT, Fault::pathNotFound, Fault::pathNotFound},
-    {EACCES, Fault::pathFileAccessError, Fault::pathFileAccessError},
-    {EPERM, Fault::pathFileAccessError, Fault::pathFileAccessError},
-    {EISDIR, Fault::pathFileAccessError, Fault::pathFileAccessError},
-    {EROFS, Fault::permissionDenied, Fault::permissionDenied},
-    {ETXTBSY, Fault::permissionDenied, Fault::permissionDenied},
-    {EMFILE, Fault::tooManyFiles, Fault::pathFileAccessError},
-    {ENFILE, Fault::tooManyFiles, Fault::pathFileAccessError},
-    {ENOSPC, Fault::diskFull, Fault::diskFull},
-    {EDQUOT, Fault::diskFull, Fault::diskFull},
-    {ENOMEM, Fault::outOfMemory, Fault::outOfMemory},
-    {EIO, Fault::deviceIoError, Fault::deviceIoError},
-}};
-
-Fault faultForHostError(HostError error, FileMode mode) {
-  for (const HostErrorFault& entry : kHostErrorFaults) {
-    if (entry.error == error) return mode == FileMode::output ? entry.forOutput : entry.forByteMode;
-  }
-  return Fault::deviceIoError;
-}
-
-// The refusals after which a byte-mode open tries the next, narrower access:
-// each refuses writing, and reading alone may still be granted.
-bool refusesAccess(HostError error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
-}
-
 constexpr std::array<OpenAccess, 3> kByteModeTries{OpenAccess::readWrite, OpenAccess::writeOnly,
                                                    OpenAccess::readOnly};
-
-bool isForbiddenNameByte(unsigned char byte) {
-  constexpr std::string_view kForbidden = "\"+,:;<=>[]|*?";
-  return byte < 32 || kForbidden.find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameFullName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-// The name joined to the directory, with empty and "." parts dropped so that
-// one file has one full name. ".." stays: across a symbolic link it cannot be
-// resolved by the text alone.
-std::string fullNameOf(std::string_view name, std::string_view directory) {
-  std::string joined;
-  if (name.front() != '/') {
-    joined = directory;
-    joined += '/';
-  }
-  joined += name;
-  std::string full;
-  std::size_t start = 0;
-  while (start <= joined.size()) {
-    std::size_t end = joined.find('/', start);
-    if (end == std::string::npos) end = joined.size();
-    const std::string_view part = std::string_view(joined).substr(start, end - start);
-    if (!part.empty() && part != ".") {
-      full += '/';
-      full += part;
-    }
-    start = end + 1;
-  }
-  if (full.empty() || joined.back() == '/' || joined.ends_with("/.")) full += '/';
-  return full;
-}
 
 // A host handle that is closed when its owner goes, unless closed before.
 class HandleGuard {
@@ -200,9 +122,7 @@ struct FileTable::Impl {
 
 void FileTable::Impl::open(std::string_view name, std::int16_t fileNumber, FileMode mode) {
   if (name.empty()) raiseFault(Fault::badFileNameOrNumber);
-  for (const char c : name) {
-    if (isForbiddenNameByte(static_cast<unsigned char>(c))) raiseFault(Fault::badFileName);
-  }
+  if (hasForbiddenNameByte(name)) raiseFault(Fault::badFileName);
   std::string directory;
   if (name.front() != '/') {
     DirectoryResult current = host.currentDirectory();
