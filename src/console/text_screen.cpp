@@ -98,7 +98,7 @@ void TextScreen::putChar(std::uint8_t byte) {
     return;
   }
   if (echoMode_ && byte < 32) {
-    glyphWrite(byte);
+    writeGlyph(byte);
     return;
   }
   const bool inWindow = row_ >= kWindowTop && row_ <= kWindowBottom;
@@ -108,7 +108,7 @@ void TextScreen::putChar(std::uint8_t byte) {
       return;
     case kTab:
       do {
-        glyphWrite(' ');
+        writeGlyph(' ');
       } while ((column_ - 1) % kTabWidth != 0);
       return;
     case kLineFeed:
@@ -144,7 +144,7 @@ void TextScreen::putChar(std::uint8_t byte) {
       if (inWindow && row_ < kWindowBottom) ++row_;
       break;
     default:
-      glyphWrite(byte);
+      writeGlyph(byte);
       return;
   }
 }
@@ -153,7 +153,7 @@ void TextScreen::putText(std::string_view bytes) {
   for (const char byte : bytes) putChar(static_cast<std::uint8_t>(byte));
 }
 
-void TextScreen::glyphWrite(std::uint8_t glyph) {
+void TextScreen::writeGlyph(std::uint8_t glyph) {
   if (column_ == kPastLastColumn) lineEnd();
   cells_[index(row_, column_)] = ScreenCell{glyph, attribute_};
   ++column_;

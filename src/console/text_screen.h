@@ -89,7 +89,7 @@ class TextScreen {
   void clearCells();
   void blankRow(int row);
   void drawKeyLine();
-  void glyphWrite(std::uint8_t glyph);
+  void writeGlyph(std::uint8_t glyph);
   void scrollWindow();
 
   std::array<ScreenCell, kRows * kColumns> cells_{};

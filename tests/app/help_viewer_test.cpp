@@ -25,7 +25,7 @@ std::string numberedLines(int count) {
 // of every wait.
 struct HelpRun {
   HelpRun(const std::string& text, const std::string& keys) {
-    fixture.files.addFile("varcos.txt", text);
+    fixture.files.addFile(kHelpFileName, text);
     fixture.platform.typeOneAtATime();
     fixture.platform.type(keys);
     fixture.platform.onWait = [this](const TextScreen& screen) { waits.push_back(screen); };
@@ -125,13 +125,13 @@ TEST(HelpViewer, AMissingHelpFileIsCreatedEmptyAndShownEmpty) {
   };
   showHelp(fixture.console);
   EXPECT_EQ(waits, 1);
-  EXPECT_TRUE(fixture.files.exists("varcos.txt"));
-  EXPECT_EQ(fixture.files.contents("varcos.txt"), "");
+  EXPECT_TRUE(fixture.files.exists(kHelpFileName));
+  EXPECT_EQ(fixture.files.contents(kHelpFileName), "");
 }
 
 TEST(HelpViewer, TheDialogStartsAgainAfterIt) {
   ConsoleFixture fixture;
-  fixture.files.addFile("varcos.txt", numberedLines(5));
+  fixture.files.addFile(kHelpFileName, numberedLines(5));
   fixture.platform.type("hzy");
   TuningParameters p;
   runParameterDialog(fixture.console, p);

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "support/fake_host_files.h"
 #include "support/fake_platform.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin {
 namespace {
@@ -43,13 +44,13 @@ class FileFaultsTest : public ::testing::Test {
 };
 
 TEST_F(FileFaultsTest, FaultOfTheLastClosingIsReportedOnceAndEndsWithItsNumber) {
-  openAndPrint("80loop1.txt", 1, "row");
+  openAndPrint(kCurveFileName, 1, "row");
   host.shortNextWrite(2);
   const int status = console.finishRun(RunEnded{}, kClosingSite);
   EXPECT_EQ(platform.output, reportLine("Diskette/Festplatte voll", "1000:0020"));
   EXPECT_EQ(status, 61);
   EXPECT_FALSE(console.files().isOpen(1));
-  EXPECT_EQ(host.contents("80loop1.txt"), "ro");
+  EXPECT_EQ(host.contents(kCurveFileName), "ro");
   EXPECT_EQ(platform.handBacks, 1);
 }
 
@@ -67,7 +68,7 @@ TEST_F(FileFaultsTest, FaultWhileEndingByAFaultIsReportedAfterTheFirstAndTheOthe
 }
 
 TEST_F(FileFaultsTest, FaultAtAWriteOutInAPrintStatementIsReportedOnTheStandardOutput) {
-  console.files().openFile("80loop1.txt", 1, FileMode::output);
+  console.files().openFile(kCurveFileName, 1, FileMode::output);
   host.failNextWrite(ENOSPC);
   console.selectFileChannel(1);
   RunEnded end;
@@ -80,7 +81,7 @@ TEST_F(FileFaultsTest, FaultAtAWriteOutInAPrintStatementIsReportedOnTheStandardO
   const int status = console.finishRun(end, kClosingSite);
   EXPECT_EQ(status, 61);
   EXPECT_EQ(occurrences(platform.output, "Diskette/Festplatte voll"), 1U);
-  EXPECT_EQ(host.contents("80loop1.txt"), "");
+  EXPECT_EQ(host.contents(kCurveFileName), "");
   // The statement ended with the fault: print items go to the screen again.
   console.printText("after", ItemSeparator::none);
   EXPECT_TRUE(platform.output.ends_with("after"));
@@ -90,7 +91,7 @@ TEST(FileFaultsAtTheConsole, KeyPromptFollowsTheLastReportOnce) {
   FakePlatform platform;
   FakeHostFiles host;
   Console console(platform, host);
-  console.files().openFile("80loop1.txt", 1, FileMode::output);
+  console.files().openFile(kCurveFileName, 1, FileMode::output);
   console.selectFileChannel(1);
   console.printText("row", ItemSeparator::lineEnd);
   host.failNextWrite(ENOSPC);

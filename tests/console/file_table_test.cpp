@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/help_viewer.h"
 #include "faults/run_end.h"
 #include "numbers/print_items.h"
 #include "support/console_fixture.h"
 #include "support/fake_host_files.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin {
 namespace {
@@ -82,9 +84,9 @@ TEST_F(FileTableTest, ReadOfExactlyTheRestLeavesTheEndTestFalseUntilTheNextRead)
 }
 
 TEST_F(FileTableTest, MissingFileInByteModeIsCreatedEmpty) {
-  files.openFile("varcos.txt", 1, FileMode::byteMode);
-  EXPECT_TRUE(host.exists("varcos.txt"));
-  EXPECT_EQ(host.contents("varcos.txt"), "");
+  files.openFile(kHelpFileName, 1, FileMode::byteMode);
+  EXPECT_TRUE(host.exists(kHelpFileName));
+  EXPECT_EQ(host.contents(kHelpFileName), "");
   EXPECT_EQ(files.atEndOfFile(1), 0);
   EXPECT_EQ(read(1, 1), std::string(1, '\0'));
   EXPECT_EQ(files.atEndOfFile(1), -1);
@@ -106,8 +108,8 @@ TEST_F(FileTableTest, ReadIntoAnEmptyTextDoesNothing) {
 }
 
 TEST_F(FileTableTest, ReadOnlyFileOpensInByteModeAfterTheWiderTriesAreRefused) {
-  host.addReadOnlyFile("varcos.txt", "Hi");
-  files.openFile("varcos.txt", 1, FileMode::byteMode);
+  host.addReadOnlyFile(kHelpFileName, "Hi");
+  files.openFile(kHelpFileName, 1, FileMode::byteMode);
   EXPECT_EQ(host.opens,
             (std::vector{OpenAccess::readWrite, OpenAccess::writeOnly, OpenAccess::readOnly}));
   EXPECT_EQ(read(1, 2), "Hi");
@@ -125,51 +127,51 @@ TEST_F(FileTableTest, ByteModeTakesTheFirstAccessThatIsGranted) {
 TEST_F(FileTableTest, OutputFileClosedWithNothingPrintedIsLeftEmpty) {
   for (const bool hadContents : {false, true}) {
     SCOPED_TRACE(hadContents ? "existing file" : "new file");
-    if (hadContents) host.addFile("80loop1.txt", "old contents");
-    files.openFile("80loop1.txt", 1, FileMode::output);
+    if (hadContents) host.addFile(kCurveFileName, "old contents");
+    files.openFile(kCurveFileName, 1, FileMode::output);
     files.closeFiles({1});
-    EXPECT_TRUE(host.exists("80loop1.txt"));
-    EXPECT_EQ(host.contents("80loop1.txt"), "");
+    EXPECT_TRUE(host.exists(kCurveFileName));
+    EXPECT_EQ(host.contents(kCurveFileName), "");
   }
 }
 
 TEST_F(FileTableTest, ExistingFileIsEmptiedAtTheFirstWriteOutNotAtTheOpen) {
-  host.addFile("80loop1.txt", std::string(2000, 'o'));
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  host.addFile(kCurveFileName, std::string(2000, 'o'));
+  files.openFile(kCurveFileName, 1, FileMode::output);
   print(1, "new\r\n");
-  EXPECT_EQ(host.contents("80loop1.txt"), std::string(2000, 'o'));
+  EXPECT_EQ(host.contents(kCurveFileName), std::string(2000, 'o'));
   files.closeAllFiles();
-  EXPECT_EQ(host.contents("80loop1.txt"), "new\r\n");
+  EXPECT_EQ(host.contents(kCurveFileName), "new\r\n");
   EXPECT_EQ(host.truncates, 1);
 }
 
 TEST_F(FileTableTest, AllPrintedBytesAreInTheFileAfterClosingAll) {
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  files.openFile(kCurveFileName, 1, FileMode::output);
   std::string printed;
   for (int i = 0; i < 600; ++i) printed += static_cast<char>('a' + i % 26);
   print(1, printed);
   files.closeAllFiles();
-  EXPECT_EQ(host.contents("80loop1.txt"), printed);
+  EXPECT_EQ(host.contents(kCurveFileName), printed);
   EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512, 88}));
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(host.openHandles(), 0U);
 }
 
 TEST_F(FileTableTest, TheByteThatFindsTheBufferFullWritesItOut) {
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  files.openFile(kCurveFileName, 1, FileMode::output);
   print(1, std::string(512, 'a'));
   EXPECT_TRUE(host.writeSizes.empty());
   print(1, "b");
   EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512}));
-  EXPECT_EQ(host.contents("80loop1.txt"), std::string(512, 'a'));
+  EXPECT_EQ(host.contents(kCurveFileName), std::string(512, 'a'));
 }
 
 TEST_F(FileTableTest, FailedSecondWriteOutLosesItsBlockAndDropsTheFile) {
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  files.openFile(kCurveFileName, 1, FileMode::output);
   print(1, std::string(512, 'a') + std::string(512, 'b'));
   host.failNextWrite(ENOSPC);
   EXPECT_EQ(faultOf([&] { print(1, "c"); }), number(Fault::diskFull));
-  EXPECT_EQ(host.contents("80loop1.txt"), std::string(512, 'a'));
+  EXPECT_EQ(host.contents(kCurveFileName), std::string(512, 'a'));
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(host.openHandles(), 0U);
   EXPECT_EQ(faultOf([&] { files.closeAllFiles(); }), 0);  // nothing left to meet
@@ -177,18 +179,18 @@ TEST_F(FileTableTest, FailedSecondWriteOutLosesItsBlockAndDropsTheFile) {
 }
 
 TEST_F(FileTableTest, ShortWriteAtTheCloseIsDiskFull) {
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  files.openFile(kCurveFileName, 1, FileMode::output);
   print(1, std::string(600, 'a'));
   host.shortNextWrite(10);
   EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(Fault::diskFull));
-  EXPECT_EQ(host.contents("80loop1.txt"), std::string(522, 'a'));
+  EXPECT_EQ(host.contents(kCurveFileName), std::string(522, 'a'));
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(host.openHandles(), 0U);
 }
 
 TEST_F(FileTableTest, DeviceUnderTheNameIsWrittenWithoutACut) {
-  host.addFullDevice("80loop1.txt");
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  host.addFullDevice(kCurveFileName);
+  files.openFile(kCurveFileName, 1, FileMode::output);
   print(1, "x\r\n");
   EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(Fault::diskFull));
   EXPECT_EQ(host.truncates, 0);
@@ -227,17 +229,17 @@ TEST_F(FileTableTest, ColumnCountsPrintableBytesSinceTheLastCarriageReturn) {
 }
 
 TEST_F(FileTableTest, LineEndWritesCarriageReturnAndLineFeed) {
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  files.openFile(kCurveFileName, 1, FileMode::output);
   OutputChannel& channel = files.outputChannel(1);
   channel.writeText("abc");
   channel.writeLineEnd();
   EXPECT_EQ(channel.currentColumn(), 0);
   files.closeAllFiles();
-  EXPECT_EQ(host.contents("80loop1.txt"), "abc\r\n");
+  EXPECT_EQ(host.contents(kCurveFileName), "abc\r\n");
 }
 
 TEST_F(FileTableTest, ZoneSeparatorAlwaysPadsToTheNextZoneAndNeverEndsTheLine) {
-  files.openFile("80loop1.txt", 1, FileMode::output);
+  files.openFile(kCurveFileName, 1, FileMode::output);
   OutputChannel& channel = files.outputChannel(1);
   printItem(channel, " 0 ", ItemSeparator::zone);
   EXPECT_EQ(channel.currentColumn(), 14);
@@ -248,9 +250,9 @@ TEST_F(FileTableTest, ZoneSeparatorAlwaysPadsToTheNextZoneAndNeverEndsTheLine) {
   EXPECT_EQ(channel.currentColumn(), 112);
   printItem(channel, "", ItemSeparator::lineEnd);
   files.closeAllFiles();
-  EXPECT_EQ(host.contents("80loop1.txt"), " 0 " + std::string(11, ' ') + " 545 \r\n" +
-                                              std::string(70, 'x') + std::string(14, ' ') +
-                                              std::string(14, 'y') + std::string(14, ' ') + "\r\n");
+  EXPECT_EQ(host.contents(kCurveFileName),
+            " 0 " + std::string(11, ' ') + " 545 \r\n" + std::string(70, 'x') +
+                std::string(14, ' ') + std::string(14, 'y') + std::string(14, ' ') + "\r\n");
 }
 
 // File numbers, modes and names
@@ -309,10 +311,10 @@ TEST_F(FileTableTest, NumbersOutsideTheRangeOrNotOpenAreFault52) {
 }
 
 TEST_F(FileTableTest, DoubleOpenIsFault55) {
-  files.openFile("80loop1.txt", 1, FileMode::output);
-  files.openFile("varcos.txt", 2, FileMode::byteMode);
+  files.openFile(kCurveFileName, 1, FileMode::output);
+  files.openFile(kHelpFileName, 2, FileMode::byteMode);
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int16_t fileNumber;
     FileMode mode;
     std::uint16_t fault;
@@ -320,13 +322,13 @@ TEST_F(FileTableTest, DoubleOpenIsFault55) {
   const std::vector<Case> cases = {
       {"other.txt", 1, FileMode::byteMode, number(Fault::fileAlreadyOpen)},  // same number
       {"other.txt", 2, FileMode::output, number(Fault::fileAlreadyOpen)},
-      {"80loop1.txt", 3, FileMode::output, number(Fault::fileAlreadyOpen)},
+      {kCurveFileName, 3, FileMode::output, number(Fault::fileAlreadyOpen)},
       {"80LOOP1.TXT", 3, FileMode::output, number(Fault::fileAlreadyOpen)},  // case ignored
       {"./80loop1.txt", 3, FileMode::output, number(Fault::fileAlreadyOpen)},
       {"/HAM//80Loop1.txt", 3, FileMode::output, number(Fault::fileAlreadyOpen)},
       {"VARCOS.TXT", 3, FileMode::output, number(Fault::fileAlreadyOpen)},  // open in byte mode
-      {"80loop1.txt", 3, FileMode::byteMode, 0},  // a byte-mode open makes no name test
-      {"varcos.txt", 4, FileMode::byteMode, 0},
+      {kCurveFileName, 3, FileMode::byteMode, 0},  // a byte-mode open makes no name test
+      {kHelpFileName, 4, FileMode::byteMode, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " as " + std::to_string(c.fileNumber));
@@ -441,7 +443,7 @@ TEST(FileTableHostErrors, OpenErrorsMapToTheirFaults) {
       FakeHostFiles host;
       FileTable files(host);
       host.failNextOpen(row.error);
-      EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, FileMode::output); }),
+      EXPECT_EQ(faultOf([&] { files.openFile(kCurveFileName, 1, FileMode::output); }),
                 number(row.forOutput));
       EXPECT_FALSE(files.isOpen(1));
     }
@@ -449,7 +451,7 @@ TEST(FileTableHostErrors, OpenErrorsMapToTheirFaults) {
       FakeHostFiles host;
       FileTable files(host);
       for (int i = 0; i < 3; ++i) host.failNextOpen(row.error);
-      EXPECT_EQ(faultOf([&] { files.openFile("varcos.txt", 1, FileMode::byteMode); }),
+      EXPECT_EQ(faultOf([&] { files.openFile(kHelpFileName, 1, FileMode::byteMode); }),
                 number(row.forByteMode));
       EXPECT_EQ(host.opens.size(), isRefusal(row.error) ? 3U : 1U);
       EXPECT_FALSE(files.isOpen(1));
@@ -462,8 +464,8 @@ TEST(FileTableHostErrors, ErrorsOfTheOtherCallsMapThroughTheSameTable) {
     SCOPED_TRACE(row.name);
     FakeHostFiles host;
     FileTable files(host);
-    host.addFile("varcos.txt", "text");
-    files.openFile("varcos.txt", 2, FileMode::byteMode);
+    host.addFile(kHelpFileName, "text");
+    files.openFile(kHelpFileName, 2, FileMode::byteMode);
     std::string text(1, 'x');
     host.failNextRead(row.error);
     EXPECT_EQ(faultOf([&] { files.readBytes(2, text); }), number(row.forByteMode));
@@ -476,14 +478,14 @@ TEST(FileTableHostErrors, ErrorsOfTheOtherCallsMapThroughTheSameTable) {
     };
     for (const auto& [call, plan] : failures) {
       SCOPED_TRACE(call);
-      files.openFile("80loop1.txt", 1, FileMode::output);
+      files.openFile(kCurveFileName, 1, FileMode::output);
       files.outputChannel(1).writeText("x");
       plan();
       EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(row.forOutput));
       EXPECT_FALSE(files.isOpen(1));
     }
     host.failNextCurrentDirectory(row.error);
-    EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, FileMode::output); }),
+    EXPECT_EQ(faultOf([&] { files.openFile(kCurveFileName, 1, FileMode::output); }),
               number(row.forOutput));
   }
 }
@@ -493,7 +495,8 @@ TEST(FileTableHostErrors, ACurrentDirectoryBeyondTheHostsLimitIsABadName) {
     FakeHostFiles host;
     FileTable files(host);
     host.failNextCurrentDirectory(ERANGE);
-    EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, mode); }), number(Fault::badFileName));
+    EXPECT_EQ(faultOf([&] { files.openFile(kCurveFileName, 1, mode); }),
+              number(Fault::badFileName));
   }
 }
 
@@ -508,8 +511,8 @@ TEST(FileTableHostErrors, AbsoluteNameNeedsNoCurrentDirectory) {
 TEST(FileTableHostErrors, RefusedReadWriteAndWriteOnlyAreTriedOnlyInByteMode) {
   FakeHostFiles host;
   FileTable files(host);
-  host.addReadOnlyFile("80loop1.txt", "old");
-  EXPECT_EQ(faultOf([&] { files.openFile("80loop1.txt", 1, FileMode::output); }),
+  host.addReadOnlyFile(kCurveFileName, "old");
+  EXPECT_EQ(faultOf([&] { files.openFile(kCurveFileName, 1, FileMode::output); }),
             number(Fault::pathFileAccessError));
   EXPECT_EQ(host.opens, std::vector{OpenAccess::writeOnly});
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -35,7 +36,7 @@ TEST(CurveFile, DefaultRunWritesTheFourteenLinesByteForByte) {
   const ScratchDirectory directory;
   const RunOutput run = runTunlin(kDefaultRun, directory);
   EXPECT_EQ(run.exitStatus, 0);
-  const std::string file = directory.read("80loop1.txt");
+  const std::string file = directory.read(kCurveFileName);
   EXPECT_EQ(file, defaultCurveFile());
   // The layout spelled out once, apart from the helper that builds it.
   const std::string header = "Version 1.07g 1\r\n";
@@ -47,16 +48,16 @@ TEST(CurveFile, DefaultRunWritesTheFourteenLinesByteForByte) {
 
 TEST(CurveFile, RewritingALongerFileLeavesExactlyTheNewContent) {
   const ScratchDirectory directory;
-  directory.write("80loop1.txt", std::string(5000, 'o'));
+  directory.write(kCurveFileName, std::string(5000, 'o'));
   const RunOutput run = runTunlin(kDefaultRun, directory);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(directory.read("80loop1.txt"), defaultCurveFile());
+  EXPECT_EQ(directory.read(kCurveFileName), defaultCurveFile());
 }
 
 TEST(CurveFile, FullDeviceUnderTheNameIsDiskFullAtTheClose) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const ScratchDirectory directory;
-  std::filesystem::create_symlink("/dev/full", directory.path() / "80loop1.txt");
+  std::filesystem::create_symlink("/dev/full", directory.path() / kCurveFileName);
   const RunOutput run = runTunlin(kDefaultRun, directory);
   EXPECT_TRUE(run.standardOutput.ends_with(
       "\r\nDiskette/Festplatte voll in Modul TUNLIN   an Adresse 1500:0040\r\n"))
@@ -67,7 +68,7 @@ TEST(CurveFile, FullDeviceUnderTheNameIsDiskFullAtTheClose) {
 
 TEST(CurveFile, DirectoryUnderTheNameIsAnAccessFaultAtTheOpen) {
   const ScratchDirectory directory;
-  std::filesystem::create_directory(directory.path() / "80loop1.txt");
+  std::filesystem::create_directory(directory.path() / kCurveFileName);
   const RunOutput run = runTunlin(kDefaultRun, directory);
   EXPECT_TRUE(run.standardOutput.ends_with(
       "\r\nPfad-/Datei-Zugriffsfehler in Modul TUNLIN   an Adresse 1500:0010\r\n"))

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -45,14 +47,14 @@ TEST(BatchRun, DefaultsAccepted) {
   EXPECT_TRUE(contains(run.standardOutput, "\r\npi= 3.141592653589793 \r\n"));
   EXPECT_TRUE(contains(run.standardOutput, "\r\nL= 19.3 uH\r\n"));
   EXPECT_TRUE(contains(run.standardOutput, "Frequency= 6083 kHz         Steps= 545 \r\n"));
-  EXPECT_EQ(dir.read("80loop1.txt").substr(0, 17), "Version 1.07g 1\r\n");
+  EXPECT_EQ(dir.read(kCurveFileName).substr(0, 17), "Version 1.07g 1\r\n");
 }
 
 TEST(BatchRun, EntryPassThenAccept) {
   ScratchDirectory dir;
   const RunOutput run = runTunlin("n" + kEntries3500 + "yk", dir);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
+  EXPECT_EQ(dir.read(kCurveFileName), kCurve3500);
   EXPECT_TRUE(
       contains(run.standardOutput, "Steps min Was: 0? 0\r\nFreq Low Was: 3304 KHz? 3500\r\n"));
   EXPECT_TRUE(contains(run.standardOutput, "Ok ? Y/N/Q>\r\n"));
@@ -67,7 +69,7 @@ TEST(BatchRun, SecondPassShowsTheValuesOfTheFirst) {
   EXPECT_TRUE(contains(run.standardOutput, "Cmax in pF Was: 120 pF? "));
   EXPECT_TRUE(contains(run.standardOutput, "Cmax in pF Was: 100 pF? "));
   EXPECT_TRUE(contains(run.standardOutput, "Freq Low Was: 3500 KHz? "));
-  EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
+  EXPECT_EQ(dir.read(kCurveFileName), kCurve3500);
 }
 
 TEST(BatchRun, AnyKeyButYAndNQuitsAtTheConfirmation) {
@@ -76,7 +78,7 @@ TEST(BatchRun, AnyKeyButYAndNQuitsAtTheConfirmation) {
     ScratchDirectory dir;
     const RunOutput run = runTunlin("n" + kEntries3500 + key + "yk", dir);
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_FALSE(dir.exists("80loop1.txt"));
+    EXPECT_FALSE(dir.exists(kCurveFileName));
     EXPECT_TRUE(run.standardOutput.ends_with("Ok ? Y/N/Q>\r\n")) << "nothing more is shown";
   }
 }
@@ -84,7 +86,7 @@ TEST(BatchRun, AnyKeyButYAndNQuitsAtTheConfirmation) {
 TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
   ScratchDirectory dir;
   const std::string help = helpText();
-  dir.write("varcos.txt", help);
+  dir.write(kHelpFileName, help);
   // A key after the first page, Z after the second.
   const RunOutput run = runTunlin(
       "h z"
@@ -111,24 +113,24 @@ TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
       << "the third page is not shown";
   EXPECT_TRUE(contains(afterPages, "Use default parameters Y/N or Help ?>"))
       << "Z returns to the dialog";
-  EXPECT_TRUE(dir.exists("80loop1.txt"));
+  EXPECT_TRUE(dir.exists(kCurveFileName));
 }
 
 TEST(BatchRun, QInTheHelpViewerEndsTheRun) {
   ScratchDirectory dir;
-  dir.write("varcos.txt", helpText());
+  dir.write(kHelpFileName, helpText());
   const RunOutput run = runTunlin("hq", dir);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_FALSE(dir.exists("80loop1.txt"));
+  EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
 TEST(BatchRun, AMissingHelpFileIsCreatedEmpty) {
   ScratchDirectory dir;
   const RunOutput run = runTunlin("?\ryk", dir);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(dir.exists("varcos.txt"));
-  EXPECT_EQ(dir.read("varcos.txt"), "");
-  EXPECT_TRUE(dir.exists("80loop1.txt")) << "Enter at the end of the text returns to the dialog";
+  EXPECT_TRUE(dir.exists(kHelpFileName));
+  EXPECT_EQ(dir.read(kHelpFileName), "");
+  EXPECT_TRUE(dir.exists(kCurveFileName)) << "Enter at the end of the text returns to the dialog";
 }
 
 TEST(BatchRun, ARejectedLineIsAskedForAgain) {
@@ -138,7 +140,7 @@ TEST(BatchRun, ARejectedLineIsAskedForAgain) {
   EXPECT_TRUE(
       contains(run.standardOutput,
                "Freq Low Was: 3304 KHz? 3304 KHz\r\nKorrigieren Sie die Eingabe\r\n? 3500\r\n"));
-  EXPECT_EQ(dir.read("80loop1.txt"), kCurve3500);
+  EXPECT_EQ(dir.read(kCurveFileName), kCurve3500);
 }
 
 TEST(BatchRun, ZeroCapacitanceDividesByZero) {
@@ -147,7 +149,7 @@ TEST(BatchRun, ZeroCapacitanceDividesByZero) {
   EXPECT_EQ(run.exitStatus, 11);
   EXPECT_TRUE(run.standardOutput.ends_with(
       "\r\nDivision durch Null in Modul TUNLIN   an Adresse 1200:0010\r\n"));
-  EXPECT_FALSE(dir.exists("80loop1.txt"));
+  EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
 TEST(BatchRun, InputEndingInsideAnEntry) {
@@ -163,7 +165,7 @@ TEST(BatchRun, InputEndingAtAKeyWaitEndsSilently) {
   const RunOutput run = runTunlin("y", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(run.standardOutput.ends_with(std::string(80, '\xC4')));
-  EXPECT_FALSE(dir.exists("80loop1.txt"));
+  EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -31,8 +33,8 @@ int waitFor(pid_t child, std::chrono::milliseconds limit) {
 
 TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   ScratchDirectory dir;
-  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / "varcos.txt",
-                             dir.path() / "varcos.txt");
+  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
+                             dir.path() / kHelpFileName);
   // Paging through the whole help text again and again writes far more than
   // a pipe holds.
   std::string keys;
@@ -66,7 +68,7 @@ TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   }
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_FALSE(dir.exists("80loop1.txt"));
+  EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
 }  // namespace

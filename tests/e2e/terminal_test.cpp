@@ -15,7 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -191,11 +193,11 @@ TEST_F(TerminalRun, DefaultRunShowsItsScreensAndHandsTheTerminalBack) {
   const std::string twoLines = text.substr(text.rfind('\n', lastStart - 1) + 1, over);
   EXPECT_FALSE(lastLine.empty()) << text;
   EXPECT_NE(twoLines.find("Steps= 545"), std::string::npos) << text;
-  EXPECT_TRUE(directory.exists("80loop1.txt"));
+  EXPECT_TRUE(directory.exists(kCurveFileName));
 }
 
 TEST_F(TerminalRun, FaultReportWaitsForAKeyWithItsPromptInUtf8) {
-  std::filesystem::create_directory(directory.path() / "80loop1.txt");
+  std::filesystem::create_directory(directory.path() / kCurveFileName);
   TmuxRun run(directory);
   ASSERT_TRUE(run.reachSummary()) << run.pane();
   run.keys("x");
@@ -247,8 +249,8 @@ TEST_F(TerminalRun, EntryPassWithEditingKeys) {
 }
 
 TEST_F(TerminalRun, HelpViewerShowsItsStatusRowInYellowUnderTheText) {
-  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / "varcos.txt",
-                             directory.path() / "varcos.txt");
+  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
+                             directory.path() / kHelpFileName);
   TmuxRun run(directory);
   ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
   run.keys("h");
@@ -275,7 +277,7 @@ TEST_F(TerminalRun, HelpViewerShowsItsStatusRowInYellowUnderTheText) {
   run.keys("q");
   ASSERT_TRUE(run.over()) << run.pane();
   EXPECT_EQ(run.status(), "0\n");
-  EXPECT_FALSE(directory.exists("80loop1.txt"));
+  EXPECT_FALSE(directory.exists(kCurveFileName));
   EXPECT_TRUE(run.settingsRestored());
 }
 
@@ -306,7 +308,7 @@ TEST_F(TerminalRun, AReaderLeavingTheRedirectedOutputLeavesTheKeyboardRestored) 
   ASSERT_TRUE(run.over()) << run.pane();
   EXPECT_EQ(run.status(), "0\n");
   EXPECT_TRUE(run.settingsRestored());
-  EXPECT_TRUE(directory.exists("80loop1.txt"));
+  EXPECT_TRUE(directory.exists(kCurveFileName));
 }
 
 TEST_F(TerminalRun, TooSmallWindowShowsItsSizeUntilItIsLargeEnough) {

@@ -72,7 +72,7 @@ void appendCursorPosition(std::string& out, int row, int column) {
 Renderer::Renderer(CursorControl cursorControl) : cursorControl_(cursorControl) {}
 
 void Renderer::forget() {
-  known_ = false;
+  contentKnown_ = false;
   attribute_ = -1;
   cursorRow_ = 0;
   cursorColumn_ = 0;
@@ -82,7 +82,7 @@ void Renderer::forget() {
 }
 
 bool Renderer::scrollWouldLoseUndrawnRow(const TextScreen& screen) const {
-  if (!known_) return true;
+  if (!contentKnown_) return true;
   const std::uint64_t pending = screen.scrollCount() - shownScrolls_;
   if (pending >= static_cast<std::uint64_t>(kWindowBottom)) return true;
   // Once the pending scrolls are drawn, the terminal's row 1 is this one.
@@ -132,7 +132,7 @@ void Renderer::clearAll(std::string& out) {
   shown_.fill(ScreenCell{' ', pc_attribute::kDefault});
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  known_ = true;
+  contentKnown_ = true;
 }
 
 void Renderer::scrollWindow(const TextScreen& screen, std::string& out) {
@@ -266,7 +266,7 @@ void Renderer::drawFrame(const TextScreen& screen, std::string& out) {
   printRow_ = screen.row();
   printColumn_ = screen.column();
   std::string body;
-  if (!known_) {
+  if (!contentKnown_) {
     clearAll(body);
     shownScrolls_ = screen.scrollCount();
   }
@@ -322,7 +322,7 @@ void Renderer::appendFarewell(int terminalRows, std::string& out) {
                     [](const ScreenCell& cell) {
                       return !isBlank(cell.glyph) || backgroundOf(cell.attribute) != 0;
                     });
-    if (shows && known_) {
+    if (shows && contentKnown_) {
       lastOutputRow = row;
       break;
     }

@@ -65,7 +65,7 @@ class Renderer {
   CursorControl cursorControl_;
   // What the terminal shows in the model's 80 by 25 cells.
   std::array<ScreenCell, kCells> shown_{};
-  bool known_ = false;
+  bool contentKnown_ = false;
   std::uint64_t shownScrolls_ = 0;
   // The terminal's state as the last frame left it; 0 and unknown values
   // make the next frame set it from scratch.
