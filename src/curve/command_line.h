@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tunlin::curve {
+
+// A command line that does not fit the usage: its message names what is
+// wrong; the program prints it with the usage hint and exits with status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Command { fit, compare, step, freq, plot, follow, help, version };
+
+// The options of every command, as given; each command takes only its own
+// (the parser refuses the others). Names are left as text here where a later
+// unit knows their meaning (the model, the unit).
+struct CommandLine {
+  Command command = Command::help;
+  std::vector<std::string> operands;
+
+  std::optional<std::string> model;   // --model
+  std::optional<std::string> points;  // --points
+  std::optional<std::string> output;  // -o, --output
+  std::optional<std::string> unit;    // --unit
+  std::optional<double> cmaxPF;       // --cmax
+  std::optional<std::int32_t> jump;   // --jump
+  bool all = false;                   // --all
+
+  // follow
+  bool listRigs = false;                    // --list-rigs
+  std::optional<int> rigModel;              // --rig-model
+  std::optional<std::string> rigFile;       // --rig-file
+  std::optional<int> serialSpeed;           // --serial-speed
+  std::vector<std::string> configuration;   // --set-conf KEY=VALUE, repeatable
+  std::optional<int> intervalMilliseconds;  // --interval
+  std::optional<double> minimumChangeKHz;   // --min-change
+};
+
+// Reads the arguments after the program's name. Options may come before or
+// after the operands, as "--name VALUE" or "--name=VALUE"; "--" ends the
+// options; "-" is an operand (standard input or output). --help and --version
+// are commands of their own, alone or after a command.
+CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+
+// The usage text of --help.
+std::string usageText();
+
+}  // namespace tunlin::curve
