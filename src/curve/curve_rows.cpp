@@ -1,10 +1,13 @@
 #include "curve/curve_rows.h"
 
+#include <cmath>
+#include <limits>
 #include <variant>
 
 #include "console/number_reader.h"
 #include "curve/curve_error.h"
 #include "curve/message_text.h"
+#include "curve/points_file.h"
 
 namespace tunlin::curve {
 namespace {
@@ -69,6 +72,8 @@ std::optional<std::pair<double, double>> twoValues(std::string_view line, bool w
     const NumberRead read = readNumberItem(fields[i], 0, width);
     if (read.fault || read.next != fields[i].size()) return std::nullopt;
     *targets[i] = whole ? std::get<std::int32_t>(read.value) : std::get<double>(read.value);
+    // The rows hold singles.
+    if (std::fabs(*targets[i]) > std::numeric_limits<float>::max()) return std::nullopt;
   }
   return values;
 }
@@ -108,6 +113,9 @@ CurveRows readCurveRows(std::string_view text, std::string_view name) {
       }
       const auto row = twoValues(line, false);
       if (!row) fail("expected a row of a frequency and a step: " + quotedText(line));
+      if (std::fabs(row->second) > kLargestStep) {
+        fail("a step beyond -9999999 to 9999999, which no curve file holds: " + quotedText(line));
+      }
       curve.rows.push_back({row->first, row->second, lineNumber});
     }
   }

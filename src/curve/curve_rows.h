@@ -26,8 +26,9 @@ struct CurveRows {
   std::vector<CurveRow> rows;  // at least one
 };
 
-// Reads the rows; any line not in that format is a CurveError naming `name`,
-// the line and its text. Lines may end in CR LF, as tunlin writes them, or LF.
+// Reads the rows; any line not in that format (also a value no single holds,
+// a step beyond -9999999 to 9999999) is a CurveError naming `name`, the line
+// and its text. Lines may end in CR LF, as tunlin writes them, or LF.
 CurveRows readCurveRows(std::string_view text, std::string_view name);
 
 }  // namespace tunlin::curve

@@ -56,9 +56,8 @@ TEST(CurveRows, ReadsEveryFormOfAValueText) {
     double read;
   };
   const std::vector<Case> cases = {
-      {12345678.0F, " 1.234568E+07", 12345680},  // 8 digits: the exponent form
-      {9999999.0F, " 9999999", 9999999},         // 7 digits still plain
-      {1e7F, " 1E+07", 1e7},
+      {9999999.0F, " 9999999", 9999999},  // 7 digits still plain
+      {-9999999.0F, "-9999999", -9999999},
       {0.5F, " .5", 0.5},
       {-0.25F, "-.25", -0.25},
       {-1.5F, "-1.5", -1.5},
@@ -75,12 +74,21 @@ TEST(CurveRows, ReadsEveryFormOfAValueText) {
     EXPECT_EQ(curve.rows[0].frequencyKHz, row.read);
     EXPECT_EQ(curve.rows[0].step, row.read);
   }
+  // 8 digits, which only a frequency can have: the exponent form.
+  ASSERT_EQ(formatSingle(12345678.0F), " 1.234568E+07");
+  ASSERT_EQ(formatSingle(1e7F), " 1E+07");
+  const CurveRows curve = readCurveRows(
+      std::string(kHeader) + rangeLine(0, 5) + rowLine(12345678.0F, 0) + rowLine(1e7F, 5),
+      "80loop1.txt");
+  EXPECT_EQ(curve.rows[0].frequencyKHz, 12345680);
+  EXPECT_EQ(curve.rows[1].frequencyKHz, 1e7);
 }
 
 TEST(CurveRows, ReadsTheLargestTableAndLineFeedsAlone) {
   std::string text = std::string(kHeader) + rangeLine(0, 1498);
-  for (int row = 0; row < kMaxCurveRows; ++row)
+  for (int row = 0; row < kMaxCurveRows; ++row) {
     text += rowLine(3000.0F + row, static_cast<float>(row));
+  }
   EXPECT_EQ(readCurveRows(text, "80loop1.txt").rows.size(), 1499u);
   std::string lineFeeds;
   for (const char c : text) {
@@ -125,6 +133,12 @@ TEST(CurveRows, NamesTheLineThatIsNotTunlins) {
        "80loop1.txt:3: expected a row of a frequency and a step: ' 3304\\x090'"},
       {start + " 1E+400 0\r\n",
        "80loop1.txt:3: expected a row of a frequency and a step: ' 1E+400 0'"},
+      {start + " 1E+39 0\r\n",
+       "80loop1.txt:3: expected a row of a frequency and a step: ' 1E+39 0'"},
+      {start + rowLine(3304, 1.234568E+07F),
+       "80loop1.txt:3: a step beyond -9999999 to 9999999, which no curve file holds: ' 3304        "
+       "  "
+       "1.234568E+07 '"},
       {start + rowLine(3304, 0) + "\r\n" + rowLine(6083, 545),
        "80loop1.txt:4: expected a row of a frequency and a step: ''"},
       // tunlin ends every line; a file without the last end was cut short.
