@@ -173,6 +173,7 @@ double Curve::stepInPiece(std::size_t k, double value) const {
   double high = 1.0;
   for (int i = 0; i < kBisections; ++i) {
     const double middle = (low + high) / 2;
+    if (middle == low || middle == high) break;  // as narrow as a double gets
     const double y = hermite(middle, y0, y1, slopes_[k] * h, slopes_[k + 1] * h);
     if ((y < value) == risingPiece) {
       low = middle;

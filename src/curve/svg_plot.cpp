@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "curve/nice_ticks.h"
@@ -27,6 +28,11 @@ constexpr double kErrorMargin = 0.15;
 constexpr std::string_view kCurveColour = "#1f5fa8";
 constexpr std::string_view kPointColour = "#c0392b";
 constexpr std::string_view kGridColour = "#dddddd";
+
+// A position rounded to half pixels, counted in them: what a screen can show.
+long halfPixel(double position) {
+  return std::lround(position * 2);
+}
 
 // Two decimals are a hundredth of a pixel: finer than any screen.
 std::string coordinate(double value) {
@@ -146,9 +152,28 @@ class SvgWriter {
   std::string out_;
 };
 
+// About the width of a digit of the 12-unit sans-serif font, and room
+// between two labels.
+constexpr double kDigitWidth = 7;
+constexpr double kLabelGap = 14;
+
+// As many step ticks as their labels leave room for, up to 8.
+Ticks stepTicksThatFit(const Axis& x) {
+  for (int wanted = 8;; --wanted) {
+    Ticks ticks = niceTicks(x.data().low, x.data().high, wanted);
+    if (wanted == 2 || ticks.values.size() < 2) return ticks;
+    std::size_t longest = 0;
+    for (const double value : ticks.values) {
+      longest = std::max(longest, tickLabel(value, ticks.decimals).size());
+    }
+    const double spacing = x(ticks.values[1]) - x(ticks.values[0]);
+    if (static_cast<double>(longest) * kDigitWidth + kLabelGap <= spacing) return ticks;
+  }
+}
+
 // Grid lines and labels of the step ticks under a panel.
 void stepTicks(SvgWriter& svg, const Axis& x, double top, double bottom) {
-  const Ticks ticks = niceTicks(x.data().low, x.data().high, 8);
+  const Ticks ticks = stepTicksThatFit(x);
   for (const double value : ticks.values) {
     svg.line("grid", x(value), top, x(value), bottom, kGridColour, 1);
     svg.text(x(value), bottom + 16, "middle", tickLabel(value, ticks.decimals));
@@ -171,9 +196,21 @@ void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& 
   stepTicks(svg, x, kErrorTop, kErrorBottom);
   valueTicks(svg, y, 5);
   svg.line("zero", kLeft, y(0.0), kRight, y(0.0), "black", 1);
-  for (const LeftOutPoint& point : leftOut) {
-    svg.line("stem", x(point.step), y(0.0), x(point.step), y(point.errorKHz), kPointColour, 1.5);
-    svg.circle("stem-end", x(point.step), y(point.errorKHz), 2, kPointColour);
+  // Of the errors on one half pixel column only the extremes show.
+  for (std::size_t i = 0; i < leftOut.size();) {
+    const long column = halfPixel(x(leftOut[i].step));
+    double lowest = leftOut[i].errorKHz;
+    double highest = lowest;
+    for (; i < leftOut.size() && halfPixel(x(leftOut[i].step)) == column; ++i) {
+      lowest = std::min(lowest, leftOut[i].errorKHz);
+      highest = std::max(highest, leftOut[i].errorKHz);
+    }
+    const auto stem = [&](double error) {
+      svg.line("stem", column / 2.0, y(0.0), column / 2.0, y(error), kPointColour, 1.5);
+      svg.circle("stem-end", column / 2.0, y(error), 2, kPointColour);
+    };
+    stem(lowest);
+    if (highest != lowest) stem(highest);
   }
   svg.rect("error-area", kLeft, kErrorTop, kRight, kErrorBottom);
   svg.text(kLeft, kErrorTop - 8, "start",
@@ -228,8 +265,14 @@ std::string plotSvg(const PlotData& data) {
   for (const CurvePoint& point : data.curve)
     path.emplace_back(x(point.step), y(point.frequencyKHz));
   if (!path.empty()) svg.polyline("curve", path, kCurveColour);
+  // A point on the half pixel of one already drawn adds nothing to see.
+  std::set<std::pair<long, long>> drawn;
   for (const CurvePoint& point : data.points) {
-    svg.circle("point", x(point.step), y(point.frequencyKHz), 3, kPointColour);
+    const std::pair<long, long> place = {halfPixel(x(point.step)),
+                                         halfPixel(y(point.frequencyKHz))};
+    if (drawn.insert(place).second) {
+      svg.circle("point", place.first / 2.0, place.second / 2.0, 3, kPointColour);
+    }
   }
   svg.rect("plot-area", kLeft, kTop, kRight, mainBottom);
   svg.text(22, (kTop + mainBottom) / 2, "middle", "frequency (kHz)", -90);

@@ -32,9 +32,11 @@ std::vector<CurvePoint> curveSamples(const Curve& curve, int count = kCurveSampl
 
 // A self-contained SVG picture: frequency over step with labelled axes at
 // round numbers, the curve, the points, and below it a panel of each
-// left-out point's error in kHz as a stem from a zero line. The elements a
-// test looks for carry a class: plot-area, curve, point, error-area, zero,
-// stem.
+// left-out point's error in kHz as a stem from a zero line. Points on one
+// half pixel are drawn once, and of the errors on one half pixel column only
+// the extremes, so that 100,000 points still make a small picture. The
+// elements a test looks for carry a class: plot-area, curve, point,
+// error-area, zero, stem.
 std::string plotSvg(const PlotData& data);
 
 }  // namespace tunlin::curve

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,7 +136,7 @@ PlotCase fitOfSharedData(const std::string& file) {
   const std::vector<CurvePoint> points = curvePoints(set);
   const Curve curve = makeCurve(ModelKind::pchip, points);
   PlotData data{file + " & pchip <default>", curveSamples(curve), points,
-                leaveOneOut(ModelKind::pchip, points).points};
+                leaveOneOut(ModelKind::pchip, set).points};
   return {file, data, set.direction};
 }
 
@@ -199,6 +200,47 @@ TEST(SvgPlot, EverythingLiesInsideItsPanelAndTheCurveKeepsItsDirection) {
     }
     EXPECT_EQ(stems, row.data.leftOut.size());
   }
+}
+
+TEST(SvgPlot, ManyPointsMakeASmallPictureThatKeepsTheLargestErrors) {
+  // 20,000 noisy points of an ideal loop, each with an error.
+  std::mt19937 random(4);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  const testing::IdealLoop loop{0, 3500, 2000000, 10500};
+  PlotData data{"dense", {}, {}, {}};
+  for (int i = 0; i < 20000; ++i) {
+    const double step = i * 100;
+    data.points.push_back({step, loop.at(step) + noise(random)});
+    const double error = noise(random);
+    data.leftOut.push_back({step, loop.at(step), loop.at(step) + error, step, error, 0});
+  }
+  data.curve = curveSamples(makeCurve(ModelKind::lc, loop.pointsAt({0, 2000000})));
+  const std::string svg = plotSvg(data);
+  EXPECT_LT(svg.size(), 1'000'000u);
+
+  const std::vector<Element> elements = parseSvg(svg);
+  const Box plot = boxOf(elements, "plot-area");
+  double zero = 0;
+  double longestUp = 0;
+  double longestDown = 0;
+  for (const Element& e : elements) {
+    if (e.name == "circle" && e.hasClass("point")) {
+      EXPECT_TRUE(plot.holds(e.number("cx"), e.number("cy")));
+    }
+    if (e.name == "line" && e.hasClass("zero")) zero = e.number("y1");
+    if (e.name == "line" && e.hasClass("stem")) {
+      longestUp = std::max(longestUp, e.number("y1") - e.number("y2"));
+      longestDown = std::max(longestDown, e.number("y2") - e.number("y1"));
+    }
+  }
+  EXPECT_GT(zero, 0);
+  double largest = 0;
+  double smallest = 0;
+  for (const LeftOutPoint& point : data.leftOut) {
+    largest = std::max(largest, point.errorKHz);
+    smallest = std::min(smallest, point.errorKHz);
+  }
+  EXPECT_NEAR(longestUp / longestDown, largest / -smallest, 0.01);
 }
 
 TEST(SvgPlot, LabelsTheAxesAndTheErrorsAtRoundNumbers) {
