@@ -25,8 +25,12 @@ std::string_view modelName(ModelKind kind);
 // in it.
 enum class InterpolationSpace { frequency, inverseSquare };
 
-// Measured by leaving each point out of the shared real data sets and of
-// ideal loops: 1/f^2 is never worse there and far better on sparse points.
+// Chosen by leaving each point out. On the shared real loops the two spaces
+// are about even (pchip RMS: 1.45 and 10.2 kHz both ways on the HB9IIU sets,
+// 138 against 170 kHz on SH123 in favour of 1/f^2; linear: 149 against
+// 193 kHz on SH123 in favour of f). On ideal loops 1/f^2 is exact and f is
+// not (pchip on 12 points of a 3:1 loop: 155 kHz RMS), and with noise added
+// 1/f^2 stays at the noise while f stays far off.
 inline constexpr InterpolationSpace kDefaultSpace = InterpolationSpace::inverseSquare;
 
 // A monotone step-to-frequency curve over a closed step range.

@@ -35,12 +35,13 @@ struct LeaveOneOut {
 // monotone fit) with the curve made from the others' monotone points. The
 // rest is not fitted anew: taking one point out of a monotone sequence leaves
 // it monotone, and the median fit lets a point move its neighbours little.
+// For pchip and linear only the neighbourhood of the point left out is
+// rebuilt, so that each costs O(log n), not a whole new curve.
 LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set,
                         InterpolationSpace space = kDefaultSpace);
 
 // The same for points a curve is made from, each compared with its own
-// frequency. For pchip and linear only the neighbourhood of the point left out
-// is rebuilt, so that each costs O(log n), not a whole new curve.
+// frequency.
 LeaveOneOut leaveOneOut(ModelKind kind, std::span<const CurvePoint> points,
                         InterpolationSpace space = kDefaultSpace);
 
