@@ -1,0 +1,42 @@
+#include "curve_test_data.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tunlin::curve::testing {
+
+std::string dataFileText(const std::string& name) {
+  const std::string path = std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/data/" + name;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot open " + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+double idealLoopKHz(double step, double firstStep, double firstKHz, double lastStep,
+                    double lastKHz) {
+  const long double first = 1.0L / (static_cast<long double>(firstKHz) * firstKHz);
+  const long double last = 1.0L / (static_cast<long double>(lastKHz) * lastKHz);
+  const long double share = (static_cast<long double>(step) - firstStep) / (lastStep - firstStep);
+  return static_cast<double>(1.0L / std::sqrt(first + share * (last - first)));
+}
+
+std::vector<CurvePoint> IdealLoop::pointsAt(const std::vector<double>& steps) const {
+  std::vector<CurvePoint> points;
+  for (const double step : steps) points.push_back({step, at(step)});
+  return points;
+}
+
+std::vector<MeasuredPoint> measured(const std::vector<CurvePoint>& points) {
+  std::vector<MeasuredPoint> out;
+  int line = 0;
+  for (const CurvePoint& point : points) {
+    out.push_back({static_cast<std::int32_t>(point.step), point.frequencyKHz, ++line});
+  }
+  return out;
+}
+
+}  // namespace tunlin::curve::testing

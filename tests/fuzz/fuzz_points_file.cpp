@@ -1,0 +1,95 @@
+// Arbitrary bytes as a points file, taken through everything a fit does with
+// it: the point set, each model and space, leave-one-out, plateaus, lookups
+// and the picture. The first byte chooses the unit option. Only a CurveError
+// may come out; a broken promise of a unit aborts.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "curve/curve_error.h"
+#include "curve/curve_model.h"
+#include "curve/leave_one_out.h"
+#include "curve/plateaus.h"
+#include "curve/point_set.h"
+#include "curve/points_file.h"
+#include "curve/svg_plot.h"
+
+namespace {
+
+using namespace tunlin::curve;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::optional<FrequencyUnit> unitOption(std::uint8_t byte) {
+  switch (byte % 4) {
+    case 1:
+      return FrequencyUnit::hertz;
+    case 2:
+      return FrequencyUnit::kiloHertz;
+    case 3:
+      return FrequencyUnit::megaHertz;
+    default:
+      return std::nullopt;
+  }
+}
+
+void checkPointSet(const PointSet& set) {
+  require(set.points.size() >= 2);
+  for (std::size_t i = 1; i < set.points.size(); ++i) {
+    require(set.points[i].step > set.points[i - 1].step);
+    const double change = set.points[i].curveKHz - set.points[i - 1].curveKHz;
+    require(set.direction == Direction::rising ? change >= 0 : change <= 0);
+  }
+}
+
+void checkCurve(const Curve& curve, const std::vector<CurvePoint>& points) {
+  for (const CurvePoint& point : points) {
+    require(curve.frequencyAt(point.step) >= curve.lowestFrequency());
+    require(curve.frequencyAt(point.step) <= curve.highestFrequency());
+    const double step = curve.stepFor(point.frequencyKHz);
+    require(step >= curve.lowestStep() && step <= curve.highestStep());
+  }
+  const double middle = (curve.lowestFrequency() + curve.highestFrequency()) / 2;
+  const double step = curve.stepFor(middle);
+  require(step >= curve.lowestStep() && step <= curve.highestStep());
+}
+
+void fit(std::string_view text, std::optional<FrequencyUnit> unit) {
+  const PointSet set = makePointSet(readPointsFile(text, "points.csv", unit), "points.csv");
+  checkPointSet(set);
+  monotoneViolations(set);
+  const std::vector<CurvePoint> points = curvePoints(set);
+  findPlateaus(points);
+  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::lc}) {
+    for (const InterpolationSpace space :
+         {InterpolationSpace::frequency, InterpolationSpace::inverseSquare}) {
+      const Curve curve = makeCurve(kind, points, space);
+      checkCurve(curve, points);
+      const LeaveOneOut result = leaveOneOut(kind, points, space);
+      require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
+      if (kind == ModelKind::pchip && space == kDefaultSpace) {
+        const std::string svg = plotSvg({"fuzz", curveSamples(curve, 64), points, result.points});
+        require(svg.ends_with("</svg>\n"));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  try {
+    fit(text, unitOption(data[0]));
+  } catch (const CurveError&) {
+  }
+  return 0;
+}
