@@ -1,0 +1,190 @@
+#include "curve/commands.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "curve/curve_error.h"
+#include "curve/curve_source.h"
+#include "curve/fit_table.h"
+#include "curve/input_text.h"
+#include "curve/leave_one_out.h"
+#include "curve/output_file.h"
+#include "curve/reports.h"
+#include "curve/svg_plot.h"
+#include "curve/whole_step.h"
+#include "tuning/curve_file_text.h"
+#include "tuning/version.h"
+
+namespace tunlin::curve {
+namespace {
+
+std::optional<FrequencyUnit> unitOf(const CommandLine& line) {
+  if (!line.unit) return std::nullopt;
+  const std::optional<FrequencyUnit> unit = frequencyUnitNamed(*line.unit);
+  if (!unit) throw UsageError("--unit wants kHz, Hz or MHz, not '" + *line.unit + "'");
+  return unit;
+}
+
+ModelKind modelOf(const CommandLine& line) {
+  if (!line.model) return ModelKind::pchip;
+  const std::optional<ModelKind> kind = modelNamed(*line.model);
+  if (!kind) throw UsageError("--model wants pchip, linear or lc, not '" + *line.model + "'");
+  return *kind;
+}
+
+// A number operand: finite, and positive where a frequency is meant.
+double numberOperand(std::string_view text, std::string_view what, bool positive) {
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value) || (positive && value <= 0.0)) {
+    throw UsageError(std::string(what) + " wants " + (positive ? "a positive number" : "a number") +
+                     ", not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+// The curve of step, freq, plot and follow: the points with a model, or a
+// curve file, 80loop1.txt in the current directory by default.
+CurveSource curveOf(const CommandLine& line, std::size_t fileOperand) {
+  if (line.points) {
+    return CurveSource::fromPoints(readMeasuredCurve(*line.points, unitOf(line)), modelOf(line));
+  }
+  const std::string name =
+      line.operands.size() > fileOperand ? line.operands[fileOperand] : std::string(kCurveFileName);
+  return CurveSource::fromCurveFile(name);
+}
+
+void printLine(const std::string& text) {
+  writeStream(stdout, text + "\n", "standard output");
+}
+
+int fit(const CommandLine& line) {
+  const MeasuredCurve points = readMeasuredCurve(line.operands[0], unitOf(line));
+  const ModelKind kind = modelOf(line);
+  const double cmaxPF = line.cmaxPF.value_or(kDefaultCmaxPF);
+  const std::int32_t lowest = points.set.points.front().step;
+  const std::int32_t highest = points.set.points.back().step;
+  const std::int32_t jump = line.jump.value_or(defaultJump(lowest, highest));
+  const FittedTable table = fitTable(kind, points.set, cmaxPF, jump);
+  const std::string output = line.output.value_or(std::string(kCurveFileName));
+  const std::string report =
+      fitReport(points, kind, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
+  writeOutputFile(output, curveFileText(table.lowestStep, table.highestStep, table.table));
+  // With the curve file on standard output, the report goes to the messages.
+  writeStream(output == "-" ? stderr : stdout, report,
+              output == "-" ? "standard error" : "standard output");
+  return 0;
+}
+
+int compare(const CommandLine& line) {
+  const MeasuredCurve points = readMeasuredCurve(line.operands[0], unitOf(line));
+  writeStream(stdout, compareReport(points), "standard output");
+  return 0;
+}
+
+int step(const CommandLine& line) {
+  const double kHz = numberOperand(line.operands[0], "step", true);
+  const CurveSource curve = curveOf(line, 1);
+  printLine(std::to_string(nearestWholeStep(curve.stepFor(kHz))));
+  return 0;
+}
+
+int freq(const CommandLine& line) {
+  const double stepValue = numberOperand(line.operands[0], "freq", false);
+  const CurveSource curve = curveOf(line, 1);
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.3f", curve.frequencyAt(stepValue));
+  printLine(text.data());
+  return 0;
+}
+
+int plot(const CommandLine& line) {
+  PlotData data;
+  std::optional<MeasuredCurve> points;
+  if (line.points) points = readMeasuredCurve(*line.points, unitOf(line));
+  const bool fromFile = !line.operands.empty() || !points;
+  const CurveSource curve =
+      fromFile ? CurveSource::fromCurveFile(line.operands.empty() ? std::string(kCurveFileName)
+                                                                  : line.operands[0])
+               : CurveSource::fromPoints(*points, modelOf(line));
+  data.title =
+      fromFile ? curve.name() : curve.name() + ": " + std::string(modelName(modelOf(line)));
+  data.curve = curve.polyline();
+  if (points) {
+    for (const MeasuredPoint& point : points->measured) {
+      data.points.push_back({static_cast<double>(point.step), point.frequencyKHz});
+    }
+    data.leftOut = leaveOneOut(modelOf(line), points->set).points;
+  }
+  writeOutputFile(*line.output, plotSvg(data));
+  return 0;
+}
+
+}  // namespace
+
+std::string helpText() {
+  return "tunlin-curve: the step-to-frequency curve of a stepper-tuned loop from measured points.\n"
+         "\n" +
+         usageText() +
+         "\n"
+         "Commands:\n"
+         "  fit      makes the curve from the points and writes it as a curve file in tunlin's\n"
+         "           format (80loop1.txt unless -o names another, - for standard output), and\n"
+         "           reports the leave-one-out error of the inner points beside the lc model's\n"
+         "  compare  the leave-one-out errors of the three models side by side\n"
+         "  step     the whole step for a frequency in kHz\n"
+         "  freq     the frequency in kHz at a step\n"
+         "  plot     an SVG picture of the curve, the points and their leave-one-out errors\n"
+         "  follow   the step for the radio's frequency, live, through Hamlib\n"
+         "\n"
+         "POINTS is a text file, one measured point a line: the step and the resonant frequency,\n"
+         "separated by a comma, a semicolon, a tab or blanks; # starts a comment; an optional\n"
+         "header line names the columns (step, freq_khz, freq_hz, MHz, ...). FILE is a curve file\n"
+         "as tunlin writes it, 80loop1.txt in the current directory by default. - is standard\n"
+         "input.\n"
+         "\n"
+         "Models: pchip (the default) is a monotone cubic through the points, linear joins them "
+         "by\n"
+         "straight lines, lc is tunlin's two-point model through the lowest and highest step.\n"
+         "pchip and linear lay their pieces in 1/f^2, which is linear in the capacitance: an\n"
+         "ideal loop is a straight line there, so they are exact for it, and on the measured\n"
+         "loops they are as good as in f or better (laid in f, 12 points of an ideal 3:1 loop\n"
+         "miss by 155 kHz RMS).\n"
+         "\n"
+         "Example:\n"
+         "  tunlin-curve fit sweep.csv && tunlin-curve step 7074\n"
+         "\n"
+         "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n"
+         "See the manual page tunlin-curve(1).\n";
+}
+
+int runCommand(const CommandLine& line) {
+  switch (line.command) {
+    case Command::help:
+      writeStream(stdout, helpText(), "standard output");
+      return 0;
+    case Command::version:
+      printLine("tunlin-curve " + std::string(kVersionText.substr(kVersionText.rfind(" ") + 1)));
+      return 0;
+    case Command::fit:
+      return fit(line);
+    case Command::compare:
+      return compare(line);
+    case Command::step:
+      return step(line);
+    case Command::freq:
+      return freq(line);
+    case Command::plot:
+      return plot(line);
+    case Command::follow:
+      throw CurveError("follow is not built into this program");
+  }
+  return 0;
+}
+
+}  // namespace tunlin::curve

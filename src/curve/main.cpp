@@ -1,0 +1,27 @@
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "curve/command_line.h"
+#include "curve/commands.h"
+#include "curve/curve_error.h"
+
+int main(int argc, char** argv) {
+  namespace curve = tunlin::curve;
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  try {
+    return curve::runCommand(curve::parseCommandLine(arguments));
+  } catch (const curve::UsageError& error) {
+    std::fprintf(stderr, "tunlin-curve: %s\nTry 'tunlin-curve --help' for more information.\n",
+                 error.what());
+    return 2;
+  } catch (const curve::CurveError& error) {
+    std::fprintf(stderr, "tunlin-curve: %s\n", error.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fputs("tunlin-curve: out of memory\n", stderr);
+    return 1;
+  }
+}
