@@ -38,5 +38,7 @@ inline constexpr FaultLocation kHelpClose{0x1600, 0x0040};
 
 // The end of the run, where the last closing of all files can fail.
 inline constexpr FaultLocation kRunEnd{0x1000, 0x0020};
+// The start of the run, before the console stands: the signal watch.
+inline constexpr FaultLocation kStart{0x1000, 0x0030};
 
 }  // namespace tunlin::call_site

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/call_sites.h"
+#include "app/help_page.h"
 #include "console/console.h"
 #include "console/pc_attribute.h"
-#include "numbers/checked_arithmetic.h"
 
 namespace tunlin {
 namespace {
@@ -50,18 +50,15 @@ void showHelp(Console& console) {
   // delivers byte 0, which is printed like any other byte.
   console.setCallSite(call_site::kHelpRead);
   std::string buffer(" ");
-  std::int16_t lineCounter = 0;
+  HelpPage page;
   for (;;) {
     files.readBytes(file, buffer);
-    if (buffer[0] == kCarriageReturn) {
-      lineCounter = wrappingAdd16(lineCounter, 1);
-    } else {
-      console.printText(buffer, ItemSeparator::none);
-    }
+    const bool pageEnds = page.endsWith(static_cast<std::uint8_t>(buffer[0]));
+    if (buffer[0] != kCarriageReturn) console.printText(buffer, ItemSeparator::none);
     const bool atEnd = files.atEndOfFile(file) != 0;
-    if (lineCounter == kHelpPageLines || atEnd) {
+    if (pageEnds || atEnd) {
       if (askAtPageEnd(console, atEnd) == PageAnswer::leave) break;
-      lineCounter = 0;
+      page.next();
     }
   }
 

@@ -1,19 +1,33 @@
 #include <unistd.h>
 
+#include <new>
+
+#include "app/process_start.h"
 #include "app/run_sequence.h"
 #include "console/console.h"
 #include "console/posix_host_files.h"
 #include "console/terminal/terminal_platform.h"
 
 int main() {
-  tunlin::TerminalPlatform platform(STDIN_FILENO, STDOUT_FILENO);
-  tunlin::PosixHostFiles hostFiles;
-  tunlin::Console console(platform, hostFiles);
-  const tunlin::RunResult result = tunlin::runSequence(console);
-  // The console is handed back by now; a signal from outside ends the
-  // process by that signal, so that the parent sees how the run ended.
-  if (result.end.kind == tunlin::EndKind::signal) {
-    tunlin::reraiseWithDefaultAction(result.end.signalNumber);
+  // First of all, so that nothing opened later becomes a standard stream.
+  tunlin::fillClosedStandardStreams();
+  try {
+    tunlin::TerminalPlatform platform(STDIN_FILENO, STDOUT_FILENO);
+    tunlin::PosixHostFiles hostFiles(tunlin::endSignalRecorded);
+    tunlin::Console console(platform, hostFiles);
+    const tunlin::RunResult result = tunlin::runSequence(console);
+    // The console is handed back by now; a signal from outside ends the
+    // process by that signal, so that the parent sees how the run ended.
+    if (result.end.kind == tunlin::EndKind::signal) {
+      tunlin::reraiseWithDefaultAction(result.end.signalNumber);
+    }
+    return result.exitStatus;
+  } catch (const tunlin::RunEnded& end) {
+    // Only a run that could not start ends here; what it took over is given
+    // back by the unwinding.
+    return tunlin::reportFaultBeforeTheConsole(end.faultNumber);
+  } catch (const std::bad_alloc&) {
+    return tunlin::reportFaultBeforeTheConsole(
+        static_cast<std::uint16_t>(tunlin::Fault::outOfMemory));
   }
-  return result.exitStatus;
 }

@@ -26,9 +26,28 @@ std::string hexWord(std::uint16_t value) {
 
 }  // namespace
 
+std::string faultReportLine(std::uint16_t faultNumber, FaultLocation site) {
+  std::string line(faultMessage(faultNumber));
+  line += " in ";
+  line += "Modul ";
+  line += kModuleName;
+  line += " an Adresse ";
+  line += hexWord(site.segment) + ":" + hexWord(site.offset);
+  return line;
+}
+
 Console::Console(Platform& platform, HostFiles& hostFiles)
-    : platform_(platform), screenOutput_(screen_, platform), files_(hostFiles) {
+    : platform_(platform),
+      screenOutput_(screen_, platform),
+      files_(hostFiles, [this] { endRunAtGiveUp(); }) {
   platform_.attach(screen_);
+}
+
+// A file call that gave up did so for the signal that asks the run to end.
+void Console::endRunAtGiveUp() const {
+  if (const int signalNumber = platform_.endSignalReceived(); signalNumber != 0) {
+    endRunBySignal(signalNumber);
+  }
 }
 
 OutputChannel& Console::currentChannel() {
@@ -111,12 +130,12 @@ void Console::interruptRun() {
 }
 
 void Console::reportFault(std::uint16_t faultNumber) {
-  std::string line(faultMessage(faultNumber));
-  line += " in ";
-  line += "Modul ";
-  line += kModuleName;
-  line += " an Adresse ";
-  line += hexWord(callSite_.segment) + ":" + hexWord(callSite_.offset);
+  const std::string line = faultReportLine(faultNumber, callSite_);
+  // The standard output is what failed: the report goes where it can be read.
+  if (platform_.standardOutputFailed()) {
+    platform_.writeStandardError("\r\n" + line + "\r\n");
+    return;
+  }
   writeStandardLineEnd();
   writeToStandardOutput(line);
   writeStandardLineEnd();
@@ -131,27 +150,38 @@ void Console::keyPromptAfterFault() {
   writeStandardLineEnd();
 }
 
+void Console::closeFilesFor(const RunEnded& end) {
+  if (end.kind == EndKind::normal) {
+    files_.closeAllFiles();
+  } else {
+    files_.discardAllFiles();
+  }
+}
+
 int Console::finishRun(RunEnded end, FaultLocation closingSite) {
   screen_.setEchoMode(false);
   screen_.hideCursor();
-  // A file that fails while it is written out has already left the table, so
-  // each pass of this loop meets fewer files and the loop ends.
+  // A file or the standard output that fails while the run ends leaves the
+  // run's care (the file has left the table, the output takes no more), so
+  // each pass of this loop meets less that can fail and the loop ends.
   for (;;) {
     fileChannel_ = nullptr;
-    if (end.kind == EndKind::fault) reportFault(end.faultNumber);
-    callSite_ = closingSite;
     try {
-      files_.closeAllFiles();
+      if (end.kind == EndKind::fault) reportFault(end.faultNumber);
+      callSite_ = closingSite;
+      // A signal that came when nothing waited for a key still ends the run
+      // by that signal; the files are dropped for it.
+      if (end.kind != EndKind::signal) {
+        if (const int signalNumber = platform_.endSignalReceived(); signalNumber != 0) {
+          end = RunEnded{EndKind::signal, 0, signalNumber};
+        }
+      }
+      closeFilesFor(end);
+      platform_.flushStandardOutput();
       break;
     } catch (const RunEnded& again) {
-      end = again;
-    }
-  }
-  // A signal that came when nothing waited for a key still ends the run by
-  // that signal, once the files are written.
-  if (end.kind != EndKind::signal) {
-    if (const int signalNumber = platform_.endSignalReceived(); signalNumber != 0) {
-      end = RunEnded{EndKind::signal, 0, signalNumber};
+      // A signal end stays one: what fails after it is part of giving up.
+      if (end.kind != EndKind::signal) end = again;
     }
   }
   const bool atConsole = platform_.inputIsConsole() && platform_.outputIsConsole();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/file_table.h"
@@ -21,6 +22,10 @@ struct FaultLocation {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 };
+
+// The fault report's line without its line ends: the message, the module and
+// the location.
+std::string faultReportLine(std::uint16_t faultNumber, FaultLocation site);
 
 // Owns what the program's stages share of the outside world: the screen
 // model and its output, the current print channel, the key poll, the file
@@ -70,10 +75,12 @@ class Console {
   [[noreturn]] void interruptRun();
 
   // The ending steps, run once at the program's entry for however the run
-  // ended: the fault report, all files closed, the key prompt after a fault
-  // or a break at the console, the console handed back. Returns the exit
-  // status. A fault of the last closing of the files is reported at
-  // closingSite.
+  // ended: the fault report, all files closed (written out after a normal
+  // end; dropped after any other, so that the files under their names stay
+  // as they were), the standard output written out, the key prompt after a
+  // fault or a break at the console, the console handed back. Returns the
+  // exit status. A fault of the last closing of the files or of the last
+  // write-out is reported at closingSite.
   int finishRun(RunEnded end, FaultLocation closingSite);
 
  private:
@@ -84,6 +91,8 @@ class Console {
   void writeToStandardOutput(std::string_view bytes);
   void writeStandardLineEnd();
   void reportFault(std::uint16_t faultNumber);
+  void endRunAtGiveUp() const;
+  void closeFilesFor(const RunEnded& end);
   void keyPromptAfterFault();
 
   Platform& platform_;

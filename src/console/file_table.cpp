@@ -6,6 +6,7 @@
 #include <climits>
 #include <new>
 #include <span>
+#include <vector>
 
 #include "console/file_names.h"
 #include "console/host_error_faults.h"
@@ -21,12 +22,12 @@ constexpr std::size_t kSlotCount = kHighestFileNumber + 1;  // slot 0 stays empt
 constexpr std::array<OpenAccess, 3> kByteModeTries{OpenAccess::readWrite, OpenAccess::writeOnly,
                                                    OpenAccess::readOnly};
 
-// A host handle that is closed when its owner goes, unless closed before.
+// A host handle that is discarded when its owner goes, unless closed before.
 class HandleGuard {
  public:
   HandleGuard(HostFiles& host, int handle) : host_(&host), handle_(handle) {}
   ~HandleGuard() {
-    if (handle_ >= 0) host_->close(handle_);
+    if (handle_ >= 0) host_->discard(handle_);
   }
   HandleGuard(const HandleGuard&) = delete;
   HandleGuard& operator=(const HandleGuard&) = delete;
@@ -45,24 +46,34 @@ class HandleGuard {
 
 struct OpenFile {
   OpenFile(HostFiles& host, int handleValue, std::uint8_t number, FileMode fileMode,
-           std::string fullName)
-      : handle(host, handleValue), fileNumber(number), mode(fileMode), path(std::move(fullName)) {}
+           OpenAccess granted, std::string fullName)
+      : handle(host, handleValue),
+        fileNumber(number),
+        mode(fileMode),
+        access(granted),
+        path(std::move(fullName)) {}
 
   HandleGuard handle;
   std::uint8_t fileNumber;
   FileMode mode;
+  OpenAccess access;
   std::string path;
-  // Only a regular file is cut; a device or pipe under the name is written
-  // as it is.
-  bool regularFile = false;
-  // Byte mode.
+  // Byte mode: the offset of the next byte the caller gets, and the bytes
+  // read ahead from there.
   std::int64_t position = 0;
   bool atEnd = false;
+  std::vector<char> readAhead;
+  std::size_t readAheadStart = 0;
+  std::size_t readAheadEnd = 0;
   // Output.
   std::array<char, kOutputBufferSize> buffer{};
   std::uint16_t bufferCount = 0;
-  bool truncatePending = false;
   std::uint8_t fileColumn = 0;
+};
+
+struct HostOpen {
+  OpenResult result;
+  OpenAccess access = OpenAccess::readOnly;
 };
 
 }  // namespace
@@ -89,7 +100,8 @@ struct FileTable::Impl {
     std::uint8_t number_ = 0;
   };
 
-  explicit Impl(HostFiles& hostFiles) : host(hostFiles) {
+  Impl(HostFiles& hostFiles, GiveUpHandler giveUpHandler)
+      : host(hostFiles), onGiveUp(std::move(giveUpHandler)) {
     for (std::size_t number = 0; number < kSlotCount; ++number) {
       channels[number].attach(*this, static_cast<std::uint8_t>(number));
     }
@@ -109,13 +121,17 @@ struct FileTable::Impl {
   }
 
   void open(std::string_view name, std::int16_t fileNumber, FileMode mode);
-  OpenResult openOnHost(const std::string& fullName, FileMode mode);
+  HostOpen openOnHost(const std::string& fullName, FileMode mode);
+  void read(OpenFile& file, std::string& text);
   void append(std::uint8_t number, std::string_view bytes);
   void writeOut(std::uint8_t number);
   void close(std::uint8_t number);
+  [[noreturn]] void raiseHostError(HostError error, FileMode mode);
   [[noreturn]] void dropAndRaise(std::uint8_t number, Fault fault);
+  [[noreturn]] void dropAndRaiseHostError(std::uint8_t number, HostError error);
 
   HostFiles& host;
+  GiveUpHandler onGiveUp;
   std::array<std::unique_ptr<OpenFile>, kSlotCount> slots;
   std::array<Channel, kSlotCount> channels;
 };
@@ -129,7 +145,7 @@ void FileTable::Impl::open(std::string_view name, std::int16_t fileNumber, FileM
     // A current directory too long for the host's limit cannot give a full
     // name that fits either.
     if (current.error == ERANGE) raiseFault(Fault::badFileName);
-    if (current.error != 0) raiseFault(faultForHostError(current.error, mode));
+    if (current.error != 0) raiseHostError(current.error, mode);
     directory = std::move(current.path);
   }
   std::string fullName = fullNameOf(name, directory);
@@ -145,30 +161,58 @@ void FileTable::Impl::open(std::string_view name, std::int16_t fileNumber, FileM
     }
   }
 
-  const OpenResult opened = openOnHost(fullName, mode);
-  if (opened.error != 0) raiseFault(faultForHostError(opened.error, mode));
+  const HostOpen opened = openOnHost(fullName, mode);
+  if (opened.result.error != 0) raiseHostError(opened.result.error, mode);
   const auto number = static_cast<std::uint8_t>(fileNumber);
   std::unique_ptr<OpenFile> file;
   try {
-    file = std::make_unique<OpenFile>(host, opened.handle, number, mode, std::move(fullName));
+    file = std::make_unique<OpenFile>(host, opened.result.handle, number, mode, opened.access,
+                                      std::move(fullName));
+    if (mode == FileMode::byteMode) file->readAhead.resize(kReadAheadSize);
   } catch (const std::bad_alloc&) {
-    host.close(opened.handle);
+    if (!file) host.discard(opened.result.handle);
     raiseFault(Fault::outOfMemory);
   }
-  file->regularFile = host.isRegularFile(opened.handle);
-  // An existing output file is emptied at its first write-out, not here.
-  file->truncatePending = mode == FileMode::output;
   slots[number] = std::move(file);
 }
 
-OpenResult FileTable::Impl::openOnHost(const std::string& fullName, FileMode mode) {
-  if (mode == FileMode::output) return host.open(fullName, OpenAccess::writeOnly);
-  OpenResult opened;
+HostOpen FileTable::Impl::openOnHost(const std::string& fullName, FileMode mode) {
+  if (mode == FileMode::output) {
+    return HostOpen{host.open(fullName, OpenAccess::replacement), OpenAccess::replacement};
+  }
+  HostOpen opened;
   for (const OpenAccess access : kByteModeTries) {
-    opened = host.open(fullName, access);
-    if (!refusesAccess(opened.error)) break;
+    opened = HostOpen{host.open(fullName, access), access};
+    if (!refusesAccess(opened.result.error)) break;
   }
   return opened;
+}
+
+// The bytes come from the block read ahead; an empty block is read again
+// from the host at the file's position, so that bytes added to a growing
+// file are seen as before.
+void FileTable::Impl::read(OpenFile& file, std::string& text) {
+  // Granted writing only: reading it is refused access, not a device fault.
+  if (file.access == OpenAccess::writeOnly) raiseFault(Fault::pathFileAccessError);
+  std::size_t delivered = 0;
+  while (delivered < text.size()) {
+    if (file.readAheadStart == file.readAheadEnd) {
+      const TransferResult read = host.readAt(file.handle.get(), file.position, file.readAhead);
+      if (read.error != 0) raiseHostError(read.error, file.mode);
+      file.readAheadStart = 0;
+      file.readAheadEnd = read.bytes;
+      if (read.bytes == 0) break;
+    }
+    const std::size_t count =
+        std::min(text.size() - delivered, file.readAheadEnd - file.readAheadStart);
+    std::copy_n(file.readAhead.begin() + static_cast<std::ptrdiff_t>(file.readAheadStart), count,
+                text.begin() + static_cast<std::ptrdiff_t>(delivered));
+    file.readAheadStart += count;
+    file.position += static_cast<std::int64_t>(count);
+    delivered += count;
+  }
+  file.atEnd = delivered < text.size();
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(delivered), text.end(), '\0');
 }
 
 void FileTable::Impl::append(std::uint8_t number, std::string_view bytes) {
@@ -190,36 +234,42 @@ void FileTable::Impl::append(std::uint8_t number, std::string_view bytes) {
 
 void FileTable::Impl::writeOut(std::uint8_t number) {
   OpenFile& file = *slots[number];
-  if (file.truncatePending) {
-    file.truncatePending = false;
-    if (file.regularFile) {
-      const HostError error = host.truncate(file.handle.get());
-      if (error != 0) dropAndRaise(number, faultForHostError(error, file.mode));
-    }
-  }
   if (file.bufferCount == 0) return;
   const std::string_view pending(file.buffer.data(), file.bufferCount);
   file.bufferCount = 0;
   const TransferResult written = host.write(file.handle.get(), pending);
-  if (written.error != 0) dropAndRaise(number, faultForHostError(written.error, file.mode));
+  if (written.error != 0) dropAndRaiseHostError(number, written.error);
   if (written.bytes < pending.size()) dropAndRaise(number, Fault::diskFull);
 }
 
+void FileTable::Impl::raiseHostError(HostError error, FileMode mode) {
+  if (error == EINTR && onGiveUp) onGiveUp();
+  raiseFault(faultForHostError(error, mode));
+}
+
 // The file leaves the table before its fault unwinds, so that the ending of
-// the run, which closes all files again, does not meet it a second time.
+// the run, which closes all files again, does not meet it a second time; an
+// output file leaving so is dropped, and the old file stays.
 void FileTable::Impl::dropAndRaise(std::uint8_t number, Fault fault) {
   slots[number].reset();
   raiseFault(fault);
+}
+
+void FileTable::Impl::dropAndRaiseHostError(std::uint8_t number, HostError error) {
+  const FileMode mode = slots[number]->mode;
+  slots[number].reset();
+  raiseHostError(error, mode);
 }
 
 void FileTable::Impl::close(std::uint8_t number) {
   if (slots[number]->mode == FileMode::output) writeOut(number);
   const std::unique_ptr<OpenFile> file = std::move(slots[number]);
   const HostError error = file->handle.close();
-  if (error != 0) raiseFault(faultForHostError(error, file->mode));
+  if (error != 0) raiseHostError(error, file->mode);
 }
 
-FileTable::FileTable(HostFiles& host) : impl_(std::make_unique<Impl>(host)) {}
+FileTable::FileTable(HostFiles& host, GiveUpHandler onGiveUp)
+    : impl_(std::make_unique<Impl>(host, std::move(onGiveUp))) {}
 FileTable::~FileTable() = default;
 
 void FileTable::openFile(std::string_view name, std::int16_t fileNumber, FileMode mode) {
@@ -245,11 +295,7 @@ OutputChannel& FileTable::outputChannel(std::int16_t fileNumber) {
 void FileTable::readBytes(std::int16_t fileNumber, std::string& text) {
   OpenFile& file = impl_->byteModeFileOf(fileNumber);
   if (text.empty()) return;
-  const TransferResult read = impl_->host.readAt(file.handle.get(), file.position, text);
-  if (read.error != 0) raiseFault(faultForHostError(read.error, file.mode));
-  file.position += static_cast<std::int64_t>(read.bytes);
-  file.atEnd = read.bytes < text.size();
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(read.bytes), text.end(), '\0');
+  impl_->read(file, text);
 }
 
 std::int16_t FileTable::atEndOfFile(std::int16_t fileNumber) {
@@ -271,6 +317,10 @@ void FileTable::closeAllFiles() {
   for (std::size_t number = 1; number < kSlotCount; ++number) {
     if (impl_->slots[number]) impl_->close(static_cast<std::uint8_t>(number));
   }
+}
+
+void FileTable::discardAllFiles() {
+  for (std::unique_ptr<OpenFile>& file : impl_->slots) file.reset();
 }
 
 bool FileTable::isOpen(std::int16_t fileNumber) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -15,12 +16,22 @@ class HostFiles;
 enum class FileMode { output, byteMode };
 
 inline constexpr int kOutputBufferSize = 512;
+// A byte-mode file is read ahead in blocks of this size.
+inline constexpr int kReadAheadSize = 4096;
+
+// Called when a host call gave up because the program is asked to end; it
+// ends the run by the signal that asked for it (RunEnded). Should it return,
+// the give-up is a fault like any other host error.
+using GiveUpHandler = std::function<void()>;
 
 // The open files of the run, by file number 1 to 255. Every failure is a
-// fault (raiseFault); nothing is returned to the caller as an error.
+// fault (raiseFault); nothing is returned to the caller as an error. An
+// output file is a replacement of the file under its name, which takes the
+// name's place only when it is closed; dropped unclosed (a failed write-out,
+// discardAllFiles, the table's end) it leaves the old file as it was.
 class FileTable {
  public:
-  explicit FileTable(HostFiles& host);
+  explicit FileTable(HostFiles& host, GiveUpHandler onGiveUp = {});
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -35,9 +46,13 @@ class FileTable {
   // -1 for true, 0 for false.
   std::int16_t atEndOfFile(std::int16_t fileNumber);
   // Numbers under which no file is open are passed over; no number at all
-  // closes every file.
+  // closes every file. An output file is written out and takes its name's
+  // place.
   void closeFiles(std::initializer_list<std::int16_t> fileNumbers);
   void closeAllFiles();
+  // Closes every file without writing anything out: the output files are
+  // dropped and the files under their names stay as they were.
+  void discardAllFiles();
   bool isOpen(std::int16_t fileNumber) const;
 
  private:

@@ -15,7 +15,7 @@ struct HostErrorFault {
   Fault forByteMode;
 };
 
-constexpr std::array<HostErrorFault, 12> kHostErrorFaults{{
+constexpr std::array<HostErrorFault, 13> kHostErrorFaults{{
     {ENOENT, Fault::pathNotFound, Fault::pathNotFound},
     {EACCES, Fault::pathFileAccessError, Fault::pathFileAccessError},
     {EPERM, Fault::pathFileAccessError, Fault::pathFileAccessError},
@@ -26,6 +26,7 @@ constexpr std::array<HostErrorFault, 12> kHostErrorFaults{{
     {ENFILE, Fault::tooManyFiles, Fault::pathFileAccessError},
     {ENOSPC, Fault::diskFull, Fault::diskFull},
     {EDQUOT, Fault::diskFull, Fault::diskFull},
+    {EFBIG, Fault::diskFull, Fault::diskFull},  // the file size limit (ulimit -f)
     {ENOMEM, Fault::outOfMemory, Fault::outOfMemory},
     {EIO, Fault::deviceIoError, Fault::deviceIoError},
 }};

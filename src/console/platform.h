@@ -28,8 +28,16 @@ class Platform : public ScreenEvents {
   virtual bool outputIsConsole() const = 0;
 
   // Bytes for the standard output: the screen text when the output is
-  // redirected, the fault report and the break text.
+  // redirected, the fault report and the break text. A redirected standard
+  // output that cannot be written (other than by a reader that left) ends
+  // the run with the fault of its host error, at the first write-out that
+  // fails, and takes no more bytes from then on.
   virtual void writeStandardOutput(std::string_view bytes) = 0;
+  // Writes out what the standard output holds; may end the run as above.
+  virtual void flushStandardOutput() = 0;
+  // The redirected standard output failed: reports go to the standard error.
+  virtual bool standardOutputFailed() const = 0;
+  virtual void writeStandardError(std::string_view bytes) = 0;
 
   // The next waiting key, or nothing. Never waits for the keyboard; on a
   // redirected input it takes the next byte. Nothing is also the answer once
@@ -47,8 +55,9 @@ class Platform : public ScreenEvents {
 
   virtual void pause(std::chrono::milliseconds duration) = 0;
 
-  // The signal from outside (SIGTERM, SIGHUP, SIGINT) that asked the run to
-  // end, 0 for none; one that came after the last wait is found here.
+  // The signal from outside (SIGTERM, SIGHUP, SIGINT and the others that end
+  // a process without a core) that asked the run to end, 0 for none; one
+  // that came after the last wait is found here.
   virtual int endSignalReceived() const = 0;
 
   // Hands the console back as it was before the run, the last picture of

@@ -1,12 +1,12 @@
 #include "console/posix_host_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <new>
 
 namespace tunlin {
 namespace {
@@ -14,6 +14,7 @@ namespace {
 int accessFlags(OpenAccess access) {
   switch (access) {
     case OpenAccess::writeOnly:
+    case OpenAccess::replacement:
       return O_WRONLY;
     case OpenAccess::readWrite:
       return O_RDWR;
@@ -29,64 +30,50 @@ constexpr mode_t kNewFileMode = 0666;
 }  // namespace
 
 OpenResult PosixHostFiles::open(const std::string& path, OpenAccess access) {
-  const int flags = accessFlags(access) | O_CREAT | O_CLOEXEC;
-  for (;;) {
-    const int handle = ::open(path.c_str(), flags, kNewFileMode);
-    if (handle >= 0) return OpenResult{handle, 0};
-    if (errno != EINTR) return OpenResult{-1, errno};
+  if (access == OpenAccess::replacement) {
+    files::ReplacingOpen opened = files::ReplacingFile::open(path, giveUp_);
+    if (opened.error != 0) return OpenResult{-1, opened.error};
+    const int handle = opened.file->descriptor();
+    try {
+      replacements_.emplace(handle, std::move(*opened.file));
+    } catch (const std::bad_alloc&) {
+      return OpenResult{-1, ENOMEM};  // the replacement is dropped with `opened`
+    }
+    return OpenResult{handle, 0};
   }
-}
-
-HostError PosixHostFiles::truncate(int handle) {
-  for (;;) {
-    if (::ftruncate(handle, 0) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
+  const files::OpenedDescriptor opened = files::openGivingUp(
+      AT_FDCWD, path.c_str(), accessFlags(access) | O_CREAT | O_CLOEXEC, kNewFileMode, giveUp_);
+  return OpenResult{opened.fd, opened.error};
 }
 
 TransferResult PosixHostFiles::readAt(int handle, std::int64_t offset, std::span<char> into) {
-  TransferResult result;
-  while (result.bytes < into.size()) {
-    const ssize_t n = ::pread(handle, into.data() + result.bytes, into.size() - result.bytes,
-                              static_cast<off_t>(offset + static_cast<std::int64_t>(result.bytes)));
-    if (n > 0) {
-      result.bytes += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      result.error = errno;
-      break;
-    }
-  }
-  return result;
+  const files::Transferred read = files::readAtGivingUp(handle, offset, into, giveUp_);
+  return TransferResult{read.bytes, read.error};
 }
 
 TransferResult PosixHostFiles::write(int handle, std::string_view bytes) {
-  TransferResult result;
-  while (result.bytes < bytes.size()) {
-    const ssize_t n = ::write(handle, bytes.data() + result.bytes, bytes.size() - result.bytes);
-    if (n > 0) {
-      result.bytes += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;  // the host took nothing: a short write
-    } else if (errno != EINTR) {
-      result.error = errno;
-      break;
-    }
-  }
-  return result;
+  const auto replacement = replacements_.find(handle);
+  const files::Transferred written = replacement != replacements_.end()
+                                         ? replacement->second.write(bytes)
+                                         : files::writeGivingUp(handle, bytes, giveUp_);
+  return TransferResult{written.bytes, written.error};
 }
 
 HostError PosixHostFiles::close(int handle) {
-  // Linux releases the handle even when close is interrupted, so a retry
-  // could close a handle opened meanwhile; EINTR counts as done.
-  if (::close(handle) == 0 || errno == EINTR) return 0;
-  return errno;
+  const auto replacement = replacements_.find(handle);
+  if (replacement == replacements_.end()) return files::closeDescriptor(handle);
+  const HostError error = replacement->second.commit();
+  replacements_.erase(replacement);
+  return error;
 }
 
-bool PosixHostFiles::isRegularFile(int handle) {
-  struct stat status {};
-  return ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
+void PosixHostFiles::discard(int handle) {
+  const auto replacement = replacements_.find(handle);
+  if (replacement == replacements_.end()) {
+    files::closeDescriptor(handle);
+    return;
+  }
+  replacements_.erase(replacement);  // which drops it
 }
 
 DirectoryResult PosixHostFiles::currentDirectory() {

@@ -1,19 +1,31 @@
 #pragma once
 
+#include <map>
+#include <utility>
+
 #include "console/host_files.h"
+#include "files/blocking_calls.h"
+#include "files/replacing_file.h"
 
 namespace tunlin {
 
-// The file calls of the running program, straight onto POSIX.
+// The file calls of the running program, onto POSIX. Calls that may block
+// give up (EINTR) once `giveUp` says the program is to end.
 class PosixHostFiles final : public HostFiles {
  public:
+  explicit PosixHostFiles(files::GiveUpQuery giveUp = {}) : giveUp_(std::move(giveUp)) {}
+
   OpenResult open(const std::string& path, OpenAccess access) override;
-  HostError truncate(int handle) override;
   TransferResult readAt(int handle, std::int64_t offset, std::span<char> into) override;
   TransferResult write(int handle, std::string_view bytes) override;
   HostError close(int handle) override;
-  bool isRegularFile(int handle) override;
+  void discard(int handle) override;
   DirectoryResult currentDirectory() override;
+
+ private:
+  files::GiveUpQuery giveUp_;
+  // The handles opened as replacements, by their descriptor.
+  std::map<int, files::ReplacingFile> replacements_;
 };
 
 }  // namespace tunlin

@@ -112,6 +112,17 @@ TEST(HelpViewer, QuitAndExitKeysWorkAtEveryWait) {
   }
 }
 
+// As /dev/zero shows it: a text without a CR pages by the rows it fills.
+TEST(HelpViewer, ATextWithoutCarriageReturnsPagesAndQuits) {
+  HelpRun run(std::string(100000, '\0'), " q");
+  ASSERT_TRUE(run.outcome.ended);
+  EXPECT_EQ(run.outcome.end.kind, EndKind::normal);
+  ASSERT_EQ(run.waits.size(), 2u);
+  EXPECT_EQ(run.waits[0].trimmedRowText(25), kStatus);
+  EXPECT_EQ(run.waits[0].rowText(23), std::string(80, '\0')) << "23 full rows";
+  EXPECT_EQ(run.fixture.files.reads, 1) << "one block read ahead holds both pages";
+}
+
 TEST(HelpViewer, AMissingHelpFileIsCreatedEmptyAndShownEmpty) {
   ConsoleFixture fixture;
   fixture.platform.typeOneAtATime();

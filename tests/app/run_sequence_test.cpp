@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "app/call_sites.h"
 #include "support/console_fixture.h"
 #include "support/program_texts.h"
+#include "tuning/curve_file_text.h"
 
 namespace tunlin {
 namespace {
@@ -59,6 +65,51 @@ TEST(RunSequence, TheBreakEndsWithStatus130AndTheKeyPromptAtTheConsole) {
   EXPECT_EQ(screen.trimmedRowText(4),
             "Beliebige Taste zum Fortsetzen dr\x81"
             "cken");
+}
+
+// The first write-out of a redirected standard output that fails ends the
+// run; the report goes to the standard error, since the output is what failed.
+TEST(RunSequence, AStandardOutputThatCannotBeWrittenEndsTheRunWithItsFault) {
+  struct Case {
+    const char* name;
+    HostError error;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"ENOSPC", ENOSPC, 61, "Diskette/Festplatte voll"},
+      {"EFBIG", EFBIG, 61, "Diskette/Festplatte voll"},
+      {"EIO", EIO, 57, "Ger\x84te-E/A-Fehler"},
+      {"closed at the start (EBADF)", EBADF, 57, "Ger\x84te-E/A-Fehler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleFixture fixture(false, false);
+    fixture.platform.type("yk");
+    fixture.platform.outputFailure = c.error;
+    const RunResult result = runSequence(fixture.console);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(fixture.platform.errorOutput,
+              "\r\n" + c.message + " in Modul TUNLIN   an Adresse 1100:0010\r\n");
+    EXPECT_EQ(fixture.platform.output, "");
+    EXPECT_FALSE(fixture.files.exists(kCurveFileName)) << "the run ended at its first screen";
+  }
+}
+
+TEST(RunSequence, AStandardOutputThatFailsAtTheEndKeepsTheCurveFileWritten) {
+  ConsoleFixture fixture(false, false);
+  fixture.files.addFile(kCurveFileName, "old curve\r\n");
+  Console& console = fixture.console;
+  console.files().openFile(kCurveFileName, 1, FileMode::output);
+  console.selectFileChannel(1);
+  console.printText("new curve", ItemSeparator::lineEnd);
+  console.files().closeFiles({1});
+  // The run's last write-out of the standard output fails.
+  fixture.platform.outputFailure = EIO;
+  EXPECT_EQ(console.finishRun(RunEnded{}, call_site::kRunEnd), 57);
+  EXPECT_EQ(fixture.platform.errorOutput,
+            "\r\nGer\x84te-E/A-Fehler in Modul TUNLIN   an Adresse 1000:0020\r\n");
+  EXPECT_EQ(fixture.files.contents(kCurveFileName), "new curve\r\n");
 }
 
 }  // namespace

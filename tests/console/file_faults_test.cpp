@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "support/console_fixture.h"
 #include "support/fake_host_files.h"
 #include "support/fake_platform.h"
 #include "tuning/curve_file_text.h"
@@ -44,27 +47,67 @@ class FileFaultsTest : public ::testing::Test {
 };
 
 TEST_F(FileFaultsTest, FaultOfTheLastClosingIsReportedOnceAndEndsWithItsNumber) {
+  host.addFile(kCurveFileName, "old curve\r\n");
   openAndPrint(kCurveFileName, 1, "row");
   host.shortNextWrite(2);
   const int status = console.finishRun(RunEnded{}, kClosingSite);
   EXPECT_EQ(platform.output, reportLine("Diskette/Festplatte voll", "1000:0020"));
   EXPECT_EQ(status, 61);
   EXPECT_FALSE(console.files().isOpen(1));
-  EXPECT_EQ(host.contents(kCurveFileName), "ro");
+  EXPECT_EQ(host.contents(kCurveFileName), "old curve\r\n");
   EXPECT_EQ(platform.handBacks, 1);
 }
 
-TEST_F(FileFaultsTest, FaultWhileEndingByAFaultIsReportedAfterTheFirstAndTheOtherFilesAreClosed) {
+// Once the ending has met a fault, the files still open are dropped: nothing
+// more takes a name's place.
+TEST_F(FileFaultsTest, FaultWhileEndingNormallyIsReportedAndTheOtherFilesAreDropped) {
   openAndPrint("a.txt", 1, "first");
   openAndPrint("b.txt", 2, "second");
   host.failNextWrite(EIO);  // the write-out of file 1
-  console.setCallSite(FaultLocation{0x1200, 0x0010});
-  const int status = console.finishRun(RunEnded{EndKind::fault, 11, 0}, kClosingSite);
-  EXPECT_EQ(platform.output, reportLine("Division durch Null", "1200:0010") +
-                                 reportLine("Ger\x84te-E/A-Fehler", "1000:0020"));
+  const int status = console.finishRun(RunEnded{}, kClosingSite);
+  EXPECT_EQ(platform.output, reportLine("Ger\x84te-E/A-Fehler", "1000:0020"));
   EXPECT_EQ(status, 57);
-  EXPECT_EQ(host.contents("b.txt"), "second\r\n");
+  EXPECT_FALSE(host.exists("a.txt"));
+  EXPECT_FALSE(host.exists("b.txt"));
   EXPECT_EQ(host.openHandles(), 0U);
+  EXPECT_EQ(host.commits, 0);
+}
+
+TEST_F(FileFaultsTest, EndsOtherThanTheNormalOneDropTheOpenFiles) {
+  struct Case {
+    const char* name;
+    RunEnded end;
+    int signal;  // recorded but not yet acted on
+    int status;
+  };
+  for (const Case& c : {Case{"fault", RunEnded{EndKind::fault, 11, 0}, 0, 11},
+                        Case{"break", RunEnded{EndKind::interrupted, 0, 0}, 0, 130},
+                        Case{"signal", RunEnded{EndKind::signal, 0, SIGHUP}, SIGHUP, 128 + SIGHUP},
+                        Case{"signal after the last wait", RunEnded{}, SIGTERM, 128 + SIGTERM}}) {
+    SCOPED_TRACE(c.name);
+    FakePlatform quiet{false, false};
+    FakeHostFiles files;
+    files.addFile(kCurveFileName, "old curve\r\n");
+    Console ending(quiet, files);
+    ending.files().openFile(kCurveFileName, 1, FileMode::output);
+    ending.selectFileChannel(1);
+    ending.printText(std::string(600, 'x'), ItemSeparator::lineEnd);
+    quiet.endSignal = c.signal;
+    EXPECT_EQ(ending.finishRun(c.end, kClosingSite), c.status);
+    EXPECT_EQ(files.contents(kCurveFileName), "old curve\r\n");
+    EXPECT_EQ(files.openHandles(), 0U);
+    EXPECT_EQ(files.writeSizes, (std::vector<std::size_t>{512})) << "nothing more written out";
+  }
+}
+
+TEST_F(FileFaultsTest, AFileCallThatGaveUpEndsTheRunByTheSignal) {
+  platform.endSignal = SIGTERM;
+  host.failNextOpen(EINTR);
+  const testing::Outcome outcome =
+      testing::runUntilEnd([&] { console.files().openFile(kCurveFileName, 1, FileMode::output); });
+  ASSERT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.end.kind, EndKind::signal);
+  EXPECT_EQ(outcome.end.signalNumber, SIGTERM);
 }
 
 TEST_F(FileFaultsTest, FaultAtAWriteOutInAPrintStatementIsReportedOnTheStandardOutput) {
@@ -81,7 +124,7 @@ TEST_F(FileFaultsTest, FaultAtAWriteOutInAPrintStatementIsReportedOnTheStandardO
   const int status = console.finishRun(end, kClosingSite);
   EXPECT_EQ(status, 61);
   EXPECT_EQ(occurrences(platform.output, "Diskette/Festplatte voll"), 1U);
-  EXPECT_EQ(host.contents(kCurveFileName), "");
+  EXPECT_FALSE(host.exists(kCurveFileName));
   // The statement ended with the fault: print items go to the screen again.
   console.printText("after", ItemSeparator::none);
   EXPECT_TRUE(platform.output.ends_with("after"));

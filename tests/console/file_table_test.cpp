@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +123,30 @@ TEST_F(FileTableTest, ByteModeTakesTheFirstAccessThatIsGranted) {
   EXPECT_EQ(host.opens, (std::vector{OpenAccess::readWrite, OpenAccess::writeOnly}));
 }
 
+TEST_F(FileTableTest, ReadingAFileGrantedForWritingOnlyIsRefusedAccess) {
+  host.addFile(kHelpFileName, "text");
+  host.failNextOpen(EACCES);
+  files.openFile(kHelpFileName, 1, FileMode::byteMode);
+  EXPECT_EQ(faultOf([&] { read(1, 1); }), number(Fault::pathFileAccessError));
+  EXPECT_EQ(host.reads, 0);
+  EXPECT_TRUE(files.isOpen(1));
+}
+
+TEST_F(FileTableTest, ByteModeReadsAheadInBlocksAndDeliversTheSameBytes) {
+  std::string text;
+  for (int i = 0; i < 9245; ++i) text += static_cast<char>('!' + i % 90);
+  host.addFile(kHelpFileName, text);
+  files.openFile(kHelpFileName, 1, FileMode::byteMode);
+  std::string seen;
+  while (files.atEndOfFile(1) == 0) seen += read(1, 1);
+  EXPECT_EQ(seen, text + '\0');
+  EXPECT_EQ(host.reads, 4) << "three blocks and the read that finds the end";
+  // A read past the end asks the host again, so bytes added meanwhile show.
+  host.addFile(kHelpFileName, text + "more");
+  EXPECT_EQ(read(1, 5), std::string("more\0", 5));
+  EXPECT_EQ(files.atEndOfFile(1), -1);
+}
+
 // Output
 
 TEST_F(FileTableTest, OutputFileClosedWithNothingPrintedIsLeftEmpty) {
@@ -135,14 +160,15 @@ TEST_F(FileTableTest, OutputFileClosedWithNothingPrintedIsLeftEmpty) {
   }
 }
 
-TEST_F(FileTableTest, ExistingFileIsEmptiedAtTheFirstWriteOutNotAtTheOpen) {
+TEST_F(FileTableTest, ExistingFileKeepsItsContentsUntilTheCloseReplacesIt) {
   host.addFile(kCurveFileName, std::string(2000, 'o'));
   files.openFile(kCurveFileName, 1, FileMode::output);
-  print(1, "new\r\n");
+  print(1, std::string(600, 'n'));
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512})) << "one block written out";
   EXPECT_EQ(host.contents(kCurveFileName), std::string(2000, 'o'));
   files.closeAllFiles();
-  EXPECT_EQ(host.contents(kCurveFileName), "new\r\n");
-  EXPECT_EQ(host.truncates, 1);
+  EXPECT_EQ(host.contents(kCurveFileName), std::string(600, 'n'));
+  EXPECT_EQ(host.commits, 1);
 }
 
 TEST_F(FileTableTest, AllPrintedBytesAreInTheFileAfterClosingAll) {
@@ -163,38 +189,81 @@ TEST_F(FileTableTest, TheByteThatFindsTheBufferFullWritesItOut) {
   EXPECT_TRUE(host.writeSizes.empty());
   print(1, "b");
   EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512}));
-  EXPECT_EQ(host.contents(kCurveFileName), std::string(512, 'a'));
+  files.closeAllFiles();
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512, 1}));
+  EXPECT_EQ(host.contents(kCurveFileName), std::string(512, 'a') + "b");
 }
 
-TEST_F(FileTableTest, FailedSecondWriteOutLosesItsBlockAndDropsTheFile) {
-  files.openFile(kCurveFileName, 1, FileMode::output);
-  print(1, std::string(512, 'a') + std::string(512, 'b'));
-  host.failNextWrite(ENOSPC);
-  EXPECT_EQ(faultOf([&] { print(1, "c"); }), number(Fault::diskFull));
-  EXPECT_EQ(host.contents(kCurveFileName), std::string(512, 'a'));
-  EXPECT_FALSE(files.isOpen(1));
-  EXPECT_EQ(host.openHandles(), 0U);
-  EXPECT_EQ(faultOf([&] { files.closeAllFiles(); }), 0);  // nothing left to meet
-  EXPECT_EQ(files.nextFreeFileNumber(), 1);
+// Whatever fails before the close, the file under the name stays as it was:
+// the old curve, or no file at all.
+TEST_F(FileTableTest, FailedSecondWriteOutDropsTheReplacementAndTheOldFileStays) {
+  for (const bool hadOldFile : {true, false}) {
+    SCOPED_TRACE(hadOldFile ? "old file" : "no old file");
+    FakeHostFiles fresh;
+    FileTable table(fresh);
+    if (hadOldFile) fresh.addFile(kCurveFileName, "old curve\r\n");
+    table.openFile(kCurveFileName, 1, FileMode::output);
+    table.outputChannel(1).writeText(std::string(512, 'a') + std::string(512, 'b'));
+    fresh.failNextWrite(ENOSPC);
+    EXPECT_EQ(faultOf([&] { table.outputChannel(1).writeText("c"); }), number(Fault::diskFull));
+    EXPECT_EQ(fresh.exists(kCurveFileName), hadOldFile);
+    EXPECT_EQ(fresh.contents(kCurveFileName), hadOldFile ? "old curve\r\n" : "");
+    EXPECT_FALSE(table.isOpen(1));
+    EXPECT_EQ(fresh.openHandles(), 0U);
+    EXPECT_EQ(fresh.discards, 1);
+    EXPECT_EQ(faultOf([&] { table.closeAllFiles(); }), 0);  // nothing left to meet
+    EXPECT_EQ(fresh.commits, 0);
+    EXPECT_EQ(table.nextFreeFileNumber(), 1);
+  }
 }
 
-TEST_F(FileTableTest, ShortWriteAtTheCloseIsDiskFull) {
+TEST_F(FileTableTest, ShortWriteAtTheCloseIsDiskFullAndTheOldFileStays) {
+  host.addFile(kCurveFileName, "old curve\r\n");
   files.openFile(kCurveFileName, 1, FileMode::output);
   print(1, std::string(600, 'a'));
   host.shortNextWrite(10);
   EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(Fault::diskFull));
-  EXPECT_EQ(host.contents(kCurveFileName), std::string(522, 'a'));
+  EXPECT_EQ(host.contents(kCurveFileName), "old curve\r\n");
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(host.openHandles(), 0U);
+  EXPECT_EQ(host.commits, 0);
 }
 
-TEST_F(FileTableTest, DeviceUnderTheNameIsWrittenWithoutACut) {
+TEST_F(FileTableTest, DeviceUnderTheNameIsWrittenInPlace) {
   host.addFullDevice(kCurveFileName);
   files.openFile(kCurveFileName, 1, FileMode::output);
   print(1, "x\r\n");
   EXPECT_EQ(faultOf([&] { files.closeFiles({1}); }), number(Fault::diskFull));
-  EXPECT_EQ(host.truncates, 0);
   EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{3}));
+}
+
+TEST_F(FileTableTest, DiscardingAllWritesNothingOutAndLeavesEveryOldFile) {
+  host.addFile(kCurveFileName, "old curve\r\n");
+  host.addFile(kHelpFileName, "help");
+  files.openFile(kCurveFileName, 1, FileMode::output);
+  files.openFile("new.txt", 2, FileMode::output);
+  files.openFile(kHelpFileName, 3, FileMode::byteMode);
+  print(1, std::string(700, 'a'));  // one block written out, 188 bytes held
+  print(2, "held");
+  files.discardAllFiles();
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{512}));
+  EXPECT_EQ(host.contents(kCurveFileName), "old curve\r\n");
+  EXPECT_FALSE(host.exists("new.txt"));
+  EXPECT_EQ(host.contents(kHelpFileName), "help");
+  EXPECT_EQ(host.openHandles(), 0U);
+  EXPECT_EQ(files.nextFreeFileNumber(), 1);
+  EXPECT_EQ(host.commits, 0);
+}
+
+TEST_F(FileTableTest, ATableThatGoesDropsWhatIsStillOpen) {
+  host.addFile(kCurveFileName, "old curve\r\n");
+  {
+    FileTable table(host);
+    table.openFile(kCurveFileName, 1, FileMode::output);
+    table.outputChannel(1).writeText("new");
+  }
+  EXPECT_EQ(host.contents(kCurveFileName), "old curve\r\n");
+  EXPECT_EQ(host.openHandles(), 0U);
 }
 
 TEST_F(FileTableTest, ColumnCountsPrintableBytesSinceTheLastCarriageReturn) {
@@ -425,6 +494,7 @@ const std::vector<HostErrorRow> kHostErrorRows = {
     {"ENFILE", ENFILE, Fault::tooManyFiles, Fault::pathFileAccessError},
     {"ENOSPC", ENOSPC, Fault::diskFull, Fault::diskFull},
     {"EDQUOT", EDQUOT, Fault::diskFull, Fault::diskFull},
+    {"EFBIG", EFBIG, Fault::diskFull, Fault::diskFull},
     {"ENOMEM", ENOMEM, Fault::outOfMemory, Fault::outOfMemory},
     {"EIO", EIO, Fault::deviceIoError, Fault::deviceIoError},
     {"ENOTDIR", ENOTDIR, Fault::deviceIoError, Fault::deviceIoError},  // any other error
@@ -472,7 +542,6 @@ TEST(FileTableHostErrors, ErrorsOfTheOtherCallsMapThroughTheSameTable) {
     EXPECT_TRUE(files.isOpen(2));  // a failed read keeps the file
 
     const std::vector<std::pair<const char*, std::function<void()>>> failures = {
-        {"cut", [&] { host.failNextTruncate(row.error); }},
         {"write", [&] { host.failNextWrite(row.error); }},
         {"close", [&] { host.failNextClose(row.error); }},
     };
@@ -487,6 +556,52 @@ TEST(FileTableHostErrors, ErrorsOfTheOtherCallsMapThroughTheSameTable) {
     host.failNextCurrentDirectory(row.error);
     EXPECT_EQ(faultOf([&] { files.openFile(kCurveFileName, 1, FileMode::output); }),
               number(row.forOutput));
+  }
+}
+
+// EINTR: the host call gave up because the program is asked to end.
+TEST(FileTableHostErrors, ACallThatGaveUpEndsTheRunThroughItsHandler) {
+  const std::vector<std::pair<const char*, std::function<void(FakeHostFiles&, FileTable&)>>> calls =
+      {
+          {"open",
+           [](FakeHostFiles& host, FileTable& files) {
+             host.failNextOpen(EINTR);
+             files.openFile(kCurveFileName, 1, FileMode::output);
+           }},
+          {"write-out",
+           [](FakeHostFiles& host, FileTable& files) {
+             files.openFile(kCurveFileName, 1, FileMode::output);
+             host.failNextWrite(EINTR);
+             files.outputChannel(1).writeText(std::string(513, 'x'));
+           }},
+          {"close",
+           [](FakeHostFiles& host, FileTable& files) {
+             files.openFile(kCurveFileName, 1, FileMode::output);
+             host.failNextClose(EINTR);
+             files.closeAllFiles();
+           }},
+          {"read",
+           [](FakeHostFiles& host, FileTable& files) {
+             files.openFile(kHelpFileName, 1, FileMode::byteMode);
+             host.failNextRead(EINTR);
+             std::string text(1, 'x');
+             files.readBytes(1, text);
+           }},
+      };
+  for (const auto& entry : calls) {
+    SCOPED_TRACE(entry.first);
+    const auto& call = entry.second;
+    FakeHostFiles host;
+    host.addFile(kCurveFileName, "old curve\r\n");
+    FileTable files(host, [] { endRunBySignal(SIGTERM); });
+    const testing::Outcome outcome = testing::runUntilEnd([&] { call(host, files); });
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.end.kind, EndKind::signal);
+    EXPECT_EQ(outcome.end.signalNumber, SIGTERM);
+    EXPECT_EQ(host.contents(kCurveFileName), "old curve\r\n");
+    FileTable withoutHandler(host);
+    EXPECT_EQ(faultOf([&] { call(host, withoutHandler); }), number(Fault::deviceIoError))
+        << "a give-up nobody handles is a fault like any other";
   }
 }
 
@@ -514,7 +629,8 @@ TEST(FileTableHostErrors, RefusedReadWriteAndWriteOnlyAreTriedOnlyInByteMode) {
   host.addReadOnlyFile(kCurveFileName, "old");
   EXPECT_EQ(faultOf([&] { files.openFile(kCurveFileName, 1, FileMode::output); }),
             number(Fault::pathFileAccessError));
-  EXPECT_EQ(host.opens, std::vector{OpenAccess::writeOnly});
+  EXPECT_EQ(host.opens, std::vector{OpenAccess::replacement});
+  EXPECT_EQ(host.contents(kCurveFileName), "old");
 }
 
 }  // namespace

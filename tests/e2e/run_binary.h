@@ -1,13 +1,20 @@
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tunlin::e2e {
 
 struct RunOutput {
   std::string standardOutput;
+  std::string standardError;
   int exitStatus = -1;  // -1 when the program did not exit normally
   int signal = 0;       // the signal that ended it, if one did
 };
@@ -23,14 +30,37 @@ class ScratchDirectory {
   std::string read(std::string_view name) const;
   void write(std::string_view name, std::string_view bytes) const;
   bool exists(std::string_view name) const;
+  // The names in the directory, hidden ones too, sorted.
+  std::vector<std::string> entries() const;
 
  private:
   std::filesystem::path path_;
 };
 
+// How the program is started, beyond its directory and input.
+struct RunOptions {
+  // Resource limits set for the program alone (RLIMIT_FSIZE, RLIMIT_NOFILE).
+  std::vector<std::pair<int, rlim_t>> limits;
+  // Standard streams closed when it starts, as `<&-`, `>&-` and `2>&-` do; a
+  // closed standard output cannot be captured.
+  bool closeInput = false;
+  bool closeOutput = false;
+  // A file (or device) the standard output goes to instead of the capture.
+  std::string outputFile;
+  // Run through `setpriv` as the unprivileged user 65534 (needs root).
+  bool unprivileged = false;
+};
+
+// Whether runs as an unprivileged user are possible here; the reason if not.
+std::string unprivilegedRunsImpossible();
+
 // Runs the built program in `directory` with `input` as its standard input
-// and its standard output captured (both redirected).
-RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory);
+// and its standard output and error captured (all redirected).
+RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory,
+                    const RunOptions& options = {});
 RunOutput runTunlin(std::string_view input);
+
+// Waits for the child up to `limit`; the wait status, or -1 if it lives on.
+int waitForChild(pid_t child, std::chrono::milliseconds limit);
 
 }  // namespace tunlin::e2e

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
@@ -82,6 +84,7 @@ class TmuxRun {
     // shell's $? (128 + the signal when a signal ended it).
     directory.write("run.sh", "cd " + shellQuoted(dir.string()) +
                                   "\n"
+                                  "ulimit -c 0\n"  // the signals with a core leave none
                                   "stty -g > stty-before\n"
                                   "{ sh -c 'echo $$ > pid; exec \"$0\"' " +
                                   shellQuoted(TUNLIN_BINARY) + "; echo $? > status; }" +
@@ -375,6 +378,95 @@ TEST_F(TerminalRun, AFatalSignalGetsTheEmergencyRestoreAndEndsByTheSignal) {
   ::kill(run.pid(), SIGABRT);
   ASSERT_TRUE(run.over()) << run.pane();
   EXPECT_EQ(run.status(), std::to_string(128 + SIGABRT) + "\n");
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(run.cursorVisible());
+}
+
+// Every signal whose default action ends a process, sent at the summary's
+// wait: those without a core end the run as SIGTERM does, those with one get
+// the emergency restore; either way the process ends by the signal.
+TEST_F(TerminalRun, EverySignalThatEndsTheProcessHandsTheTerminalBack) {
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const std::vector<Case> cases = {
+      {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGPWR", SIGPWR},
+      {"SIGIO", SIGIO},         {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMAX", SIGRTMAX},   {"SIGXCPU", SIGXCPU},     {"SIGTRAP", SIGTRAP},
+      {"SIGSYS", SIGSYS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory each;
+    TmuxRun run(each);
+    ASSERT_TRUE(run.reachSummary()) << run.pane();
+    ::kill(run.pid(), c.signal);
+    ASSERT_TRUE(run.over()) << run.pane();
+    EXPECT_EQ(run.status(), std::to_string(128 + c.signal) + "\n") << "ended by the signal";
+    EXPECT_TRUE(run.settingsRestored());
+    EXPECT_TRUE(run.cursorVisible());
+  }
+}
+
+// SIGTERM at each kind of wait, the open of a FIFO without a reader among them.
+TEST_F(TerminalRun, AnEndSignalAtEveryWaitHandsTheTerminalBack) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> prepare;
+    std::string keys;       // typed once the first question shows
+    std::string waitsWith;  // shown while it waits
+  };
+  const auto nothing = [](const ScratchDirectory&) {};
+  const std::vector<Case> cases = {
+      {"the first question", nothing, "", "Use default parameters Y/N or Help ?>"},
+      {"a line entry", nothing, "n 1 2", "Steps min Was: 0? 12"},
+      {"a page of the help",
+       [](const ScratchDirectory& dir) {
+         std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
+                                    dir.path() / kHelpFileName);
+       },
+       "h", "page 1 of"},
+      {"the key prompt after a fault",
+       [](const ScratchDirectory& dir) {
+         std::filesystem::create_directory(dir.path() / kCurveFileName);
+       },
+       "y x", "Beliebige Taste zum Fortsetzen dr\u00FCcken"},
+      {"a curve file that is a FIFO without a reader",
+       [](const ScratchDirectory& dir) { ::mkfifo((dir.path() / kCurveFileName).c_str(), 0644); },
+       // Drawn at the last wait: the table's start shows.
+       "y x", "Frequency= 3304 kHz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory each;
+    c.prepare(each);
+    TmuxRun run(each);
+    ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+    if (!c.keys.empty()) run.keys(c.keys);
+    ASSERT_TRUE(run.waitFor(c.waitsWith)) << run.pane();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(run.pane().find("RUN-OVER"), std::string::npos) << "it waits";
+    ::kill(run.pid(), SIGTERM);
+    ASSERT_TRUE(run.over()) << run.pane();
+    EXPECT_EQ(run.status(), std::to_string(128 + SIGTERM) + "\n");
+    EXPECT_TRUE(run.settingsRestored());
+    EXPECT_TRUE(run.cursorVisible());
+  }
+}
+
+TEST_F(TerminalRun, AnEndlessHelpFilePagesAndQuitsAtQ) {
+  std::filesystem::create_symlink("/dev/zero", directory.path() / kHelpFileName);
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("h");
+  ASSERT_TRUE(run.waitFor("Push a button for further, Z for exit or Q for quit.")) << run.pane();
+  run.keys("Space");
+  std::this_thread::sleep_for(100ms);
+  run.keys("q");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
   EXPECT_TRUE(run.settingsRestored());
   EXPECT_TRUE(run.cursorVisible());
 }

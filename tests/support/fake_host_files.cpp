@@ -73,34 +73,28 @@ OpenResult FakeHostFiles::open(const std::string& path, OpenAccess access) {
     if (directory->second.kind != Kind::directory) return {-1, ENOTDIR};
   }
   auto found = nodes_.find(path);
-  if (found == nodes_.end()) {
-    found = nodes_.emplace(path, Node{}).first;  // every open creates a missing file
-  } else if (found->second.kind == Kind::directory) {
-    return {-1, EISDIR};
-  } else if (found->second.readOnly && access != OpenAccess::readOnly) {
+  if (found != nodes_.end() && found->second.kind == Kind::directory) return {-1, EISDIR};
+  if (found != nodes_.end() && found->second.readOnly && access != OpenAccess::readOnly) {
     return {-1, EACCES};
   }
+  const bool replacing = access == OpenAccess::replacement &&
+                         (found == nodes_.end() || found->second.kind == Kind::regularFile);
+  if (found == nodes_.end() && !replacing) {
+    nodes_.emplace(path, Node{});  // every plain open creates a missing file
+  }
   const int handle = nextHandle_++;
-  handles_[handle] = Handle{path, access, 0};
+  handles_[handle] = Handle{path, access, 0, replacing, {}};
   return {handle, 0};
-}
-
-HostError FakeHostFiles::truncate(int handle) {
-  ++truncates;
-  if (const HostError error = takePlanned(truncateFailures_, 0); error != 0) return error;
-  const Handle* open = handleOf(handle);
-  if (open == nullptr) return EBADF;
-  Node& node = nodeOf(*open);
-  if (open->access == OpenAccess::readOnly || node.kind != Kind::regularFile) return EINVAL;
-  node.bytes.clear();
-  return 0;
 }
 
 TransferResult FakeHostFiles::readAt(int handle, std::int64_t offset, std::span<char> into) {
   ++reads;
   if (const HostError error = takePlanned(readFailures_, 0); error != 0) return {0, error};
   const Handle* open = handleOf(handle);
-  if (open == nullptr || open->access == OpenAccess::writeOnly || offset < 0) return {0, EBADF};
+  if (open == nullptr || open->access == OpenAccess::writeOnly ||
+      open->access == OpenAccess::replacement || offset < 0) {
+    return {0, EBADF};
+  }
   const std::string& bytes = nodeOf(*open).bytes;
   const auto start = static_cast<std::size_t>(offset);
   if (start >= bytes.size()) return {0, 0};
@@ -114,26 +108,32 @@ TransferResult FakeHostFiles::write(int handle, std::string_view bytes) {
   const auto found = handles_.find(handle);
   if (found == handles_.end() || found->second.access == OpenAccess::readOnly) return {0, EBADF};
   Handle& open = found->second;
-  Node& node = nodeOf(open);
-  if (node.kind == Kind::fullDevice) return {0, ENOSPC};
+  if (!open.replacing && nodeOf(open).kind == Kind::fullDevice) return {0, ENOSPC};
   TransferResult result = takePlanned(writeFailures_, TransferResult{bytes.size(), 0});
   result.bytes = std::min(result.bytes, bytes.size());
-  if (node.bytes.size() < open.position) node.bytes.resize(open.position, '\0');
-  node.bytes.replace(open.position, result.bytes, bytes.substr(0, result.bytes));
+  std::string& target = open.replacing ? open.replacement : nodeOf(open).bytes;
+  if (target.size() < open.position) target.resize(open.position, '\0');
+  target.replace(open.position, result.bytes, bytes.substr(0, result.bytes));
   open.position += result.bytes;
   return result;
 }
 
 HostError FakeHostFiles::close(int handle) {
   // The handle is gone whatever the host reports.
-  const bool wasOpen = handles_.erase(handle) == 1;
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) return EBADF;
+  const Handle closed = std::move(found->second);
+  handles_.erase(found);
   if (const HostError error = takePlanned(closeFailures_, 0); error != 0) return error;
-  return wasOpen ? 0 : EBADF;
+  if (closed.replacing) {
+    nodes_[closed.path] = Node{Kind::regularFile, closed.replacement, false};
+    ++commits;
+  }
+  return 0;
 }
 
-bool FakeHostFiles::isRegularFile(int handle) {
-  const Handle* open = handleOf(handle);
-  return open != nullptr && nodeOf(*open).kind == Kind::regularFile;
+void FakeHostFiles::discard(int handle) {
+  if (handles_.erase(handle) == 1) ++discards;
 }
 
 DirectoryResult FakeHostFiles::currentDirectory() {

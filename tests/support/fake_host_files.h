@@ -13,7 +13,9 @@ namespace tunlin::testing {
 
 // An in-memory file system behind the host file calls. Failures are planned
 // per kind of call: each planned failure is taken by the next call of its
-// kind, and several planned for one kind are taken in order.
+// kind, and several planned for one kind are taken in order. A replacement
+// holds its bytes apart until its close puts them under the name; a device
+// under the name is written in place.
 class FakeHostFiles : public HostFiles {
  public:
   explicit FakeHostFiles(std::string currentDirectory = "/ham");
@@ -24,8 +26,8 @@ class FakeHostFiles : public HostFiles {
   // Opens for writing are refused (EACCES), as for a file without write rights.
   void addReadOnlyFile(std::string_view name, std::string_view bytes);
   void addDirectory(std::string_view name);
-  // Not a regular file: it cannot be cut (EINVAL) and every write fails with
-  // ENOSPC, as /dev/full.
+  // Not a regular file: a replacement of it is written in place, and every
+  // write fails with ENOSPC, as /dev/full.
   void addFullDevice(std::string_view name);
   bool exists(std::string_view name) const;
   // The bytes of a regular file; empty for anything else.
@@ -33,7 +35,6 @@ class FakeHostFiles : public HostFiles {
   std::size_t openHandles() const { return handles_.size(); }
 
   void failNextOpen(HostError error) { openFailures_.push_back(error); }
-  void failNextTruncate(HostError error) { truncateFailures_.push_back(error); }
   void failNextRead(HostError error) { readFailures_.push_back(error); }
   // The next write writes `bytesWritten` bytes and then reports `error`;
   // error 0 makes it a plain short write.
@@ -41,22 +42,23 @@ class FakeHostFiles : public HostFiles {
     writeFailures_.push_back({bytesWritten, error});
   }
   void shortNextWrite(std::size_t bytesWritten) { failNextWrite(0, bytesWritten); }
+  // At a replacement's close, the replacement is dropped.
   void failNextClose(HostError error) { closeFailures_.push_back(error); }
   void failNextCurrentDirectory(HostError error) { directoryFailures_.push_back(error); }
 
   OpenResult open(const std::string& path, OpenAccess access) override;
-  HostError truncate(int handle) override;
   TransferResult readAt(int handle, std::int64_t offset, std::span<char> into) override;
   TransferResult write(int handle, std::string_view bytes) override;
   HostError close(int handle) override;
-  bool isRegularFile(int handle) override;
+  void discard(int handle) override;
   DirectoryResult currentDirectory() override;
 
   // What was asked of the host, in order.
   std::vector<OpenAccess> opens;
   std::vector<std::size_t> writeSizes;
-  int truncates = 0;
   int reads = 0;
+  int commits = 0;  // replacements put in place
+  int discards = 0;
 
  private:
   enum class Kind { regularFile, directory, fullDevice };
@@ -69,6 +71,8 @@ class FakeHostFiles : public HostFiles {
     std::string path;
     OpenAccess access = OpenAccess::readOnly;
     std::size_t position = 0;
+    bool replacing = false;
+    std::string replacement;  // the bytes of a replacement
   };
 
   const Handle* handleOf(int handle) const;
@@ -79,7 +83,6 @@ class FakeHostFiles : public HostFiles {
   std::map<int, Handle> handles_;
   int nextHandle_ = 3;
   std::deque<HostError> openFailures_;
-  std::deque<HostError> truncateFailures_;
   std::deque<HostError> readFailures_;
   std::deque<TransferResult> writeFailures_;
   std::deque<HostError> closeFailures_;

@@ -1,5 +1,8 @@
 #include "support/fake_platform.h"
 
+#include "console/host_error_faults.h"
+#include "faults/run_end.h"
+
 namespace tunlin::testing {
 
 void FakePlatform::type(std::string_view bytes) {
@@ -33,6 +36,17 @@ void FakePlatform::waitForInput() {
     held_.pop_front();
   }
   if (keys_.empty()) ended_ = true;
+}
+
+void FakePlatform::writeStandardOutput(std::string_view bytes) {
+  flushStandardOutput();
+  if (!outputFailed_) output += bytes;
+}
+
+void FakePlatform::flushStandardOutput() {
+  if (outputFailure == 0 || outputFailed_) return;
+  outputFailed_ = true;
+  raiseFault(faultForHostError(outputFailure, FileMode::output));
 }
 
 void FakePlatform::discardTypeAhead() {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/host_files.h"
 #include "console/platform.h"
 
 namespace tunlin::testing {
@@ -23,7 +24,10 @@ class FakePlatform : public Platform {
 
   bool inputIsConsole() const override { return inputIsConsole_; }
   bool outputIsConsole() const override { return outputIsConsole_; }
-  void writeStandardOutput(std::string_view bytes) override { output += bytes; }
+  void writeStandardOutput(std::string_view bytes) override;
+  void flushStandardOutput() override;
+  bool standardOutputFailed() const override { return outputFailed_; }
+  void writeStandardError(std::string_view bytes) override { errorOutput += bytes; }
 
   std::optional<KeyText> takeKey() override;
   bool keyWaiting() override { return !keys_.empty(); }
@@ -46,8 +50,12 @@ class FakePlatform : public Platform {
 
   // A signal from outside that the run has not acted on yet.
   int endSignal = 0;
+  // The host error of the standard output: the next write or write-out of it
+  // fails with it, and the output takes nothing from then on.
+  HostError outputFailure = 0;
 
   std::string output;
+  std::string errorOutput;
   int bells = 0;
   int scrolls = 0;
   int waits = 0;
@@ -59,6 +67,7 @@ class FakePlatform : public Platform {
   bool inputIsConsole_;
   bool outputIsConsole_;
   bool ended_ = false;
+  bool outputFailed_ = false;
   bool releaseAtWait_ = false;
   std::deque<KeyText> keys_;  // waiting in the keyboard queue
   std::deque<KeyText> held_;  // not yet typed

@@ -7,9 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <stdexcept>
 
+#include "console/host_error_faults.h"
 #include "console/terminal/emergency_restore.h"
+#include "faults/run_end.h"
 
 namespace tunlin {
 namespace {
@@ -22,20 +23,36 @@ volatile std::sig_atomic_t gResumed = 0;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gWakeWrite = -1;
 
-constexpr std::array kRecordedSignals = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::array kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+// The signals whose default action ends the process without a core ask the
+// run to end: it is ended at the next wait or blocking call, the terminal
+// handed back, and the signal raised again. The real-time signals join them
+// at run time (SIGRTMIN is not a constant).
+constexpr std::array kEndSignals = {
+    SIGTERM,   SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr std::array kControlSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+// The signals whose default action dumps a core hand the terminals back at
+// once, in the handler, and go on to that action.
+constexpr std::array kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                      SIGQUIT, SIGXCPU, SIGTRAP, SIGSYS};
 // A reader that goes away from a redirected standard output must not end the
 // run with the keyboard still raw: the write fails instead, and the screen
-// text that cannot be written is lost without a report.
-constexpr std::array kIgnoredSignals = {SIGPIPE};
-constexpr std::size_t kWatchedCount =
-    kRecordedSignals.size() + kFatalSignals.size() + kIgnoredSignals.size();
+// text that cannot be written is lost without a report. A file that grows
+// past the size limit fails its write too (EFBIG), which is reported.
+constexpr std::array kIgnoredSignals = {SIGPIPE, SIGXFSZ};
 
+// The actions there were before, by signal number; signal 0 is never used.
 struct PreviousAction {
-  int signal = 0;
+  bool saved = false;
   struct sigaction action {};
 };
-std::array<PreviousAction, kWatchedCount> gPrevious{};
+std::array<PreviousAction, NSIG> gPrevious{};
 
 void recordSignal(int signalNumber) {
   const int savedErrno = errno;
@@ -63,35 +80,33 @@ void recordSignal(int signalNumber) {
 
 void handleFatalSignal(int signalNumber) {
   runEmergencyRestores();
-  for (const PreviousAction& previous : gPrevious) {
-    if (previous.signal == signalNumber) ::sigaction(signalNumber, &previous.action, nullptr);
-  }
+  const PreviousAction& previous = gPrevious[static_cast<std::size_t>(signalNumber)];
+  if (previous.saved) ::sigaction(signalNumber, &previous.action, nullptr);
   // Blocked while this handler runs: it is delivered to the previous action
   // (the default, or a sanitizer's report) as soon as the handler returns.
   ::raise(signalNumber);
 }
 
-bool isEndSignal(int signalNumber) {
-  return signalNumber == SIGTERM || signalNumber == SIGHUP || signalNumber == SIGINT;
-}
+enum class Restart { yes, no };
 
-void installHandler(std::size_t slot, int signalNumber, void (*handler)(int)) {
+void installHandler(int signalNumber, void (*handler)(int), Restart restart) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   // Restarting keeps the file calls of the run free of EINTR; a wait in poll
   // is woken by the pipe either way. An end signal interrupts instead, so
-  // that a write blocked on a stalled output gives way to the end.
-  action.sa_flags = isEndSignal(signalNumber) ? 0 : SA_RESTART;
-  gPrevious[slot].signal = signalNumber;
-  ::sigaction(signalNumber, &action, &gPrevious[slot].action);
+  // that a call blocked on a stalled output or a FIFO gives way to the end.
+  action.sa_flags = restart == Restart::yes ? SA_RESTART : 0;
+  PreviousAction& previous = gPrevious[static_cast<std::size_t>(signalNumber)];
+  previous.saved = ::sigaction(signalNumber, &action, &previous.action) == 0;
 }
 
 }  // namespace
 
 SignalWatch::SignalWatch() {
   int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) throw std::runtime_error("no pipe for the signal watch");
+  // Nothing is taken over yet when this fails: the run cannot start.
+  if (::pipe(pipeEnds) != 0) raiseFault(faultForHostError(errno, FileMode::output));
   for (const int end : pipeEnds) {
     ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
     ::fcntl(end, F_SETFD, FD_CLOEXEC);
@@ -102,19 +117,27 @@ SignalWatch::SignalWatch() {
   gResumed = 0;
   gResized = 0;
   gWakeWrite = pipeEnds[1];
-  std::size_t slot = 0;
-  for (const int signalNumber : kRecordedSignals) {
-    installHandler(slot++, signalNumber, recordSignal);
+  for (const int signalNumber : kEndSignals) {
+    installHandler(signalNumber, recordSignal, Restart::no);
+  }
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    installHandler(signalNumber, recordSignal, Restart::no);
+  }
+  for (const int signalNumber : kControlSignals) {
+    installHandler(signalNumber, recordSignal, Restart::yes);
   }
   for (const int signalNumber : kFatalSignals) {
-    installHandler(slot++, signalNumber, handleFatalSignal);
+    installHandler(signalNumber, handleFatalSignal, Restart::yes);
   }
-  for (const int signalNumber : kIgnoredSignals) installHandler(slot++, signalNumber, SIG_IGN);
+  for (const int signalNumber : kIgnoredSignals) {
+    installHandler(signalNumber, SIG_IGN, Restart::yes);
+  }
 }
 
 SignalWatch::~SignalWatch() {
-  for (const PreviousAction& previous : gPrevious) {
-    if (previous.signal != 0) ::sigaction(previous.signal, &previous.action, nullptr);
+  for (std::size_t signalNumber = 1; signalNumber < gPrevious.size(); ++signalNumber) {
+    const PreviousAction& previous = gPrevious[signalNumber];
+    if (previous.saved) ::sigaction(static_cast<int>(signalNumber), &previous.action, nullptr);
   }
   gPrevious = {};
   const int wakeWrite = gWakeWrite;

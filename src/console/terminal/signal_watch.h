@@ -4,21 +4,28 @@ namespace tunlin {
 
 // What the signals from outside asked for since the last look.
 struct PendingSignals {
-  int endSignal = 0;     // SIGTERM, SIGHUP or SIGINT: end the run by it
+  int endSignal = 0;     // SIGTERM, SIGHUP, SIGINT and the like: end the run by it
   bool stop = false;     // SIGTSTP: hand the terminal back and stop
   bool resumed = false;  // SIGCONT: take the terminal again and redraw
   bool resized = false;  // SIGWINCH: read the size again and redraw
   bool any() const { return endSignal != 0 || stop || resumed || resized; }
 };
 
-// The signal handlers of a run. They only record the signal and write a byte
-// into a pipe whose reading end the waits poll, so a signal wakes a wait at
-// once; the run acts on what they recorded. Fatal signals (SIGSEGV, SIGABRT,
-// SIGBUS, SIGFPE, SIGILL, SIGQUIT) hand the terminals back through their
-// emergency restore and go on to the action that was there before. One
-// SignalWatch at a time; the previous handlers come back when it goes.
+// The signal handlers of a run, for every signal whose default action ends
+// the process. Those that end it without a core (SIGTERM, SIGHUP, SIGINT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT,
+// the real-time signals) and the job-control signals only record the signal
+// and write a byte into a pipe whose reading end the waits poll, so a signal
+// wakes a wait at once; the run acts on what they recorded. Those whose
+// default is a core (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT,
+// SIGXCPU, SIGTRAP, SIGSYS) hand the terminals back through their emergency
+// restore and go on to the action that was there before. SIGPIPE and SIGXFSZ
+// are ignored: the write fails instead. One SignalWatch at a time; the
+// previous handlers come back when it goes.
 class SignalWatch {
  public:
+  // Without a pipe (too many open files) the run cannot start: a fault
+  // (RunEnded) before any handler is installed.
   SignalWatch();
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "console/host_error_faults.h"
 #include "console/terminal/descriptor_writes.h"
 #include "console/terminal/escape_sequences.h"
 #include "faults/run_end.h"
@@ -39,7 +40,7 @@ TerminalPlatform::TerminalPlatform(int inputFd, int outputFd)
 }
 
 TerminalPlatform::~TerminalPlatform() {
-  flushStandardOutput();
+  writeHeldOutput();
   // The terminals restore themselves as they go; handBack has placed the
   // cursor already when the run ended through the console.
 }
@@ -47,16 +48,32 @@ TerminalPlatform::~TerminalPlatform() {
 void TerminalPlatform::writeStandardOutput(std::string_view bytes) {
   // At a terminal the console writes its report into the screen model, so
   // nothing comes here; raw bytes must never reach the terminal.
-  if (display_ != nullptr) return;
+  if (display_ != nullptr || outputFailed_) return;
   standardOutput_ += bytes;
   if (standardOutput_.size() >= kStandardOutputFlushSize) flushStandardOutput();
 }
 
-void TerminalPlatform::flushStandardOutput() {
-  if (standardOutput_.empty()) return;
-  // A standard output that takes no more loses the rest without a report.
-  writeUnlessEnding(outputFd_, standardOutput_);
+int TerminalPlatform::writeHeldOutput() {
+  if (standardOutput_.empty() || outputFailed_) {
+    standardOutput_.clear();
+    return 0;
+  }
+  const int error = writeErrorUnlessEnding(outputFd_, standardOutput_);
   standardOutput_.clear();
+  // A reader that left loses the rest without a report, and the run goes on.
+  if (error == 0 || error == EPIPE) return 0;
+  outputFailed_ = true;
+  return error;
+}
+
+void TerminalPlatform::flushStandardOutput() {
+  if (const int error = writeHeldOutput(); error != 0) {
+    raiseFault(faultForHostError(error, FileMode::output));
+  }
+}
+
+void TerminalPlatform::writeStandardError(std::string_view bytes) {
+  writeUnlessEnding(STDERR_FILENO, bytes);
 }
 
 void TerminalPlatform::writeToDisplay(const std::string& bytes) {
@@ -239,7 +256,8 @@ void TerminalPlatform::pause(std::chrono::milliseconds duration) {
 void TerminalPlatform::handBack() {
   if (handedBack_) return;
   handedBack_ = true;
-  flushStandardOutput();
+  // The ending wrote out and reported what could fail; nothing is left to report.
+  writeHeldOutput();
   if (display_ != nullptr) {
     std::string frame;
     std::string placement;

@@ -30,6 +30,9 @@ class TerminalPlatform final : public Platform {
   bool inputIsConsole() const override { return keyTerminal_ != nullptr; }
   bool outputIsConsole() const override { return display_ != nullptr; }
   void writeStandardOutput(std::string_view bytes) override;
+  void flushStandardOutput() override;
+  bool standardOutputFailed() const override { return outputFailed_; }
+  void writeStandardError(std::string_view bytes) override;
 
   std::optional<KeyText> takeKey() override;
   bool keyWaiting() override;
@@ -66,7 +69,9 @@ class TerminalPlatform final : public Platform {
   // Raw mode again after a stop, and a whole new picture.
   void takeTerminalsAgain();
   void writeToDisplay(const std::string& bytes);
-  void flushStandardOutput();
+  // Writes out the held screen text of a redirected output; the host error
+  // that stopped it, 0 when it went (or a reader that left lost it).
+  int writeHeldOutput();
   std::string takePendingBells();
 
   int inputFd_;
@@ -92,6 +97,7 @@ class TerminalPlatform final : public Platform {
   bool handedBack_ = false;
 
   std::string standardOutput_;
+  bool outputFailed_ = false;
 };
 
 }  // namespace tunlin

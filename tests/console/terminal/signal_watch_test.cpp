@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <vector>
+
 namespace tunlin {
 namespace {
 
@@ -28,19 +30,58 @@ TEST(SignalWatch, RecordsSignalsAndWakesTheWait) {
   EXPECT_FALSE(const_cast<SignalWatch&>(watch).take().any()) << "taken once";
 }
 
+// Every signal whose default action ends the process without a core.
 TEST(SignalWatch, AnEndSignalStaysAskedFor) {
   struct Case {
     const char* name;
     int signal;
   };
-  for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}, Case{"SIGINT", SIGINT}}) {
+  const std::vector<Case> cases = {
+      {"SIGTERM", SIGTERM},         {"SIGHUP", SIGHUP},
+      {"SIGINT", SIGINT},           {"SIGUSR1", SIGUSR1},
+      {"SIGUSR2", SIGUSR2},         {"SIGALRM", SIGALRM},
+      {"SIGVTALRM", SIGVTALRM},     {"SIGPROF", SIGPROF},
+      {"SIGPWR", SIGPWR},           {"SIGIO", SIGIO},
+      {"SIGSTKFLT", SIGSTKFLT},     {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMIN+5", SIGRTMIN + 5}, {"SIGRTMAX", SIGRTMAX},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SignalWatch watch;
+    struct sigaction installed {};
+    ::sigaction(c.signal, nullptr, &installed);
+    EXPECT_EQ(installed.sa_flags & SA_RESTART, 0) << "a blocking call gives way to it";
     ::raise(c.signal);
     ::raise(SIGTERM);  // a second end signal does not replace the first
     EXPECT_EQ(watch.take().endSignal, c.signal);
     EXPECT_EQ(watch.take().endSignal, c.signal);
+    EXPECT_TRUE(endSignalRecorded());
   }
+}
+
+// Raising these would end the test; their handlers are checked instead.
+TEST(SignalWatch, SignalsWithACoreGetTheEmergencyRestoreAndTheSizeLimitIsIgnored) {
+  struct sigaction ownFatal {};
+  {
+    const SignalWatch watch;
+    ::sigaction(SIGSEGV, nullptr, &ownFatal);
+    for (const int signal : {SIGABRT, SIGQUIT, SIGXCPU, SIGTRAP, SIGSYS}) {
+      SCOPED_TRACE(signal);
+      struct sigaction installed {};
+      ::sigaction(signal, nullptr, &installed);
+      EXPECT_EQ(installed.sa_handler, ownFatal.sa_handler);
+    }
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+      SCOPED_TRACE(signal);
+      struct sigaction installed {};
+      ::sigaction(signal, nullptr, &installed);
+      EXPECT_EQ(installed.sa_handler, SIG_IGN);
+    }
+  }
+  EXPECT_NE(ownFatal.sa_handler, SIG_DFL);
+  struct sigaction after {};
+  ::sigaction(SIGXFSZ, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_DFL) << "the action of before is back";
 }
 
 void countingHandler(int) {}

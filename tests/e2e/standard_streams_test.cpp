@@ -1,0 +1,106 @@
+// Standard streams that are closed or cannot be written, and a run that
+// cannot start for want of descriptors.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "tuning/curve_file_text.h"
+
+namespace tunlin::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string reportAt(std::string_view message, std::string_view location) {
+  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
+         "\r\n";
+}
+
+const std::string kIoError = "Ger\x84te-E/A-Fehler";
+const std::string kDiskFull = "Diskette/Festplatte voll";
+
+// A closed descriptor of 0 to 2 is /dev/null from the start: no pipe or file
+// of the run can take its place and be read or written as a standard stream.
+TEST(StandardStreams, ClosedStreamsEndTheRunAsTheirNullDevicesWould) {
+  struct Case {
+    const char* name;
+    std::string input;
+    bool closeInput;
+    bool closeOutput;
+    int status;
+    std::string error;  // on the standard error
+    bool curveFile;
+  };
+  const std::vector<Case> cases = {
+      // The end of the input at the first question ends the run quietly.
+      {"<&-", "", true, false, 0, "", false},
+      // The first write-out of the screen text fails.
+      {"<&- >&-", "", true, true, 57, reportAt(kIoError, "1100:0020"), false},
+      {">&-", "yy", false, true, 57, reportAt(kIoError, "1100:0020"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory directory;
+    RunOptions options;
+    options.closeInput = c.closeInput;
+    options.closeOutput = c.closeOutput;
+    const auto start = std::chrono::steady_clock::now();
+    const RunOutput run = runTunlin(c.input, directory, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "no wait for ever";
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.standardError, c.error);
+    EXPECT_EQ(directory.exists(kCurveFileName), c.curveFile);
+    if (!c.closeOutput) {
+      EXPECT_TRUE(run.standardOutput.ends_with("Use default parameters Y/N or Help ?>\r\n"));
+    }
+  }
+}
+
+TEST(StandardStreams, AnOutputThatCannotBeWrittenIsAFaultReportedOnTheStandardError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const ScratchDirectory directory;
+  RunOptions options;
+  options.outputFile = "/dev/full";
+  const RunOutput run = runTunlin("yy", directory, options);
+  EXPECT_EQ(run.exitStatus, 61);
+  EXPECT_EQ(run.standardError, reportAt(kDiskFull, "1100:0020"));
+  EXPECT_FALSE(directory.exists(kCurveFileName)) << "the run ended at its first question";
+}
+
+// The listing is written out at the end, after the curve file: the file
+// stays, and the run still fails.
+TEST(StandardStreams, AnOutputThatFailsAtTheEndLeavesTheCurveFileWritten) {
+  const ScratchDirectory whole;
+  RunOptions toFile;
+  toFile.outputFile = "listing.txt";
+  ASSERT_EQ(runTunlin("yy", whole, toFile).exitStatus, 0);
+  const std::string listing = whole.read("listing.txt");
+
+  const ScratchDirectory directory;
+  RunOptions options = toFile;
+  options.limits = {{RLIMIT_FSIZE, listing.size() - 10}};
+  const RunOutput run = runTunlin("yy", directory, options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 61);
+  EXPECT_EQ(run.standardError, reportAt(kDiskFull, "1000:0020"));
+  EXPECT_EQ(directory.read(kCurveFileName), whole.read(kCurveFileName));
+}
+
+TEST(StandardStreams, TooFewDescriptorsForTheSignalWatchAreFault67) {
+  const ScratchDirectory directory;
+  RunOptions options;
+  options.limits = {{RLIMIT_NOFILE, 4}};
+  const RunOutput run = runTunlin("yy", directory, options);
+  EXPECT_EQ(run.signal, 0) << "no exception leaves the program";
+  EXPECT_EQ(run.exitStatus, 67);
+  EXPECT_EQ(run.standardOutput, reportAt("Zu viele Dateien", "1000:0030"));
+  EXPECT_FALSE(directory.exists(kCurveFileName));
+}
+
+}  // namespace
+}  // namespace tunlin::e2e

@@ -1,0 +1,103 @@
+// What a user may not write stays refused, and what the user may write is
+// written, as an unprivileged user finds it; the tests run as root, so the
+// program runs as the user 65534 through setpriv.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/help_viewer.h"
+#include "e2e/run_binary.h"
+#include "tuning/curve_file_text.h"
+
+namespace tunlin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSmallRun = "n0\r3500\r100\r3800\r100\r50\ryy";
+const std::string kOldCurve = "old curve\r\n";
+
+std::string reportAt(std::string_view message, std::string_view location) {
+  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
+         "\r\n";
+}
+
+class Unprivileged : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string reason = unprivilegedRunsImpossible(); !reason.empty()) {
+      GTEST_SKIP() << "cannot run as an unprivileged user: " << reason;
+    }
+    // The scratch directory belongs to root with mode 0700.
+    fs::permissions(directory.path(), fs::perms::all);
+  }
+  void setMode(const fs::path& path, mode_t mode) const { ::chmod(path.c_str(), mode); }
+  RunOutput run(std::string_view input) const {
+    RunOptions options;
+    options.unprivileged = true;
+    return runTunlin(input, directory, options);
+  }
+
+  ScratchDirectory directory;
+};
+
+TEST_F(Unprivileged, AFileTheUserMayNotWriteIsRefusedAndStaysAsItWas) {
+  directory.write(kCurveFileName, kOldCurve);
+  setMode(directory.path() / kCurveFileName, 0444);
+  const RunOutput result = run(kSmallRun);
+  EXPECT_EQ(result.exitStatus, 75);
+  EXPECT_TRUE(result.standardOutput.ends_with(reportAt("Pfad-/Datei-Zugriffsfehler", "1500:0010")))
+      << result.standardOutput;
+  EXPECT_EQ(directory.read(kCurveFileName), kOldCurve);
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)});
+}
+
+// The kernel's guard against opening another user's file in a sticky
+// directory for creating refuses the plain open as well.
+bool stickyDirectoriesGuarded() {
+  std::ifstream setting("/proc/sys/fs/protected_regular");
+  int value = 0;
+  return setting >> value && value != 0;
+}
+
+// No new file can take the name's place there: the file itself is written,
+// as before.
+TEST_F(Unprivileged, AWritableFileThatCannotBeReplacedIsWrittenInPlace) {
+  struct Case {
+    const char* name;
+    mode_t directoryMode;
+  };
+  for (const Case& c : {Case{"read-only directory", 0555}, Case{"sticky directory", 01777}}) {
+    SCOPED_TRACE(c.name);
+    if (c.directoryMode == 01777 && stickyDirectoriesGuarded()) continue;
+    const ScratchDirectory each;
+    each.write(kCurveFileName, std::string(5000, 'o'));
+    setMode(each.path() / kCurveFileName, 0666);
+    setMode(each.path(), c.directoryMode);
+    RunOptions options;
+    options.unprivileged = true;
+    const RunOutput result = runTunlin(kSmallRun, each, options);
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string curve = each.read(kCurveFileName);
+    EXPECT_TRUE(curve.starts_with("Version 1.07g 1\r\n 0             100 \r\n")) << curve;
+    EXPECT_EQ(curve.size(), 119U) << "emptied before it was written";
+    EXPECT_EQ(each.entries(), std::vector<std::string>{std::string(kCurveFileName)});
+  }
+}
+
+TEST_F(Unprivileged, AHelpFileTheUserMayOnlyWriteIsRefusedAccessAtTheFirstRead) {
+  fs::copy_file(fs::path(TUNLIN_SOURCE_DIR) / kHelpFileName, directory.path() / kHelpFileName);
+  ::chown((directory.path() / kHelpFileName).c_str(), 65534, 65534);
+  setMode(directory.path() / kHelpFileName, 0200);
+  const RunOutput result = run("h");
+  EXPECT_EQ(result.exitStatus, 75);
+  EXPECT_TRUE(result.standardOutput.ends_with(reportAt("Pfad-/Datei-Zugriffsfehler", "1600:0030")))
+      << result.standardOutput;
+}
+
+}  // namespace
+}  // namespace tunlin::e2e
