@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv) {
   namespace curve = tunlin::curve;
+  // A file too large must fail its write, not kill the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   try {
     return curve::runCommand(curve::parseCommandLine(arguments));
