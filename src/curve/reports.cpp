@@ -31,6 +31,11 @@ std::string formatted(const char* format, ...) {
                                         length, 0, static_cast<int>(buffer.size()) - 1)));
 }
 
+// A figure that prints as zero is shown as zero, not as a negative zero.
+double tidied(double value, double resolution) {
+  return std::abs(value) < resolution / 2 ? 0.0 : value;
+}
+
 std::string spaceName(ModelKind kind) {
   if (kind == ModelKind::lc) return "the two-point LC model through the lowest and highest step";
   return std::string(modelName(kind)) +
@@ -138,7 +143,8 @@ std::string fitReport(const MeasuredCurve& points, ModelKind kind, const FittedT
       const auto line = lines.find(point.step);
       out += formatted("  %5d  %8.0f  %12.3f  %10.3f  %+10.3f  %10.1f  %+11.1f\n",
                        line == lines.end() ? 0 : line->second, point.step, point.frequencyKHz,
-                       point.curveKHz, point.errorKHz, point.curveStep, point.errorSteps);
+                       point.curveKHz, tidied(point.errorKHz, 0.001), point.curveStep,
+                       tidied(point.errorSteps, 0.1));
     }
   }
   std::vector<std::pair<ModelKind, LeaveOneOut>> models = {{kind, errors}};
@@ -162,8 +168,8 @@ std::string compareReport(const MeasuredCurve& points) {
       first.size());
   out += "   line      step  measured kHz";
   for (const auto& entry : models) {
-    out += formatted("  %-6s kHz  %-6s steps", modelName(entry.first).data(),
-                     modelName(entry.first).data());
+    const std::string name(modelName(entry.first));
+    out += formatted("  %10s  %12s", (name + " kHz").c_str(), (name + " steps").c_str());
   }
   out += "\n";
   const std::map<double, int> lines = linesByStep(points.set);
@@ -173,7 +179,8 @@ std::string compareReport(const MeasuredCurve& points) {
                      first[i].frequencyKHz);
     for (const auto& entry : models) {
       const LeftOutPoint& point = entry.second.points[i];
-      out += formatted("  %+10.3f  %+12.1f", point.errorKHz, point.errorSteps);
+      out += formatted("  %+10.3f  %+12.1f", tidied(point.errorKHz, 0.001),
+                       tidied(point.errorSteps, 0.1));
     }
     out += "\n";
   }
