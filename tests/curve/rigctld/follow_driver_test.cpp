@@ -1,0 +1,95 @@
+// The pieces of `tunlin-curve follow` as one process, against a real
+// rigctld: how signals and a vanished reader end it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "curve/rigctld/rigctld_process.h"
+
+namespace tunlin::curve::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kDummyOutside =
+    "tunlin-curve: 145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
+
+// Both ends of a pipe.
+struct PipeEnds {
+  PipeEnds() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    readEnd = ends[0];
+    writeEnd = ends[1];
+  }
+  int readEnd;
+  int writeEnd;
+};
+
+// The driver with its step lines and its messages on pipes of their own.
+struct Driver {
+  explicit Driver(const Rigctld& rigctld)
+      : pid(spawn({FOLLOW_DRIVER, rigctld.address()}, stepPipe.writeEnd, messagePipe.writeEnd)) {
+    ::close(stepPipe.writeEnd);
+    ::close(messagePipe.writeEnd);
+  }
+  ~Driver() {
+    if (!waitFor(pid, 0ms)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    closeSteps();
+    ::close(messagePipe.readEnd);
+  }
+  void closeSteps() {
+    if (stepPipe.readEnd >= 0) ::close(stepPipe.readEnd);
+    stepPipe.readEnd = -1;
+  }
+
+  PipeEnds stepPipe;
+  PipeEnds messagePipe;
+  pid_t pid;
+  LineReader steps{stepPipe.readEnd};
+  LineReader messages{messagePipe.readEnd};
+};
+
+TEST(FollowDriver, SigintAndSigtermEndItWithStatusZero) {
+  Rigctld rigctld;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    rigctld.setFrequency(145000000);
+    Driver driver(rigctld);
+    EXPECT_EQ(driver.messages.next(3s), kDummyOutside);
+    rigctld.setFrequency(7100000);
+    EXPECT_EQ(driver.steps.next(3s), "1000");
+    EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+    ::kill(driver.pid, signal);
+    const std::optional<int> status = waitFor(driver.pid, 1s);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(driver.messages.next(0ms), std::nullopt) << "nothing said about the stop";
+  }
+}
+
+TEST(FollowDriver, AReaderOfTheStepsGoneEndsItWithStatusOne) {
+  Rigctld rigctld;
+  Driver driver(rigctld);
+  EXPECT_EQ(driver.messages.next(3s), kDummyOutside);
+  driver.closeSteps();
+  rigctld.setFrequency(7100000);
+  const std::optional<int> status = waitFor(driver.pid, 3s);
+  ASSERT_TRUE(status) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+  EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: the reader of standard output is gone");
+}
+
+}  // namespace
+}  // namespace tunlin::curve::testing
