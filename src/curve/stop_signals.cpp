@@ -1,14 +1,10 @@
 #include "curve/stop_signals.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdint>
 #include <system_error>
 
 namespace tunlin::curve {
@@ -46,29 +42,13 @@ StopSignals::~StopSignals() {
   ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-int StopSignals::waitFor(std::chrono::milliseconds limit) {
-  if (signal_ != 0) return signal_;
-  pollfd readable{descriptor_, POLLIN, 0};
-  // poll counts in an int of milliseconds; a longer wait ends early, which
-  // only polls the radio sooner.
-  const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::clamp(limit, std::chrono::milliseconds(0), std::chrono::milliseconds(INT_MAX));
-  for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const int ready =
-        ::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
-    if (ready < 0 && errno != EINTR) throwSystemError("poll");
-    if (ready > 0) {
-      signalfd_siginfo info{};
-      if (::read(descriptor_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        signal_ = static_cast<int>(info.ssi_signo);
-        return signal_;
-      }
-    }
-    if (ready == 0) return 0;
+int StopSignals::received() {
+  signalfd_siginfo info{};
+  if (signal_ == 0 &&
+      ::read(descriptor_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    signal_ = static_cast<int>(info.ssi_signo);
   }
+  return signal_;
 }
 
 BrokenPipeAsError::BrokenPipeAsError() {

@@ -2,8 +2,6 @@
 
 #include <signal.h>
 
-#include <chrono>
-
 namespace tunlin::curve {
 
 // SIGINT and SIGTERM as the ordinary way to stop following: blocked for the
@@ -18,14 +16,12 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // Readable when a stop signal is pending; for a poll beside other
-  // descriptors, to be followed by received().
+  // Readable when a stop signal is pending: to wait for one in a poll,
+  // beside other descriptors, then to be asked received().
   int descriptor() const { return descriptor_; }
-  // The stop signal received, 0 while none; does not wait.
-  int received() { return waitFor(std::chrono::milliseconds(0)); }
-  // Waits up to `limit` for a stop signal; the signal, or 0 when the time
-  // ran out first.
-  int waitFor(std::chrono::milliseconds limit);
+  // The stop signal received, 0 while none; does not wait. A stop once seen
+  // stays seen.
+  int received();
 
  private:
   int descriptor_ = -1;

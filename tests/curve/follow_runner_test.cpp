@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,20 +92,26 @@ class ScriptedRadio : public FrequencySource {
   Pipe* steps_;
 };
 
-// Sends `signal` to the calling thread after `delay`, from a thread of its own.
-class DelayedSignal {
+// Does `action` after `delay`, on a thread of its own.
+class Later {
  public:
-  DelayedSignal(int signal, std::chrono::milliseconds delay)
-      : target_(::pthread_self()), sender_([this, signal, delay] {
+  Later(std::chrono::milliseconds delay, std::function<void()> action)
+      : thread_([delay, action = std::move(action)] {
           std::this_thread::sleep_for(delay);
-          ::pthread_kill(target_, signal);
+          action();
         }) {}
-  ~DelayedSignal() { sender_.join(); }
+  ~Later() { thread_.join(); }
 
  private:
-  pthread_t target_;
-  std::thread sender_;
+  std::thread thread_;
 };
+
+// Sends `signal` to the calling thread, which holds it back for its
+// StopSignals, after `delay`.
+Later signalLater(int signal, std::chrono::milliseconds delay) {
+  const pthread_t target = ::pthread_self();
+  return Later(delay, [target, signal] { ::pthread_kill(target, signal); });
+}
 
 struct FollowRun : ::testing::Test {
   FollowStreams streams() { return {steps.writeEnd, messages.writeEnd, "tunlin-curve: "}; }
@@ -159,7 +166,7 @@ TEST_F(FollowRun, AStopSignalEndsTheSleepAtOnce) {
     FollowLoop loop = loopWithInterval(60s);
     const auto start = Clock::now();
     {
-      DelayedSignal sender(signal, 50ms);
+      const Later sender = signalLater(signal, 50ms);
       EXPECT_EQ(runFollow(radio, loop, ownStop, streams()), 0);
     }
     EXPECT_LT(Clock::now() - start, 2s);
@@ -174,39 +181,42 @@ TEST_F(FollowRun, AStopSignalEndsAWriteThatWaitsForAStalledReader) {
   ScriptedRadio radio({FrequencyReading::of(7100000), FrequencyReading::of(7200000)});
   FollowLoop loop = loopWithInterval(1ms);
   const auto start = Clock::now();
-  DelayedSignal sender(SIGTERM, 100ms);
+  const Later sender = signalLater(SIGTERM, 100ms);
   EXPECT_EQ(runFollow(radio, loop, stop, streams()), 0);
   EXPECT_LT(Clock::now() - start, 2s);
   EXPECT_EQ(radio.readTimes.size(), 1u) << "it should still be waiting to write the first step";
 }
 
-TEST_F(FollowRun, AFailedStepWriteEndsTheRunWithStatusOneAndSaysWhy) {
-  struct Case {
-    const char* output;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
-      {"a pipe without its reader", "tunlin-curve: the reader of standard output is gone\n"},
-      {"/dev/full", "tunlin-curve: cannot write to standard output: No space left on device\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
+TEST_F(FollowRun, AStepThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ScriptedRadio radio(
+      {FrequencyReading::of(145e6), FrequencyReading::of(7100000), FrequencyReading::of(7200000)});
+  FollowLoop loop = loopWithInterval(1ms);
+  EXPECT_EQ(runFollow(radio, loop, stop, {full, messages.writeEnd, "tunlin-curve: "}), 1);
+  ::close(full);
+  EXPECT_EQ(radio.readTimes.size(), 2u);
+  const std::string said = messages.drain();
+  EXPECT_TRUE(
+      said.ends_with("tunlin-curve: cannot write to standard output: No space left on device\n"))
+      << said;
+}
+
+TEST_F(FollowRun, AReaderGoneEndsTheRunWithStatusOneWithoutWaitingForTheNextStep) {
+  for (const bool beforeTheStep : {true, false}) {
+    SCOPED_TRACE(beforeTheStep ? "gone before the step" : "gone during the pause after it");
     Pipe output;
-    int descriptor = output.writeEnd;
-    if (std::string(c.output) == "/dev/full") {
-      descriptor = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-      ASSERT_GE(descriptor, 0);
-    } else {
-      output.closeReadEnd();
+    if (beforeTheStep) output.closeReadEnd();
+    ScriptedRadio radio({FrequencyReading::of(7100000), FrequencyReading::of(7200000)});
+    FollowLoop loop = loopWithInterval(60s);
+    const auto start = Clock::now();
+    {
+      const Later reader(50ms, [&output] { output.closeReadEnd(); });
+      EXPECT_EQ(runFollow(radio, loop, stop, {output.writeEnd, messages.writeEnd, ""}), 1);
     }
-    ScriptedRadio radio({FrequencyReading::of(145e6), FrequencyReading::of(7100000),
-                         FrequencyReading::of(7200000)});
-    FollowLoop loop = loopWithInterval(1ms);
-    EXPECT_EQ(runFollow(radio, loop, stop, {descriptor, messages.writeEnd, "tunlin-curve: "}), 1);
-    EXPECT_EQ(radio.readTimes.size(), 2u);
-    const std::string said = messages.drain();
-    EXPECT_TRUE(said.ends_with(c.message)) << said;
-    if (descriptor != output.writeEnd) ::close(descriptor);
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(radio.readTimes.size(), 1u);
+    EXPECT_EQ(messages.drain(), "the reader of standard output is gone\n");
   }
 }
 
@@ -225,7 +235,7 @@ TEST(StopSignals, GiveBackTheSignalStateTheyFound) {
     EXPECT_EQ(stop.received(), 0);
     ::pthread_kill(::pthread_self(), SIGINT);
     EXPECT_EQ(stop.received(), SIGINT);
-    EXPECT_EQ(stop.waitFor(10s), SIGINT) << "a stop once seen stays seen";
+    EXPECT_EQ(stop.received(), SIGINT) << "a stop once seen stays seen";
   }
   sigset_t after;
   ::pthread_sigmask(SIG_SETMASK, nullptr, &after);

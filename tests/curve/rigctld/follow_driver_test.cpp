@@ -77,13 +77,15 @@ TEST(FollowDriver, SigintAndSigtermEndItWithStatusZero) {
   }
 }
 
-TEST(FollowDriver, AReaderOfTheStepsGoneEndsItWithStatusOne) {
+TEST(FollowDriver, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
   Rigctld rigctld;
   Driver driver(rigctld);
   EXPECT_EQ(driver.messages.next(3s), kDummyOutside);
-  driver.closeSteps();
   rigctld.setFrequency(7100000);
-  const std::optional<int> status = waitFor(driver.pid, 3s);
+  EXPECT_EQ(driver.steps.next(3s), "1000");
+  // The frequency stands still: no step to write, and it ends all the same.
+  driver.closeSteps();
+  const std::optional<int> status = waitFor(driver.pid, 1s);
   ASSERT_TRUE(status) << "still running";
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);
