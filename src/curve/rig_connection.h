@@ -45,11 +45,14 @@ class RigSetupError : public std::runtime_error {
 };
 
 // One radio through Hamlib: set up when made (errors throw RigSetupError),
-// opened at the first read, and closed and opened again after a failed read,
-// since Hamlib does not reconnect by itself. Closed and freed when destroyed.
-// For the NET rigctl model the port waits at most 1 s for an answer, with no
-// retry, so that a dead rigctld is noticed within about a second; other
-// models keep their drivers' timing unless conf sets "timeout" or "retry".
+// opened at the first read, and after a failed read closed and opened again
+// at the next, since Hamlib does not reconnect by itself. Closed and freed
+// when destroyed. For the NET rigctl model the port waits at most 1 s for an
+// answer, with no retry, so that a dead rigctld is noticed within about a
+// second; other models keep their drivers' timing unless conf sets "timeout"
+// or "retry". A read blocks while Hamlib waits: against a hung rigctld up to
+// about 3 s when it reconnects (the goodbye of the close and the open's
+// questions each wait for their timeout).
 class RigConnection : public FrequencySource {
  public:
   explicit RigConnection(const RigSettings& settings);
