@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "curve/frequency_source.h"
+#include "curve/follow/frequency_source.h"
 
 struct s_rig;  // Hamlib's RIG; its header stays inside rig_connection.cpp
 

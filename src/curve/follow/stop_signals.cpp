@@ -1,4 +1,4 @@
-#include "curve/stop_signals.h"
+#include "curve/follow/stop_signals.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>

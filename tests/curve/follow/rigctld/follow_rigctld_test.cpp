@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "curve/follow_runner.h"
-#include "curve/linear_curve.h"
-#include "curve/rig_connection.h"
-#include "curve/rigctld/rigctld_process.h"
+#include "curve/follow/follow_runner.h"
+#include "curve/follow/linear_curve.h"
+#include "curve/follow/rig_connection.h"
+#include "curve/follow/rigctld/rigctld_process.h"
 
 namespace tunlin::curve::testing {
 namespace {

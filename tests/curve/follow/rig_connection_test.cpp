@@ -1,4 +1,4 @@
-#include "curve/rig_connection.h"
+#include "curve/follow/rig_connection.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

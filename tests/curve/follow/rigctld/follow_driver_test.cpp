@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "curve/rigctld/rigctld_process.h"
+#include "curve/follow/rigctld/rigctld_process.h"
 
 namespace tunlin::curve::testing {
 namespace {

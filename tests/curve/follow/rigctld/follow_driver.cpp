@@ -8,9 +8,9 @@
 #include <exception>
 #include <string>
 
-#include "curve/follow_runner.h"
-#include "curve/linear_curve.h"
-#include "curve/rig_connection.h"
+#include "curve/follow/follow_runner.h"
+#include "curve/follow/linear_curve.h"
+#include "curve/follow/rig_connection.h"
 
 int main(int argc, char** argv) {
   using namespace tunlin::curve;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "curve/follow_loop.h"
+#include "curve/follow/follow_loop.h"
 
 namespace tunlin::curve::testing {
 

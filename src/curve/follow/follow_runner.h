@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "curve/follow_loop.h"
-#include "curve/frequency_source.h"
-#include "curve/stop_signals.h"
+#include "curve/follow/follow_loop.h"
+#include "curve/follow/frequency_source.h"
+#include "curve/follow/stop_signals.h"
 
 namespace tunlin::curve {
 

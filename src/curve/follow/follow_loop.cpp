@@ -1,4 +1,4 @@
-#include "curve/follow_loop.h"
+#include "curve/follow/follow_loop.h"
 
 #include <algorithm>
 #include <cmath>

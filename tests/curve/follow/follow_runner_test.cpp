@@ -1,4 +1,4 @@
-#include "curve/follow_runner.h"
+#include "curve/follow/follow_runner.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "curve/linear_curve.h"
+#include "curve/follow/linear_curve.h"
 
 namespace tunlin::curve {
 namespace {

@@ -1,4 +1,4 @@
-#include "curve/follow_runner.h"
+#include "curve/follow/follow_runner.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "curve/rigctld/rigctld_process.h"
+#include "curve/follow/rigctld/rigctld_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

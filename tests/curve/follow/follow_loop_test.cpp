@@ -1,4 +1,4 @@
-#include "curve/follow_loop.h"
+#include "curve/follow/follow_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "curve/linear_curve.h"
+#include "curve/follow/linear_curve.h"
 
 namespace tunlin::curve {
 namespace {
