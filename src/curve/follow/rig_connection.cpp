@@ -3,6 +3,7 @@
 #include <hamlib/rig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -97,6 +98,10 @@ void RigConnection::setConf(std::string_view key, const std::string& value) {
 }
 
 FrequencyReading RigConnection::read() {
+  // Hamlib 4.5 looks at errno after each byte it reads, even a byte read
+  // well, and sleeps 5 ms for an EAGAIN left over from anyone's earlier call:
+  // 50 ms more for every answer of rigctld.
+  errno = 0;
   if (state_ == State::broken) {
     rig_close(rig_);
     state_ = State::closed;
