@@ -80,6 +80,7 @@ RigConnection::RigConnection(const RigSettings& settings) : port_(settings.port)
 }
 
 RigConnection::~RigConnection() {
+  errno = 0;  // see read()
   if (state_ != State::closed) rig_close(rig_);
   rig_cleanup(rig_);
 }
