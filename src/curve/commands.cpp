@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "curve/command_inputs.h"
 #include "curve/curve_error.h"
 #include "curve/curve_source.h"
 #include "curve/fit_table.h"
@@ -21,20 +22,6 @@
 namespace tunlin::curve {
 namespace {
 
-std::optional<FrequencyUnit> unitOf(const CommandLine& line) {
-  if (!line.unit) return std::nullopt;
-  const std::optional<FrequencyUnit> unit = frequencyUnitNamed(*line.unit);
-  if (!unit) throw UsageError("--unit wants kHz, Hz or MHz, not '" + *line.unit + "'");
-  return unit;
-}
-
-ModelKind modelOf(const CommandLine& line) {
-  if (!line.model) return ModelKind::pchip;
-  const std::optional<ModelKind> kind = modelNamed(*line.model);
-  if (!kind) throw UsageError("--model wants pchip, linear or lc, not '" + *line.model + "'");
-  return *kind;
-}
-
 // A number operand: finite, and positive where a frequency is meant.
 double numberOperand(std::string_view text, std::string_view what, bool positive) {
   double value = 0.0;
@@ -46,17 +33,6 @@ double numberOperand(std::string_view text, std::string_view what, bool positive
                      ", not '" + std::string(text) + "'");
   }
   return value;
-}
-
-// The curve of step, freq, plot and follow: the points with a model, or a
-// curve file, 80loop1.txt in the current directory by default.
-CurveSource curveOf(const CommandLine& line, std::size_t fileOperand) {
-  if (line.points) {
-    return CurveSource::fromPoints(readMeasuredCurve(*line.points, unitOf(line)), modelOf(line));
-  }
-  const std::string name =
-      line.operands.size() > fileOperand ? line.operands[fileOperand] : std::string(kCurveFileName);
-  return CurveSource::fromCurveFile(name);
 }
 
 void printLine(const std::string& text) {
@@ -182,7 +158,7 @@ int runCommand(const CommandLine& line) {
     case Command::plot:
       return plot(line);
     case Command::follow:
-      throw CurveError("follow is not built into this program");
+      break;  // the radio's own program part: see follow_command.h
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "curve/command_line.h"
 #include "curve/commands.h"
 #include "curve/curve_error.h"
+#include "curve/follow/follow_command.h"
 
 int main(int argc, char** argv) {
   namespace curve = tunlin::curve;
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   try {
-    return curve::runCommand(curve::parseCommandLine(arguments));
+    const curve::CommandLine line = curve::parseCommandLine(arguments);
+    if (line.command == curve::Command::follow) return curve::runFollowCommand(line);
+    return curve::runCommand(line);
   } catch (const curve::UsageError& error) {
     std::fprintf(stderr, "tunlin-curve: %s\nTry 'tunlin-curve --help' for more information.\n",
                  error.what());

@@ -1,0 +1,73 @@
+#include "curve/follow/follow_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "curve/command_inputs.h"
+#include "curve/curve_error.h"
+#include "curve/follow/follow_loop.h"
+#include "curve/follow/follow_runner.h"
+#include "curve/follow/rig_connection.h"
+#include "curve/follow/stop_signals.h"
+#include "curve/output_file.h"
+#include "curve/whole_step.h"
+
+namespace tunlin::curve {
+namespace {
+
+RigSettings rigSettingsOf(const CommandLine& line) {
+  RigSettings settings;
+  settings.model = line.rigModel.value_or(kNetRigctlModel);
+  settings.port = line.rigFile.value_or("");
+  if (settings.model != kNetRigctlModel && settings.port.empty()) {
+    throw UsageError("--rig-model " + std::to_string(settings.model) +
+                     " talks to the radio directly and wants --rig-file, e.g. /dev/ttyUSB0");
+  }
+  settings.serialSpeed = line.serialSpeed;
+  for (const std::string& text : line.configuration) {
+    // The command line has checked the form already.
+    settings.conf.push_back(*parseConfSetting(text));
+  }
+  return settings;
+}
+
+FollowSettings followSettingsOf(const CommandLine& line) {
+  FollowSettings settings;
+  if (line.intervalMilliseconds) {
+    settings.interval = std::chrono::milliseconds(*line.intervalMilliseconds);
+  }
+  if (line.minimumChangeKHz) settings.minChangeKHz = *line.minimumChangeKHz;
+  return settings;
+}
+
+}  // namespace
+
+int runFollowCommand(const CommandLine& line) {
+  if (line.listRigs) {
+    writeStream(stdout, rigModelList(rigModels()), "standard output");
+    return 0;
+  }
+  const CurveSource curve = curveOf(line, 0);
+  const RigSettings rigSettings = rigSettingsOf(line);
+  // Before Hamlib can start a thread, so that every thread holds the stop
+  // signals back for the poll that waits for them.
+  StopSignals stop;
+  BrokenPipeAsError brokenPipe;
+  std::optional<RigConnection> rig;
+  try {
+    rig.emplace(rigSettings);
+  } catch (const RigSetupError& error) {
+    throw CurveError(error.what());
+  }
+  const CurveLookup lookup{[&curve](double kHz) -> std::optional<std::int64_t> {
+                             if (!curve.covers(kHz)) return std::nullopt;
+                             return nearestWholeStep(curve.stepFor(kHz));
+                           },
+                           curve.lowestFrequency(), curve.highestFrequency()};
+  FollowLoop loop(lookup, followSettingsOf(line));
+  return runFollow(*rig, loop, stop);
+}
+
+}  // namespace tunlin::curve

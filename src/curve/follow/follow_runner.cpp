@@ -1,0 +1,110 @@
+#include "curve/follow/follow_runner.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+
+namespace tunlin::curve {
+namespace {
+
+struct WriteOutcome {
+  bool stopped = false;
+  int error = 0;
+};
+
+// Writes all of `bytes`, waiting for room only while no stop signal comes.
+WriteOutcome writeAll(int descriptor, std::string_view bytes, StopSignals& stop) {
+  while (!bytes.empty()) {
+    pollfd waits[2] = {{descriptor, POLLOUT, 0}, {stop.descriptor(), POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return {false, errno};
+    }
+    if (waits[1].revents != 0 && stop.received() != 0) return {true, 0};
+    // An error or a hang-up on the output shows as the write's own error.
+    if (waits[0].revents == 0) continue;
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return {false, errno};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Why a pause between polls ended before its time: a stop signal, or the
+// step output failed (its error).
+struct Woken {
+  bool stopped = false;
+  int outputError = 0;
+};
+
+// Waits `pause`, waking early for a stop signal or for the step output's
+// reader gone: a pipe shows that as an error at once, so whatever supervises
+// it learns so without waiting for the frequency to move.
+Woken pauseBetweenPolls(std::chrono::milliseconds pause, StopSignals& stop, int output) {
+  // poll counts in an int of milliseconds; a longer pause ends early, which
+  // only polls the radio sooner.
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::clamp(pause, std::chrono::milliseconds(0), std::chrono::milliseconds(INT_MAX));
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // No events asked of the output: errors and hang-ups are told anyway.
+    pollfd waits[2] = {{stop.descriptor(), POLLIN, 0}, {output, 0, 0}};
+    const int ready = ::poll(waits, 2, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    if (ready < 0 && errno != EINTR) return {};
+    if (ready > 0 && waits[0].revents != 0 && stop.received() != 0) return {true, 0};
+    if (ready > 0 && waits[1].revents != 0) {
+      return {false, (waits[1].revents & POLLNVAL) != 0 ? EBADF : EPIPE};
+    }
+    if (left.count() <= 0) return {};
+  }
+}
+
+std::string outputFailureText(int error) {
+  if (error == EPIPE) return "the reader of standard output is gone";
+  return "cannot write to standard output: " + std::generic_category().message(error);
+}
+
+}  // namespace
+
+int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
+              const FollowStreams& streams) {
+  const auto failed = [&](int error) {
+    writeAll(streams.messages, streams.messagePrefix + outputFailureText(error) + "\n", stop);
+    return 1;
+  };
+  for (;;) {
+    if (stop.received() != 0) return 0;
+    const FrequencyReading reading = radio.read();
+    if (stop.received() != 0) return 0;
+    const PollAnswer answer =
+        reading.hz ? loop.reading(*reading.hz) : loop.failure(reading.failure);
+
+    for (const std::string& message : answer.messages) {
+      const WriteOutcome outcome =
+          writeAll(streams.messages, streams.messagePrefix + message + "\n", stop);
+      if (outcome.stopped) return 0;
+    }
+    if (answer.step) {
+      const WriteOutcome outcome =
+          writeAll(streams.steps, std::to_string(*answer.step) + "\n", stop);
+      if (outcome.stopped) return 0;
+      if (outcome.error != 0) return failed(outcome.error);
+    }
+    const Woken woken = pauseBetweenPolls(answer.pause, stop, streams.steps);
+    if (woken.stopped) return 0;
+    if (woken.outputError != 0) return failed(woken.outputError);
+  }
+}
+
+}  // namespace tunlin::curve

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "curve/follow/frequency_source.h"
+
+struct s_rig;  // Hamlib's RIG; its header stays inside rig_connection.cpp
+
+namespace tunlin::curve {
+
+// Hamlib's "NET rigctl": a rigctld on the network, which talks to the radio.
+inline constexpr int kNetRigctlModel = 2;
+inline constexpr std::string_view kDefaultRigctldAddress = "localhost:4532";
+
+// A Hamlib configuration parameter as KEY=VALUE.
+struct ConfSetting {
+  std::string key;
+  std::string value;
+};
+
+// Splits "KEY=VALUE" at the first "="; nothing for a text without one or
+// with an empty key.
+std::optional<ConfSetting> parseConfSetting(std::string_view text);
+
+struct RigSettings {
+  int model = kNetRigctlModel;
+  // The device path or HOST:PORT; empty takes kDefaultRigctldAddress for the
+  // NET rigctl model, and is an error for any other.
+  std::string port;
+  std::optional<int> serialSpeed;
+  // Applied in order after the program's own settings, so they win.
+  std::vector<ConfSetting> conf;
+};
+
+// The settings cannot work: an unknown model, a parameter the model does not
+// have, a value it refuses.
+class RigSetupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One radio through Hamlib: set up when made (errors throw RigSetupError),
+// opened at the first read, and after a failed read closed and opened again
+// at the next, since Hamlib does not reconnect by itself. Closed and freed
+// when destroyed. For the NET rigctl model the port waits at most 1 s for an
+// answer, with no retry, so that a dead rigctld is noticed within about a
+// second; other models keep their drivers' timing unless conf sets "timeout"
+// or "retry". A read blocks while Hamlib waits: against a hung rigctld up to
+// about 3 s when it reconnects (the goodbye of the close and the open's
+// questions each wait for their timeout).
+class RigConnection : public FrequencySource {
+ public:
+  explicit RigConnection(const RigSettings& settings);
+  ~RigConnection() override;
+  RigConnection(const RigConnection&) = delete;
+  RigConnection& operator=(const RigConnection&) = delete;
+
+  // The frequency of the current VFO, read from the radio itself: Hamlib's
+  // cache is off.
+  FrequencyReading read() override;
+  const std::string& port() const { return port_; }
+
+ private:
+  void setConf(std::string_view key, const std::string& value);
+
+  // broken: open in Hamlib's eyes, but its last read failed.
+  enum class State { closed, open, broken };
+
+  s_rig* rig_ = nullptr;
+  std::string port_;
+  State state_ = State::closed;
+};
+
+struct RigModel {
+  int number = 0;
+  std::string maker;
+  std::string name;
+};
+
+// Every model Hamlib knows, by number.
+std::vector<RigModel> rigModels();
+// One line a model: the number, the maker and the model's name in aligned
+// columns.
+std::string rigModelList(const std::vector<RigModel>& models);
+
+}  // namespace tunlin::curve

@@ -1,0 +1,250 @@
+#include "curve/follow/follow_runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "curve/follow/linear_curve.h"
+
+namespace tunlin::curve {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Both ends of a pipe, closed when it goes.
+struct Pipe {
+  Pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    readEnd = ends[0];
+    writeEnd = ends[1];
+  }
+  ~Pipe() {
+    closeReadEnd();
+    if (writeEnd >= 0) ::close(writeEnd);
+  }
+  void closeReadEnd() {
+    if (readEnd >= 0) ::close(readEnd);
+    readEnd = -1;
+  }
+  // What has been written so far, without waiting.
+  std::string drain() {
+    std::string bytes;
+    const int flags = ::fcntl(readEnd, F_GETFL);
+    ::fcntl(readEnd, F_SETFL, flags | O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(readEnd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    ::fcntl(readEnd, F_SETFL, flags);
+    return bytes;
+  }
+  // Fills the pipe, so that the next write waits for a reader.
+  void fill() {
+    const int flags = ::fcntl(writeEnd, F_GETFL);
+    ::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (::write(writeEnd, block.data(), block.size()) > 0) {
+    }
+    while (::write(writeEnd, "x", 1) > 0) {
+    }
+    ::fcntl(writeEnd, F_SETFL, flags);
+  }
+  int readEnd = -1;
+  int writeEnd = -1;
+};
+
+// Hands out scripted readings; when they run out it stops the run by a
+// SIGTERM to its own thread, which the run's StopSignals hold back.
+class ScriptedRadio : public FrequencySource {
+ public:
+  ScriptedRadio(std::deque<FrequencyReading> script, Pipe* steps = nullptr)
+      : script_(std::move(script)), steps_(steps) {}
+
+  FrequencyReading read() override {
+    readTimes.push_back(Clock::now());
+    if (steps_ != nullptr) stepsBeforeRead.push_back(steps_->drain());
+    if (script_.empty()) {
+      ::pthread_kill(::pthread_self(), SIGTERM);
+      return FrequencyReading::failed("script ended");
+    }
+    FrequencyReading next = script_.front();
+    script_.pop_front();
+    return next;
+  }
+
+  std::vector<Clock::time_point> readTimes;
+  // The step output that had arrived at each read.
+  std::vector<std::string> stepsBeforeRead;
+
+ private:
+  std::deque<FrequencyReading> script_;
+  Pipe* steps_;
+};
+
+// Does `action` after `delay`, on a thread of its own.
+class Later {
+ public:
+  Later(std::chrono::milliseconds delay, std::function<void()> action)
+      : thread_([delay, action = std::move(action)] {
+          std::this_thread::sleep_for(delay);
+          action();
+        }) {}
+  ~Later() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+// Sends `signal` to the calling thread, which holds it back for its
+// StopSignals, after `delay`.
+Later signalLater(int signal, std::chrono::milliseconds delay) {
+  const pthread_t target = ::pthread_self();
+  return Later(delay, [target, signal] { ::pthread_kill(target, signal); });
+}
+
+struct FollowRun : ::testing::Test {
+  FollowStreams streams() { return {steps.writeEnd, messages.writeEnd, "tunlin-curve: "}; }
+  FollowLoop loopWithInterval(std::chrono::milliseconds interval) {
+    return FollowLoop(testing::linearCurve(), {interval, 0.5});
+  }
+
+  StopSignals stop;
+  BrokenPipeAsError brokenPipe;
+  Pipe steps;
+  Pipe messages;
+};
+
+TEST_F(FollowRun, WritesEachStepLineAtOnceAndTheMessagesOnTheirOwnStream) {
+  ScriptedRadio radio({FrequencyReading::of(145e6), FrequencyReading::of(7100000),
+                       FrequencyReading::failed("cannot read"), FrequencyReading::of(7100100),
+                       FrequencyReading::of(7150000)},
+                      &steps);
+  FollowLoop loop = loopWithInterval(1ms);
+  EXPECT_EQ(runFollow(radio, loop, stop, streams()), 0);
+
+  // Each step line was in the pipe by the next read, not held in a buffer.
+  ASSERT_EQ(radio.stepsBeforeRead.size(), 6u);
+  EXPECT_EQ(radio.stepsBeforeRead[2], "1000\n");
+  EXPECT_EQ(radio.stepsBeforeRead[5], "1500\n");
+  EXPECT_EQ(messages.drain(),
+            "tunlin-curve: 145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)\n"
+            "tunlin-curve: 7100.000 kHz is inside the curve\n"
+            "tunlin-curve: the radio does not answer (cannot read); trying again\n"
+            "tunlin-curve: the radio answers again\n");
+}
+
+TEST_F(FollowRun, SleepsThePauseTheLoopAsksFor) {
+  ScriptedRadio radio({FrequencyReading::failed("down"), FrequencyReading::failed("down"),
+                       FrequencyReading::of(7100000), FrequencyReading::of(7100000)});
+  FollowLoop loop = loopWithInterval(20ms);
+  EXPECT_EQ(runFollow(radio, loop, stop, streams()), 0);
+
+  ASSERT_EQ(radio.readTimes.size(), 5u);
+  const std::vector<std::chrono::milliseconds> least = {40ms, 80ms, 20ms, 20ms};
+  for (std::size_t i = 0; i < least.size(); ++i) {
+    SCOPED_TRACE("pause " + std::to_string(i));
+    EXPECT_GE(radio.readTimes[i + 1] - radio.readTimes[i], least[i]);
+  }
+}
+
+TEST_F(FollowRun, AStopSignalEndsTheSleepAtOnce) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    StopSignals ownStop;  // a fresh one: the first keeps the signal it saw
+    ScriptedRadio radio({FrequencyReading::of(7100000)});
+    FollowLoop loop = loopWithInterval(60s);
+    const auto start = Clock::now();
+    {
+      const Later sender = signalLater(signal, 50ms);
+      EXPECT_EQ(runFollow(radio, loop, ownStop, streams()), 0);
+    }
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(radio.readTimes.size(), 1u);
+    EXPECT_EQ(ownStop.received(), signal);
+  }
+  EXPECT_EQ(steps.drain(), "1000\n1000\n");
+}
+
+TEST_F(FollowRun, AStopSignalEndsAWriteThatWaitsForAStalledReader) {
+  steps.fill();
+  ScriptedRadio radio({FrequencyReading::of(7100000), FrequencyReading::of(7200000)});
+  FollowLoop loop = loopWithInterval(1ms);
+  const auto start = Clock::now();
+  const Later sender = signalLater(SIGTERM, 100ms);
+  EXPECT_EQ(runFollow(radio, loop, stop, streams()), 0);
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_EQ(radio.readTimes.size(), 1u) << "it should still be waiting to write the first step";
+}
+
+TEST_F(FollowRun, AStepThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ScriptedRadio radio(
+      {FrequencyReading::of(145e6), FrequencyReading::of(7100000), FrequencyReading::of(7200000)});
+  FollowLoop loop = loopWithInterval(1ms);
+  EXPECT_EQ(runFollow(radio, loop, stop, {full, messages.writeEnd, "tunlin-curve: "}), 1);
+  ::close(full);
+  EXPECT_EQ(radio.readTimes.size(), 2u);
+  const std::string said = messages.drain();
+  EXPECT_TRUE(
+      said.ends_with("tunlin-curve: cannot write to standard output: No space left on device\n"))
+      << said;
+}
+
+TEST_F(FollowRun, AReaderGoneEndsTheRunWithStatusOneWithoutWaitingForTheNextStep) {
+  for (const bool beforeTheStep : {true, false}) {
+    SCOPED_TRACE(beforeTheStep ? "gone before the step" : "gone during the pause after it");
+    Pipe output;
+    if (beforeTheStep) output.closeReadEnd();
+    ScriptedRadio radio({FrequencyReading::of(7100000), FrequencyReading::of(7200000)});
+    FollowLoop loop = loopWithInterval(60s);
+    const auto start = Clock::now();
+    {
+      const Later reader(50ms, [&output] { output.closeReadEnd(); });
+      EXPECT_EQ(runFollow(radio, loop, stop, {output.writeEnd, messages.writeEnd, ""}), 1);
+    }
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(radio.readTimes.size(), 1u);
+    EXPECT_EQ(messages.drain(), "the reader of standard output is gone\n");
+  }
+}
+
+TEST(StopSignals, GiveBackTheSignalStateTheyFound) {
+  sigset_t before;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  struct sigaction pipeBefore {};
+  ::sigaction(SIGPIPE, nullptr, &pipeBefore);
+  {
+    StopSignals stop;
+    BrokenPipeAsError brokenPipe;
+    sigset_t during;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &during);
+    EXPECT_TRUE(sigismember(&during, SIGTERM));
+    EXPECT_TRUE(sigismember(&during, SIGINT));
+    EXPECT_EQ(stop.received(), 0);
+    ::pthread_kill(::pthread_self(), SIGINT);
+    EXPECT_EQ(stop.received(), SIGINT);
+    EXPECT_EQ(stop.received(), SIGINT) << "a stop once seen stays seen";
+  }
+  sigset_t after;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  EXPECT_EQ(sigismember(&after, SIGTERM), sigismember(&before, SIGTERM));
+  EXPECT_EQ(sigismember(&after, SIGINT), sigismember(&before, SIGINT));
+  struct sigaction pipeAfter {};
+  ::sigaction(SIGPIPE, nullptr, &pipeAfter);
+  EXPECT_EQ(pipeAfter.sa_handler, pipeBefore.sa_handler);
+}
+
+}  // namespace
+}  // namespace tunlin::curve

@@ -1,0 +1,125 @@
+// `tunlin-curve follow` as the user runs it, against a real rigctld: how
+// signals and a vanished reader end it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "curve/follow/rigctld/rigctld_process.h"
+
+namespace tunlin::curve::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kDummyOutside =
+    "tunlin-curve: 145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
+
+// Both ends of a pipe.
+struct PipeEnds {
+  PipeEnds() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    readEnd = ends[0];
+    writeEnd = ends[1];
+  }
+  int readEnd;
+  int writeEnd;
+};
+
+// A curve file as tunlin writes it, 7000 to 7300 kHz over the steps 0 to
+// 3000, so that a step names its frequency (step 1005 is 7100.5 kHz).
+class LinearCurveFile {
+ public:
+  LinearCurveFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "follow-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    directory_ = pattern;
+    std::ofstream(path(), std::ios::binary) << "Version 1.07g 1\r\n"
+                                               " 0             3000 \r\n"
+                                               " 7000          0 \r\n"
+                                               " 7300          3000 \r\n";
+  }
+  ~LinearCurveFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  std::string path() const { return (directory_ / "80loop1.txt").string(); }
+
+ private:
+  std::filesystem::path directory_;
+};
+
+// The command with its step lines and its messages on pipes of their own.
+struct Driver {
+  explicit Driver(const Rigctld& rigctld)
+      : pid(spawn({TUNLIN_CURVE_BINARY, "follow", "--rig-file", rigctld.address(), curve.path()},
+                  stepPipe.writeEnd, messagePipe.writeEnd)) {
+    ::close(stepPipe.writeEnd);
+    ::close(messagePipe.writeEnd);
+  }
+  ~Driver() {
+    if (!waitFor(pid, 0ms)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    closeSteps();
+    ::close(messagePipe.readEnd);
+  }
+  void closeSteps() {
+    if (stepPipe.readEnd >= 0) ::close(stepPipe.readEnd);
+    stepPipe.readEnd = -1;
+  }
+
+  LinearCurveFile curve;
+  PipeEnds stepPipe;
+  PipeEnds messagePipe;
+  pid_t pid;
+  LineReader steps{stepPipe.readEnd};
+  LineReader messages{messagePipe.readEnd};
+};
+
+TEST(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
+  Rigctld rigctld;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    rigctld.setFrequency(145000000);
+    Driver driver(rigctld);
+    EXPECT_EQ(driver.messages.next(3s), kDummyOutside);
+    rigctld.setFrequency(7100000);
+    EXPECT_EQ(driver.steps.next(3s), "1000");
+    EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+    ::kill(driver.pid, signal);
+    const std::optional<int> status = waitFor(driver.pid, 1s);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(driver.messages.next(0ms), std::nullopt) << "nothing said about the stop";
+  }
+}
+
+TEST(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
+  Rigctld rigctld;
+  Driver driver(rigctld);
+  EXPECT_EQ(driver.messages.next(3s), kDummyOutside);
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(driver.steps.next(3s), "1000");
+  // The frequency stands still: no step to write, and it ends all the same.
+  driver.closeSteps();
+  const std::optional<int> status = waitFor(driver.pid, 1s);
+  ASSERT_TRUE(status) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+  EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: the reader of standard output is gone");
+}
+
+}  // namespace
+}  // namespace tunlin::curve::testing

@@ -1,0 +1,206 @@
+// Following Hamlib's dummy radio behind a real rigctld, in process: the
+// runner on a thread of its own with a real RigConnection, its step lines
+// and messages read back from pipes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "curve/follow/follow_runner.h"
+#include "curve/follow/linear_curve.h"
+#include "curve/follow/rig_connection.h"
+#include "curve/follow/rigctld/rigctld_process.h"
+
+namespace tunlin::curve::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kDummyOutside = "145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
+
+struct PipeEnds {
+  PipeEnds() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    readEnd = ends[0];
+    writeEnd = ends[1];
+  }
+  ~PipeEnds() {
+    ::close(readEnd);
+    ::close(writeEnd);
+  }
+  int readEnd;
+  int writeEnd;
+};
+
+// `tunlin-curve follow` on a thread: stop signals, the rig, the loop and the
+// runner, as the command puts them together.
+class Follower {
+ public:
+  explicit Follower(const std::string& address, FollowSettings settings = {})
+      : thread_([this, address, settings] { follow(address, settings); }) {
+    ready_.get_future().wait();
+  }
+  ~Follower() {
+    if (thread_.joinable()) stop();
+  }
+
+  // SIGTERM to the following thread; its exit status.
+  int stop() {
+    ::pthread_kill(thread_.native_handle(), SIGTERM);
+    thread_.join();
+    return status_;
+  }
+
+  PipeEnds stepPipe;
+  PipeEnds messagePipe;
+  LineReader steps{stepPipe.readEnd};
+  LineReader messages{messagePipe.readEnd};
+
+ private:
+  void follow(const std::string& address, FollowSettings settings) {
+    StopSignals stop;
+    BrokenPipeAsError brokenPipe;
+    ready_.set_value();
+    RigConnection rig({kNetRigctlModel, address, std::nullopt, {}});
+    FollowLoop loop(linearCurve(), settings);
+    status_ = runFollow(rig, loop, stop, {stepPipe.writeEnd, messagePipe.writeEnd, ""});
+  }
+
+  std::promise<void> ready_;
+  int status_ = -1;
+  std::thread thread_;  // last: it starts at once and uses all the above
+};
+
+// Enough for a few polls at the default interval.
+constexpr auto kAFewPolls = 700ms;
+constexpr auto kSoon = 3s;
+
+TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
+  Rigctld rigctld;
+  Follower follower(rigctld.address());
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+
+  struct Change {
+    long hz;
+    std::optional<std::string> step;
+  };
+  const std::vector<Change> changes = {
+      {7100000, "1000"}, {7150000, "1500"},       {7050000, "500"},
+      {7200500, "2005"}, {7200800, std::nullopt},  // 0.3 kHz from the step printed
+      {7201000, "2010"},                           // 0.5 kHz from it
+      {7000000, "0"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.hz);
+    rigctld.setFrequency(change.hz);
+    if (change.step) {
+      // Nothing came between: the next line is this change's step.
+      EXPECT_EQ(follower.steps.next(kSoon), change.step);
+    } else {
+      std::this_thread::sleep_for(kAFewPolls);
+    }
+  }
+  EXPECT_EQ(follower.messages.next(0ms), "7100.000 kHz is inside the curve");
+  EXPECT_EQ(follower.stop(), 0);
+  EXPECT_EQ(follower.steps.next(0ms), std::nullopt);
+  EXPECT_EQ(follower.messages.next(0ms), std::nullopt);
+}
+
+TEST(FollowRigctld, AFrequencyOutsideTheCurveGivesNoStepAndOneMessage) {
+  Rigctld rigctld;
+  Follower follower(rigctld.address());
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1000");
+
+  rigctld.setFrequency(7400000);
+  std::this_thread::sleep_for(kAFewPolls);
+  rigctld.setFrequency(6900000);
+  std::this_thread::sleep_for(kAFewPolls);
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1000");  // back inside: printed again
+
+  const std::vector<std::string> expected = {
+      "7100.000 kHz is inside the curve",
+      "7400.000 kHz is outside the curve (7000.000 to 7300.000 kHz)",
+      "7100.000 kHz is inside the curve",
+  };
+  for (const std::string& message : expected) EXPECT_EQ(follower.messages.next(kSoon), message);
+  EXPECT_EQ(follower.stop(), 0);
+  EXPECT_EQ(follower.messages.next(0ms), std::nullopt);
+}
+
+TEST(FollowRigctld, WaitsForAStoppedRigctldAndGoesOnWhenItIsBack) {
+  Rigctld rigctld;
+  Follower follower(rigctld.address());
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1000");
+  EXPECT_EQ(follower.messages.next(kSoon), "7100.000 kHz is inside the curve");
+
+  rigctld.stop();
+  EXPECT_EQ(follower.messages.next(kSoon),
+            "the radio does not answer (cannot read the frequency from " + rigctld.address() +
+                ": IO error); trying again");
+  std::this_thread::sleep_for(1500ms);  // a few tries, said once
+  rigctld.start();
+  // The back-off has reached 1.6 s by now and grows to 5 s at most.
+  EXPECT_EQ(follower.messages.next(8s), "the radio answers again");
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);  // the dummy started anew
+  rigctld.setFrequency(7150000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1500");
+  EXPECT_EQ(follower.stop(), 0);
+}
+
+TEST(FollowRigctld, StartsBeforeRigctldAndWaitsForIt) {
+  Rigctld rigctld;
+  rigctld.stop();
+  Follower follower(rigctld.address());
+  EXPECT_EQ(follower.messages.next(kSoon), "the radio does not answer (cannot open " +
+                                               rigctld.address() + ": IO error); trying again");
+  rigctld.start();
+  EXPECT_EQ(follower.messages.next(8s), "the radio answers");
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.stop(), 0);
+}
+
+TEST(FollowRigctld, AHungRigctldIsNoticedWithinAboutASecond) {
+  Rigctld rigctld;
+  Follower follower(rigctld.address());
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  rigctld.freeze();
+  const auto frozen = Clock::now();
+  EXPECT_EQ(follower.messages.next(kSoon),
+            "the radio does not answer (cannot read the frequency from " + rigctld.address() +
+                ": Communication timed out); trying again");
+  EXPECT_LT(Clock::now() - frozen, 1500ms);
+  rigctld.thaw();
+  EXPECT_EQ(follower.messages.next(10s), "the radio answers again");
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1000");
+  EXPECT_EQ(follower.stop(), 0);
+}
+
+TEST(FollowRigctld, AStopSignalEndsItAtOnceWithTheRigClosed) {
+  Rigctld rigctld;
+  Follower follower(rigctld.address());
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1000");
+  EXPECT_TRUE(connectedTo(rigctld.port()));
+  const auto start = Clock::now();
+  EXPECT_EQ(follower.stop(), 0);
+  EXPECT_LT(Clock::now() - start, 500ms);
+  EXPECT_FALSE(connectedTo(rigctld.port()));
+}
+
+}  // namespace
+}  // namespace tunlin::curve::testing

@@ -1,0 +1,230 @@
+#include "curve/follow/rigctld/rigctld_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tunlin::curve::testing {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+pid_t spawn(const std::vector<std::string>& argv, int standardOutput, int standardError) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (standardOutput >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, standardOutput, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  if (standardError >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, standardError, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  // The child starts with no signal blocked, whatever the spawning thread has.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<char*> arguments;
+  for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  pid_t child = -1;
+  const int error =
+      ::posix_spawnp(&child, arguments[0], &actions, &attributes, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
+  return child;
+}
+
+std::optional<int> waitFor(pid_t child, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+namespace {
+
+sockaddr_in loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  return address;
+}
+
+// One row of /proc/net/tcp: "sl local rem st ... inode ...", the addresses
+// as hex ADDRESS:PORT.
+struct TcpRow {
+  int localPort = 0;
+  int remotePort = 0;
+  std::string state;  // 01 established, 0A listening
+  std::string inode;
+};
+
+std::vector<TcpRow> tcpRows() {
+  std::vector<TcpRow> rows;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, queues, timer, retransmits, uid, timeout;
+    TcpRow row;
+    fields >> slot >> local >> remote >> row.state >> queues >> timer >> retransmits >> uid >>
+        timeout >> row.inode;
+    row.localPort = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+    row.remotePort = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Seen in the kernel's table rather than by connecting: rigctld 4.5 may drop
+// a connection that comes right after another one closed ("fdopen ... Bad
+// file descriptor"), and a probe would be that other one.
+bool listening(int port) {
+  return std::ranges::any_of(
+      tcpRows(), [port](const TcpRow& row) { return row.localPort == port && row.state == "0A"; });
+}
+
+}  // namespace
+
+int freePort() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopback(0);
+  socklen_t length = sizeof address;
+  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(probe);
+    throw std::runtime_error("no free port");
+  }
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+bool connectedTo(int port) {
+  std::set<std::string> ownSockets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.starts_with("socket:[")) ownSockets.insert(target.substr(8, target.size() - 9));
+  }
+  return std::ranges::any_of(tcpRows(), [&](const TcpRow& row) {
+    return row.remotePort == port && row.state == "01" && ownSockets.contains(row.inode);
+  });
+}
+
+Rigctld::Rigctld() : port_(freePort()) {
+  start();
+}
+
+Rigctld::~Rigctld() {
+  stop();
+}
+
+void Rigctld::start() {
+  for (int attempt = 0; attempt < 3 && pid_ < 0; ++attempt) {
+    pid_ = spawn({"rigctld", "-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)});
+    const auto end = Clock::now() + 5s;
+    while (!listening(port_)) {
+      // A daemon that could not have the port ends; try again.
+      if (waitFor(pid_, 0ms)) {
+        pid_ = -1;
+        break;
+      }
+      if (Clock::now() > end) {
+        stop();
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  if (pid_ < 0) throw std::runtime_error("rigctld did not start on port " + std::to_string(port_));
+}
+
+void Rigctld::stop() {
+  if (pid_ < 0) return;
+  ::kill(pid_, SIGTERM);
+  if (!waitFor(pid_, 5s)) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+}
+
+void Rigctld::freeze() const {
+  ::kill(pid_, SIGSTOP);
+}
+
+void Rigctld::thaw() const {
+  ::kill(pid_, SIGCONT);
+}
+
+void Rigctld::setFrequency(long hz) const {
+  // A second and third try for rigctld dropping a connection that came just
+  // as another one closed.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const pid_t rigctl = spawn({"rigctl", "-m", "2", "-r", address(), "F", std::to_string(hz)});
+    const std::optional<int> status = waitFor(rigctl, 5s);
+    if (!status) {
+      ::kill(rigctl, SIGKILL);
+      ::waitpid(rigctl, nullptr, 0);
+    }
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return;
+  }
+  throw std::runtime_error("rigctl could not set " + std::to_string(hz) + " Hz");
+}
+
+std::string Rigctld::address() const {
+  return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::optional<std::string> LineReader::next(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (const std::size_t lineEnd = buffer_.find('\n'); lineEnd != std::string::npos) {
+      std::string line = buffer_.substr(0, lineEnd);
+      buffer_.erase(0, lineEnd + 1);
+      return line;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    pollfd readable{descriptor_, POLLIN, 0};
+    if (::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count()))) <= 0) {
+      if (left.count() <= 0) return std::nullopt;
+      continue;
+    }
+    char bytes[512];
+    const ssize_t n = ::read(descriptor_, bytes, sizeof bytes);
+    if (n <= 0) return std::nullopt;
+    buffer_.append(bytes, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace tunlin::curve::testing

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tunlin::curve::testing {
+
+// Starts `argv` (found on PATH) with its standard output and standard error
+// on the given descriptors, -1 for /dev/null.
+pid_t spawn(const std::vector<std::string>& argv, int standardOutput = -1, int standardError = -1);
+// The wait status of `child` within `limit`, or nothing while it lives on.
+std::optional<int> waitFor(pid_t child, std::chrono::milliseconds limit);
+
+// A loopback port that nobody listened on a moment ago.
+int freePort();
+// Whether this process has a TCP connection to `port` on the loopback.
+bool connectedTo(int port);
+
+// Hamlib's dummy radio behind a rigctld on the loopback, on a port of its
+// own, ended when it goes. The dummy starts at 145 MHz, again after every
+// restart.
+class Rigctld {
+ public:
+  Rigctld();
+  ~Rigctld();
+  Rigctld(const Rigctld&) = delete;
+  Rigctld& operator=(const Rigctld&) = delete;
+
+  void start();
+  void stop();
+  // SIGSTOP and SIGCONT: a daemon that keeps its connections but answers
+  // nothing, as a hung one.
+  void freeze() const;
+  void thaw() const;
+  // As `rigctl -m 2 -r ADDRESS F HZ`; throws unless it succeeded.
+  void setFrequency(long hz) const;
+  // "127.0.0.1:PORT"
+  std::string address() const;
+  int port() const { return port_; }
+
+ private:
+  int port_;
+  pid_t pid_ = -1;
+};
+
+// Whole lines from a descriptor, with a time limit for each.
+class LineReader {
+ public:
+  explicit LineReader(int descriptor) : descriptor_(descriptor) {}
+  // The next line without its line end, or nothing if none came in time or
+  // the writer closed the stream.
+  std::optional<std::string> next(std::chrono::milliseconds limit);
+
+ private:
+  int descriptor_;
+  std::string buffer_;
+};
+
+}  // namespace tunlin::curve::testing
