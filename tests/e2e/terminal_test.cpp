@@ -314,7 +314,7 @@ TEST_F(TerminalRun, AReaderLeavingTheRedirectedOutputLeavesTheKeyboardRestored) 
 TEST_F(TerminalRun, TooSmallWindowShowsItsSizeUntilItIsLargeEnough) {
   TmuxRun run(directory, 60, 20);
   ASSERT_TRUE(run.waitFor("Window 60x20")) << run.pane();
-  EXPECT_NE(run.pane().find("needs 80x25"), std::string::npos);
+  EXPECT_NE(run.pane().find("needs 80x24"), std::string::npos);
   run.tmux("resize-window -t run -x 80 -y 25");
   ASSERT_TRUE(run.reachSummary()) << run.pane();
   EXPECT_EQ(run.pane().find("Window"), std::string::npos);
