@@ -42,7 +42,8 @@ bool ScratchDirectory::exists(std::string_view name) const {
   return std::filesystem::exists(std::filesystem::symlink_status(path_ / name, ignored));
 }
 
-RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory) {
+RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory,
+                    const Environment& environment) {
   int toChild[2];
   int fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
@@ -56,6 +57,13 @@ RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory) {
     ::close(fromChild[0]);
     ::close(fromChild[1]);
     if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
+    for (const auto& [name, value] : environment) {
+      if (value != nullptr) {
+        ::setenv(name.c_str(), value, 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
     ::execl(TUNLIN_BINARY, TUNLIN_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tunlin::e2e {
 
@@ -28,9 +30,13 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+// Variables set for the program (a null value unsets one).
+using Environment = std::vector<std::pair<std::string, const char*>>;
+
 // Runs the built program in `directory` with `input` as its standard input
 // and its standard output captured (both redirected).
-RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory);
+RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory,
+                    const Environment& environment = {});
 RunOutput runTunlin(std::string_view input);
 
 }  // namespace tunlin::e2e

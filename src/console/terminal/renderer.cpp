@@ -8,7 +8,6 @@
 namespace tunlin {
 namespace {
 
-constexpr int kRows = TextScreen::kRows;
 constexpr int kColumns = TextScreen::kColumns;
 constexpr int kWindowBottom = TextScreen::kWindowBottom;
 constexpr int kWrapPending = kColumns + 1;

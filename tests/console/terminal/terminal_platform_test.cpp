@@ -21,7 +21,7 @@ class TerminalPlatformTest : public ::testing::Test {
   PseudoTerminal pty;
   TextScreen screen;
   // A terminal emulator in a UTF-8 locale, whatever the test's environment.
-  const TerminalProfile emulator;
+  const TerminalProfile emulator{};
 };
 
 TEST_F(TerminalPlatformTest, KeysFromTheTerminalAreDecoded) {
