@@ -453,6 +453,32 @@ std::vector<int> listedSteps(const std::string& text) {
   return steps;
 }
 
+TEST_F(TerminalRun, AltEnterIsNoKeyAtAQuestionNorInAnEntry) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("M-Enter");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(run.pane().find("Steps min"), std::string::npos) << "the question still waits";
+  run.keys("n 1 2 M-Enter");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_NE(run.pane().find("Steps min Was: 0? 12"), std::string::npos)
+      << "the typed line stays, unaccepted\n"
+      << run.pane();
+  EXPECT_EQ(run.pane().find("Freq Low"), std::string::npos);
+  // Escape, then Enter after a pause: both keys, the line erased and accepted empty.
+  run.keys("Escape");
+  std::this_thread::sleep_for(200ms);
+  run.keys("Enter");
+  ASSERT_TRUE(run.waitFor("Freq Low Was: 3304 KHz?")) << run.pane();
+  EXPECT_NE(run.pane().find("Steps min Was: 0?\n"), std::string::npos) << run.pane();
+  run.keys("C-c");
+  ASSERT_TRUE(run.waitFor("Beliebige Taste")) << run.pane();
+  std::this_thread::sleep_for(200ms);
+  run.keys("Space");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "130\n");
+}
+
 TEST_F(TerminalRun, AWindowOf24RowsRunsTheWholeDialogAndTheListing) {
   TmuxRun run(directory, window(80, 24));
   ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
