@@ -38,7 +38,6 @@ class Terminal {
   bool shows() const { return use_ != TerminalUse::keys; }
   // The byte the terminal's erase key sends, for the key decoder.
   std::uint8_t eraseCharacter() const { return eraseCharacter_; }
-  const std::string& resetBytes() const { return resetBytes_; }
   // Columns and rows now; zeros when the terminal does not tell.
   TerminalSize size() const;
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "console/terminal/descriptor_writes.h"
-#include "console/terminal/escape_sequences.h"
 #include "faults/run_end.h"
 
 namespace tunlin {

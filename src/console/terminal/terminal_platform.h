@@ -35,7 +35,7 @@ class TerminalPlatform final : public Platform {
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
   bool inputIsConsole() const override { return keyTerminal_ != nullptr; }
-  bool outputIsConsole() const override { return display_ != nullptr && !lineDisplay_; }
+  bool outputIsConsole() const override { return drawsModel(); }
   void writeStandardOutput(std::string_view bytes) override;
   void showTypedLine(std::string_view line, std::size_t cursor) override;
 
