@@ -117,6 +117,7 @@ std::string editLine(Console& console) {
       bellUnless(console, editor.putTypeAhead());
     }
     echo.show(editor.text(), editor.cursor());
+    console.screenOutput().showTypedLine(editor.text(), editor.cursor());
     const KeyText key = waitForKey(console, editor.insertMode());
     const KeyBinding binding = bindingOf(key);
     if (binding.action == EditAction::addCharacter) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -38,6 +39,10 @@ class Platform : public ScreenEvents {
   // The redirected standard output failed: reports go to the standard error.
   virtual bool standardOutputFailed() const = 0;
   virtual void writeStandardError(std::string_view bytes) = 0;
+  // The line editor's line as it stands while the editor waits, when the
+  // output is redirected. A file or a pipe takes it once it is complete, as
+  // text; only a terminal without cursor control shows it as it is typed.
+  virtual void showTypedLine(std::string_view /*line*/, std::size_t /*cursor*/) {}
 
   // The next waiting key, or nothing. Never waits for the keyboard; on a
   // redirected input it takes the next byte. Nothing is also the answer once

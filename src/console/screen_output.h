@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,11 @@ class ScreenOutput final : public OutputChannel {
 
   void putChar(std::uint8_t byte);
   void putText(std::string_view bytes);
+  // The line editor's line at a wait; on a redirected output the platform
+  // decides whether it is seen before it is complete.
+  void showTypedLine(std::string_view line, std::size_t cursor) {
+    if (redirected_) platform_.showTypedLine(line, cursor);
+  }
   // 1 to 81.
   int printColumn() const { return redirected_ ? redirectedColumn_ : screen_.column(); }
   bool redirected() const { return redirected_; }

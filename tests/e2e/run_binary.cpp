@@ -39,6 +39,13 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
     const rlimit limit{value, value};
     if (::setrlimit(resource, &limit) != 0) ::_exit(126);
   }
+  for (const auto& [name, value] : options.environment) {
+    if (value != nullptr) {
+      ::setenv(name.c_str(), value, 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
   if (options.unprivileged) {
     ::execl(kSetpriv, kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", TUNLIN_BINARY,
             static_cast<char*>(nullptr));

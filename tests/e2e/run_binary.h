@@ -37,18 +37,22 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+// Variables set for the program (a null value unsets one).
+using Environment = std::vector<std::pair<std::string, const char*>>;
+
 // How the program is started, beyond its directory and input.
 struct RunOptions {
   // Resource limits set for the program alone (RLIMIT_FSIZE, RLIMIT_NOFILE).
-  std::vector<std::pair<int, rlim_t>> limits;
+  std::vector<std::pair<int, rlim_t>> limits{};
   // Standard streams closed when it starts, as `<&-`, `>&-` and `2>&-` do; a
   // closed standard output cannot be captured.
   bool closeInput = false;
   bool closeOutput = false;
   // A file (or device) the standard output goes to instead of the capture.
-  std::string outputFile;
+  std::string outputFile{};
   // Run through `setpriv` as the unprivileged user 65534 (needs root).
   bool unprivileged = false;
+  Environment environment{};
 };
 
 // Whether runs as an unprivileged user are possible here; the reason if not.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,34 +69,62 @@ bool processGone(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// How the pane that runs the program is set up.
+struct PaneSetup {
+  int columns = 80;
+  int rows = 25;
+  // A command the program's standard output is piped into; the terminal
+  // then holds only its keyboard.
+  std::string outputPipe;
+  // Shell lines run before the program: the environment it sees. NO_COLOR
+  // is unset unless they set it.
+  std::string environment;
+  // The bytes the program writes to the pane go to the file "output" too.
+  bool recordOutput = false;
+};
+
+PaneSetup window(int columns, int rows) {
+  PaneSetup setup;
+  setup.columns = columns;
+  setup.rows = rows;
+  return setup;
+}
+
 // One tmux server of its own and one session whose pane runs the program
 // between two readings of the terminal's settings.
 class TmuxRun {
  public:
-  // `outputPipe`, when given, is a command the program's standard output is
-  // piped into; the terminal then holds only its keyboard.
-  TmuxRun(const ScratchDirectory& directory, int columns = 80, int rows = 25,
-          const std::string& outputPipe = "")
+  explicit TmuxRun(const ScratchDirectory& directory, const PaneSetup& setup = {})
       : directory_(directory) {
     static std::atomic<int> sessions{0};
     socket_ = "tunlin-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
     const std::filesystem::path dir = directory.path();
     // The program runs in the place of a shell that writes its process id,
     // so that signals can be sent to it; its end status is kept like a
-    // shell's $? (128 + the signal when a signal ended it).
-    directory.write("run.sh", "cd " + shellQuoted(dir.string()) +
-                                  "\n"
-                                  "ulimit -c 0\n"  // the signals with a core leave none
-                                  "stty -g > stty-before\n"
-                                  "{ sh -c 'echo $$ > pid; exec \"$0\"' " +
-                                  shellQuoted(TUNLIN_BINARY) + "; echo $? > status; }" +
-                                  (outputPipe.empty() ? "" : " | " + outputPipe) +
-                                  "\n"
-                                  "stty -g > stty-after\n"
-                                  "printf 'RUN-OVER\\n'\n"
-                                  "exec sleep 120\n");
-    tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-         " " + shellQuoted("sh " + shellQuoted((dir / "run.sh").string())));
+    // shell's $? (128 + the signal when a signal ended it). A recorded run
+    // waits until the recording has started.
+    directory.write("run.sh",
+                    "cd " + shellQuoted(dir.string()) +
+                        "\n"
+                        "ulimit -c 0\n"  // the signals with a core leave none
+                        "stty -g > stty-before\n"
+                        "unset NO_COLOR\n" +
+                        setup.environment + "\n" +
+                        (setup.recordOutput ? "while [ ! -e go ]; do sleep 0.02; done\n" : "") +
+                        "{ sh -c 'echo $$ > pid; exec \"$0\"' " + shellQuoted(TUNLIN_BINARY) +
+                        "; echo $? > status; }" +
+                        (setup.outputPipe.empty() ? "" : " | " + setup.outputPipe) +
+                        "\n"
+                        "stty -g > stty-after\n"
+                        "printf 'RUN-OVER\\n'\n"
+                        "exec sleep 120\n");
+    tmux("new-session -d -s run -x " + std::to_string(setup.columns) + " -y " +
+         std::to_string(setup.rows) + " " +
+         shellQuoted("sh " + shellQuoted((dir / "run.sh").string())));
+    if (setup.recordOutput) {
+      tmux("pipe-pane -o -t run " + shellQuoted("cat > " + shellQuoted((dir / "output").string())));
+      directory.write("go", "");
+    }
   }
   ~TmuxRun() { tmux("kill-server"); }
   TmuxRun(const TmuxRun&) = delete;
@@ -109,6 +139,17 @@ class TmuxRun {
   std::string pane(bool withColours = false) const {
     return tmux(std::string("capture-pane -p -t run") + (withColours ? " -e" : ""));
   }
+  // The pane's rows from the top, 1 first (index 0 is empty).
+  std::vector<std::string> rows() const {
+    std::vector<std::string> lines{""};
+    std::istringstream text(pane());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+  // Everything the pane holds: its history, then its rows.
+  std::string history() const { return tmux("capture-pane -p -S - -E - -t run"); }
+  // The bytes the program wrote, when recorded.
+  std::string output() const { return directory_.read("output"); }
 
   // Polls the pane until it shows the text, within the time limit.
   bool waitFor(const std::string& text, bool withColours = false) const {
@@ -150,6 +191,8 @@ class TmuxRun {
     return !before.empty() && before == directory_.read("stty-after");
   }
   bool cursorVisible() const { return tmux("display -p -t run '#{cursor_flag}'") == "1\n"; }
+  // The cursor's row, from 1.
+  int cursorRow() const { return std::stoi(tmux("display -p -t run '#{cursor_y}'")) + 1; }
 
  private:
   const ScratchDirectory& directory_;
@@ -259,6 +302,8 @@ TEST_F(TerminalRun, HelpViewerShowsItsStatusRowInYellowUnderTheText) {
   run.keys("h");
   const std::string status = "Push a button for further, Z for exit or Q for quit.";
   ASSERT_TRUE(run.waitFor(status)) << run.pane();
+  // The page may reach the terminal in more than one read.
+  ASSERT_TRUE(run.waitFor("page 1 of")) << run.pane();
   const std::string text = run.pane();
   EXPECT_EQ(text.substr(text.rfind(status)), status + "\n") << "the status stands on row 25";
   EXPECT_NE(text.find("page 1 of"), std::string::npos) << text;
@@ -302,7 +347,9 @@ TEST_F(TerminalRun, CtrlCInAnEntryBreaksOffWithTheKeyPrompt) {
 
 TEST_F(TerminalRun, AReaderLeavingTheRedirectedOutputLeavesTheKeyboardRestored) {
   // The reader takes one byte and goes; later screen text is lost unreported.
-  TmuxRun run(directory, 80, 25, "head -c 1 > /dev/null");
+  PaneSetup setup;
+  setup.outputPipe = "head -c 1 > /dev/null";
+  TmuxRun run(directory, setup);
   ASSERT_TRUE(TmuxRun::waitUntil([&] { return !directory.read("pid").empty(); }));
   std::this_thread::sleep_for(200ms);
   run.keys("y");
@@ -315,9 +362,9 @@ TEST_F(TerminalRun, AReaderLeavingTheRedirectedOutputLeavesTheKeyboardRestored) 
 }
 
 TEST_F(TerminalRun, TooSmallWindowShowsItsSizeUntilItIsLargeEnough) {
-  TmuxRun run(directory, 60, 20);
+  TmuxRun run(directory, window(60, 20));
   ASSERT_TRUE(run.waitFor("Window 60x20")) << run.pane();
-  EXPECT_NE(run.pane().find("needs 80x25"), std::string::npos);
+  EXPECT_NE(run.pane().find("needs 80x24"), std::string::npos);
   run.tmux("resize-window -t run -x 80 -y 25");
   ASSERT_TRUE(run.reachSummary()) << run.pane();
   EXPECT_EQ(run.pane().find("Window"), std::string::npos);
@@ -478,6 +525,325 @@ TEST_F(TerminalRun, KillingThePaneEndsTheProgramWithinASecond) {
   ASSERT_GT(program, 0);
   run.tmux("kill-pane -t run");
   EXPECT_TRUE(TmuxRun::waitUntil([&] { return processGone(program); }, 1000ms));
+}
+
+// The 1499-row run: steps 0 to 1497, one apart, and the end row.
+const std::vector<std::string> kLongTableEntries = {"0", "3304", "1497", "6083", "120", "1"};
+
+std::string batchKeys(const std::vector<std::string>& entries) {
+  std::string keys = "n";
+  for (const std::string& entry : entries) keys += entry + "\r";
+  return keys + "yk";
+}
+
+// The rows of the listing in a pane's text, "Steps= N" for N in order.
+std::vector<int> listedSteps(const std::string& text) {
+  std::vector<int> steps;
+  for (std::size_t at = text.find("Steps= "); at != std::string::npos;
+       at = text.find("Steps= ", at + 1)) {
+    steps.push_back(std::atoi(text.c_str() + at + 7));
+  }
+  return steps;
+}
+
+TEST_F(TerminalRun, AltEnterIsNoKeyAtAQuestionNorInAnEntry) {
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("M-Enter");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(run.pane().find("Steps min"), std::string::npos) << "the question still waits";
+  run.keys("n 1 2 M-Enter");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_NE(run.pane().find("Steps min Was: 0? 12"), std::string::npos)
+      << "the typed line stays, unaccepted\n"
+      << run.pane();
+  EXPECT_EQ(run.pane().find("Freq Low"), std::string::npos);
+  // Escape, then Enter after a pause: both keys, the line erased and accepted empty.
+  run.keys("Escape");
+  std::this_thread::sleep_for(200ms);
+  run.keys("Enter");
+  ASSERT_TRUE(run.waitFor("Freq Low Was: 3304 KHz?")) << run.pane();
+  EXPECT_NE(run.pane().find("Steps min Was: 0?\n"), std::string::npos) << run.pane();
+  run.keys("C-c");
+  ASSERT_TRUE(run.waitFor("Beliebige Taste")) << run.pane();
+  std::this_thread::sleep_for(200ms);
+  run.keys("Space");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "130\n");
+}
+
+TEST_F(TerminalRun, AWindowOf24RowsRunsTheWholeDialogAndTheListing) {
+  TmuxRun run(directory, window(80, 24));
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  EXPECT_EQ(run.pane().find("Window"), std::string::npos) << "no size notice";
+  EXPECT_EQ(run.rows()[1].rfind("Step-to-frequency curve", 0), 0u) << "the title on the top row";
+  run.keys("n");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0?")) << run.pane();
+  // Lines too long for a row, rejected, until the screen has scrolled.
+  const std::string longLine(170, '9');
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  for (std::size_t rejected = 1; rejected <= 6; ++rejected) {
+    SCOPED_TRACE(rejected);
+    run.tmux("send-keys -t run -l " + longLine);
+    ASSERT_TRUE(run.waitUntil([&] { return count(run.history(), "9") >= 170 * rejected; }))
+        << run.pane();
+    EXPECT_TRUE(run.cursorVisible());
+    run.keys("Enter");
+    ASSERT_TRUE(run.waitUntil([&] {
+      return count(run.history(), "Korrigieren Sie die Eingabe") == rejected;
+    })) << run.pane();
+  }
+  ASSERT_TRUE(run.waitUntil([&] { return run.rows().back() == "?"; })) << run.pane();
+  EXPECT_EQ(run.rows().size(), 25u);
+  EXPECT_EQ(run.cursorRow(), 24) << "the cursor, on the last row, is seen";
+  EXPECT_TRUE(run.cursorVisible());
+  EXPECT_EQ(run.rows()[1].find("Step-to-frequency"), std::string::npos) << "it scrolled";
+  for (const std::string& entry : kLongTableEntries) run.keys(entry + " Enter");
+  ASSERT_TRUE(run.waitFor("Ok ? Y/N/Q>")) << run.pane();
+  run.keys("y");
+  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
+  EXPECT_NE(run.pane().find("L= 19.3 uH"), std::string::npos) << run.pane();
+  EXPECT_EQ(run.rows()[1].rfind("Step-to-frequency curve", 0), 0u) << run.pane();
+  run.keys("x");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  // Every row of the listing went by: in the pane's history, once, in order.
+  const std::vector<int> steps = listedSteps(run.history());
+  ASSERT_EQ(steps.size(), 1499u);
+  for (int row = 0; row < 1498; ++row) ASSERT_EQ(steps[static_cast<std::size_t>(row)], row);
+  EXPECT_EQ(steps.back(), 1497) << "the end row";
+  EXPECT_TRUE(run.settingsRestored());
+  EXPECT_TRUE(run.cursorVisible());
+  const ScratchDirectory batch;
+  runTunlin(batchKeys(kLongTableEntries), batch);
+  EXPECT_EQ(directory.read(kCurveFileName), batch.read(kCurveFileName));
+}
+
+TEST_F(TerminalRun, At24RowsTheHelpViewersStatusLineIsOnTheBottomRowOfEveryPage) {
+  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
+                             directory.path() / kHelpFileName);
+  TmuxRun run(directory, window(80, 24));
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("h");
+  const std::string status = "Push a button for further, Z for exit or Q for quit.";
+  for (int page = 1; page <= 7; ++page) {
+    SCOPED_TRACE(page);
+    const std::string heading = "page " + std::to_string(page) + " of 7";
+    ASSERT_TRUE(run.waitFor(heading)) << run.pane();
+    const std::vector<std::string> rows = run.rows();
+    ASSERT_EQ(rows.size(), 25u) << run.pane();
+    EXPECT_EQ(rows[24], status);
+    EXPECT_NE(rows[1].find(heading), std::string::npos) << "the page's heading on top\n"
+                                                        << run.pane();
+    run.keys("Space");
+  }
+  run.keys("q");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+}
+
+TEST_F(TerminalRun, At24RowsAFaultReportWaitsForAKey) {
+  std::filesystem::create_directory(directory.path() / kCurveFileName);
+  TmuxRun run(directory, window(80, 24));
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  run.keys("x");
+  ASSERT_TRUE(run.waitFor("Beliebige Taste zum Fortsetzen dr\u00FCcken")) << run.pane();
+  EXPECT_NE(run.pane().find("Pfad-/Datei-Zugriffsfehler in Modul TUNLIN"), std::string::npos);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(run.pane().find("RUN-OVER"), std::string::npos) << "it waits";
+  run.keys("Space");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "75\n");
+  EXPECT_TRUE(run.settingsRestored());
+}
+
+// What a terminal without cursor control understands.
+::testing::AssertionResult onlyPlainBytes(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const bool plain = (byte >= 0x20 && byte != 0x7F) || byte == '\r' || byte == '\n' ||
+                       byte == '\b' || byte == '\a';
+    if (!plain) return ::testing::AssertionFailure() << "byte " << int{byte} << " at " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(TerminalRun, ADumbTerminalGetsLinesAndSeesTheLineAsItIsTyped) {
+  PaneSetup setup;
+  setup.environment = "export TERM=dumb";
+  setup.recordOutput = true;
+  TmuxRun run(directory, setup);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("n 1 2");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0? 12")) << run.pane();
+  run.keys("BSpace 5");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0? 15")) << run.pane();
+  // Home, then 3 over the 1; End, then 0.
+  run.keys("Home 3 End 0 Enter");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0? 350")) << run.pane();
+  ASSERT_TRUE(run.waitFor("Freq Low Was: 3304 KHz?")) << run.pane();
+  run.keys("3304 Enter 5450 Enter 6083 Enter 120 Enter 50 Enter");
+  ASSERT_TRUE(run.waitFor("Ok ? Y/N/Q>")) << run.pane();
+  run.keys("y");
+  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
+  run.keys("x");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  EXPECT_TRUE(run.settingsRestored());
+  const std::string output = run.output();
+  EXPECT_NE(output.find("Steps min Was: 0? 12"), std::string::npos);
+  EXPECT_TRUE(onlyPlainBytes(output));
+  EXPECT_NE(output.find("\u2500\u2500"), std::string::npos) << "the glyphs in UTF-8";
+  const ScratchDirectory batch;
+  runTunlin("n350\r3304\r5450\r6083\r120\r50\ryk", batch);
+  EXPECT_EQ(directory.read(kCurveFileName), batch.read(kCurveFileName));
+}
+
+TEST_F(TerminalRun, WithoutCursorControlAFaultAsksForNoKey) {
+  for (const char* environment : {"export TERM=dumb", "unset TERM"}) {
+    SCOPED_TRACE(environment);
+    const ScratchDirectory each;
+    std::filesystem::create_directory(each.path() / kCurveFileName);
+    PaneSetup setup;
+    setup.environment = environment;
+    TmuxRun run(each, setup);
+    ASSERT_TRUE(run.reachSummary()) << run.pane();
+    run.keys("x");
+    ASSERT_TRUE(run.over()) << run.pane();
+    EXPECT_NE(run.pane().find("Pfad-/Datei-Zugriffsfehler in Modul TUNLIN"), std::string::npos);
+    EXPECT_EQ(run.pane().find("Beliebige Taste"), std::string::npos) << run.pane();
+    EXPECT_EQ(run.status(), "75\n");
+    EXPECT_TRUE(run.settingsRestored());
+  }
+}
+
+TEST_F(TerminalRun, TheCLocaleGetsAsciiStandInsAndDropsOtherCharacters) {
+  PaneSetup setup;
+  setup.environment = "export LC_ALL=C";
+  setup.recordOutput = true;
+  TmuxRun run(directory, setup);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  EXPECT_EQ(run.rows()[2], std::string(80, '-')) << "the rule line";
+  run.keys("n 1");
+  run.tmux("send-keys -t run -l \u00E4");  // a-umlaut in UTF-8: not in this set
+  run.keys("2");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0? 12")) << run.pane();
+  run.keys("C-c");
+  ASSERT_TRUE(run.waitFor("*Unterbrochen*")) << run.pane();
+  ASSERT_TRUE(run.waitFor("Beliebige Taste zum Fortsetzen drucken")) << run.pane();
+  std::this_thread::sleep_for(200ms);
+  run.keys("Space");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "130\n");
+  const std::string output = run.output();
+  EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](char byte) {
+    return static_cast<unsigned char>(byte) < 0x80;
+  })) << "one ASCII byte a cell";
+}
+
+// A private ISO-8859-1 locale, made with localedef for the run; empty when
+// it cannot be made.
+std::string makeLatin1Locale(const ScratchDirectory& directory) {
+  if (commandOutput("command -v localedef").empty()) return "";
+  const std::filesystem::path locales = directory.path() / "locales";
+  std::filesystem::create_directory(locales);
+  commandOutput("localedef -i de_DE -f ISO-8859-1 " +
+                shellQuoted((locales / "de_DE.ISO-8859-1").string()) + " 2>&1");
+  if (!std::filesystem::exists(locales / "de_DE.ISO-8859-1" / "LC_CTYPE")) return "";
+  return locales.string();
+}
+
+TEST_F(TerminalRun, AnIso88591LocaleGetsItsOwnCharacters) {
+  const std::string locales = makeLatin1Locale(directory);
+  if (locales.empty()) GTEST_SKIP() << "no ISO-8859-1 locale (Debian's locales package)";
+  PaneSetup setup;
+  setup.environment = "export LOCPATH=" + shellQuoted(locales) + " LC_ALL=de_DE.ISO-8859-1";
+  setup.recordOutput = true;
+  TmuxRun run(directory, setup);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("n");
+  ASSERT_TRUE(run.waitFor("Steps min Was: 0?")) << run.pane();
+  run.tmux("send-keys -t run -H e4 31");  // a-umlaut and 1 in ISO-8859-1
+  // The a-umlaut is shown as the byte it was typed as.
+  const std::string typed =
+      "\xE4"
+      "1";
+  ASSERT_TRUE(TmuxRun::waitUntil([&] { return run.output().find(typed) != std::string::npos; }));
+  run.keys("C-c");
+  ASSERT_TRUE(TmuxRun::waitUntil([&] {
+    return run.output().find(
+               "Fortsetzen dr\xFC"
+               "cken") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(200ms);
+  run.keys("Space");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "130\n");
+  const std::string output = run.output();
+  EXPECT_NE(output.find(std::string(80, '-')), std::string::npos) << "the rule line's stand-ins";
+  EXPECT_EQ(output.find("\xE2\x94"), std::string::npos) << "no UTF-8 box glyph";
+}
+
+TEST_F(TerminalRun, NoColorShowsTheSameScreensWithoutColourCodes) {
+  PaneSetup setup;
+  setup.environment = "export NO_COLOR=1";
+  setup.recordOutput = true;
+  TmuxRun run(directory, setup);
+  ASSERT_TRUE(run.reachSummary()) << run.pane();
+  const std::string coloured = run.pane(true);
+  EXPECT_EQ(sgrBefore(coloured, "Input Steps low").find("91"), std::string::npos) << coloured;
+  run.keys("x");
+  ASSERT_TRUE(run.over()) << run.pane();
+  const std::string output = run.output();
+  EXPECT_NE(output.find("Input Steps low 0"), std::string::npos);
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    const std::size_t end = output.find_first_of(
+        "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", at + 2);
+    ASSERT_NE(end, std::string::npos);
+    if (output[end] != 'm') continue;
+    const std::string parameters = output.substr(at + 2, end - at - 2);
+    EXPECT_TRUE(parameters.empty() || parameters == "0" || parameters == "5" || parameters == "25")
+        << "SGR " << parameters;
+  }
+}
+
+// The terminal's settings reach the terminal only: a redirected run writes
+// the same bytes and the same curve file under every one of them.
+TEST(TerminalSettings, LeaveTheRedirectedOutputAndTheCurveFileAlone) {
+  const std::string keys = "n0\r3500\r99999\r100\r3800\r100\r50\ryk";
+  const ScratchDirectory plain;
+  const RunOutput expected =
+      runTunlin(keys, plain,
+                {.environment = {{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}, {"NO_COLOR", nullptr}}});
+  ASSERT_EQ(expected.exitStatus, 0);
+  ASSERT_NE(expected.standardOutput.find("\x9A"
+                                         "berlauf"),
+            std::string::npos);
+  const ScratchDirectory locales;
+  const std::string latin1 = makeLatin1Locale(locales);
+  const std::vector<Environment> settings = {
+      {{"TERM", "dumb"}},
+      {{"TERM", nullptr}},
+      {{"LC_ALL", "C"}},
+      {{"NO_COLOR", "1"}},
+      {{"LOCPATH", latin1.c_str()}, {"LC_ALL", "de_DE.ISO-8859-1"}},
+  };
+  for (const Environment& environment : settings) {
+    SCOPED_TRACE(environment.front().first + std::string("=") +
+                 (environment.front().second ? environment.front().second : "(unset)"));
+    const ScratchDirectory each;
+    const RunOutput run = runTunlin(keys, each, {.environment = environment});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput, expected.standardOutput);
+    EXPECT_EQ(each.read(kCurveFileName), plain.read(kCurveFileName));
+  }
 }
 
 }  // namespace

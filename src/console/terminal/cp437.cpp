@@ -1,6 +1,7 @@
 #include "console/terminal/cp437.h"
 
 #include <array>
+#include <string_view>
 
 namespace tunlin::cp437 {
 namespace {
@@ -52,6 +53,31 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+
+// The one ASCII character shown for each glyph where the terminal's
+// character set lacks it, in rows of sixteen: printable ASCII as itself,
+// box-drawing and rule lines as - | +, arrows and pointing triangles as
+// < > ^ v (a two-way arrow as the line it runs along), blocks and shades as #,
+// an accented letter as its base letter, the empty cell and the no-break
+// space as a blank, every other glyph as ?.
+constexpr std::string_view kStandIns =
+    " ???????????????"   // 0x00: the empty cell, faces, suits, bullets, signs, notes, sun
+    "><|???#|^v><?-^v"   // 0x10: triangles, arrows, double exclamation, pilcrow, section, bar
+    " !\"#$%&'()*+,-./"  // 0x20: ASCII
+    "0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~?"   // 0x70: ASCII, and 0x7F the house
+    "CueaaaaceeeiiiAA"   // 0x80: C cedilla to A ring
+    "E??ooouuyOU????f"   // 0x90: E acute, ae ligatures, o u y O U, currency signs, f hook
+    "aiounN??????????"   // 0xA0: a i o u n N acute and tilde, ordinals, fractions, quotes
+    "###|++++++|+++++"   // 0xB0: shades, then box drawing
+    "++++-++++++++-++"   // 0xC0: box drawing; 0xC4 and 0xCD are the horizontal lines
+    "+++++++++++#####"   // 0xD0: box drawing, then full and half blocks
+    "????????????????"   // 0xE0: Greek letters and mathematical signs
+    "??????????????# ";  // 0xF0: signs, the square block, the no-break space
+static_assert(kStandIns.size() == 256);
 // clang-format on
 
 }  // namespace
@@ -69,6 +95,10 @@ std::optional<std::uint8_t> fromUnicode(char32_t codePoint) {
     if (kGlyphs[byte] == codePoint) return static_cast<std::uint8_t>(byte);
   }
   return std::nullopt;
+}
+
+char asciiStandIn(std::uint8_t byte) {
+  return kStandIns[byte];
 }
 
 void appendUtf8(std::string& out, char32_t codePoint) {

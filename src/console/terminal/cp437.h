@@ -17,6 +17,11 @@ char32_t toUnicode(std::uint8_t byte);
 // U+0000..U+001F and U+007F (typed control bytes are keys), give nothing.
 std::optional<std::uint8_t> fromUnicode(char32_t codePoint);
 
+// The one ASCII character that stands in for a glyph on a terminal whose
+// character set lacks it: the glyph itself for printable ASCII, a blank for
+// byte 0 and the no-break space.
+char asciiStandIn(std::uint8_t byte);
+
 // Appends the UTF-8 form of a character; a surrogate or a value beyond
 // U+10FFFF appends the replacement character U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);

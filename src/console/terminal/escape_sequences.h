@@ -9,6 +9,13 @@ namespace tunlin::escape {
 
 inline constexpr std::string_view kControlSequenceIntroducer = "\x1b[";
 
+// One column to the left, on every terminal (the renderer's shortest move
+// back; the echo of a typed line on a terminal without cursor control).
+inline constexpr char kBackspace = '\x08';
+// At the top of the scroll region: its rows move down one, a blank row
+// comes in at the top.
+inline constexpr std::string_view kReverseIndex = "\x1bM";
+
 // The terminal holds the picture back until the end mark, so that a frame
 // never shows half drawn (terminals without the mode ignore both).
 inline constexpr std::string_view kBeginSynchronizedUpdate = "\x1b[?2026h";

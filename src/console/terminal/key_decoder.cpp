@@ -12,10 +12,16 @@ constexpr std::size_t kMaxSequenceLength = 16;
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::uint8_t eraseCharacter) {
+KeyDecoder::KeyDecoder(std::uint8_t eraseCharacter, const CharacterSet& characterSet) {
   const bool controlByte = eraseCharacter < 0x20 || eraseCharacter == 0x7F;
   if (controlByte && eraseCharacter != 0 && eraseCharacter != kEscape) {
     eraseCharacter_ = eraseCharacter;
+  }
+  if (!characterSet.isUtf8()) {
+    auto& glyphs = singleByteGlyphs_.emplace();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      glyphs[i] = characterSet.typedGlyph(static_cast<std::uint8_t>(0x80 + i)).value_or(0);
+    }
   }
 }
 
@@ -56,6 +62,9 @@ void KeyDecoder::feedGround(std::uint8_t byte) {
     pushExtended(extended_key::kCtrl2);  // Ctrl+2 (and Ctrl+Space) send NUL
   } else if (byte < 0x80) {
     keys_.push_back(KeyText::character(byte));
+  } else if (singleByteGlyphs_) {
+    const std::uint8_t glyph = (*singleByteGlyphs_)[byte - 0x80u];
+    if (glyph != 0) keys_.push_back(KeyText::character(glyph));
   } else {
     startCharacter(byte, false);
   }
@@ -78,13 +87,16 @@ void KeyDecoder::feedAfterEscape(std::uint8_t byte) {
   }
   if (altPrefixed) keys_.push_back(KeyText::character(kEscape));
   state_ = State::ground;
-  if (byte < 0x20 || byte == 0x7F) {
-    // No Alt key sends a control byte: this is Escape typed hard before
-    // Enter, Backspace or Ctrl-C, and both keys count.
+  if (byte == '\r') {
+    // Alt+Enter, which has no code: no key at all.
+  } else if (byte < 0x20 || byte == 0x7F) {
+    // No other Alt key sends a control byte: this is Escape typed hard before
+    // Backspace, Tab or Ctrl-C, and both keys count.
     keys_.push_back(KeyText::character(kEscape));
     feedGround(byte);
   } else if (byte >= 0x80) {
-    startCharacter(byte, true);  // Alt with a character has no code
+    // Alt with a character has no code; in UTF-8 the whole character goes.
+    if (!singleByteGlyphs_) startCharacter(byte, true);
   } else {
     pushExtended(altCharacterCode(byte));
   }

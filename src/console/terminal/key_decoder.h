@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -7,13 +8,15 @@
 #include <string>
 
 #include "console/key_text.h"
+#include "console/terminal/character_set.h"
 
 namespace tunlin {
 
 // Turns the bytes a Linux terminal sends for the keyboard into key texts:
-// characters as their code page 437 bytes, cursor, editing and function keys
-// (with their Shift, Ctrl and Alt forms) as extended codes. Pure: bytes and
-// elapsed time in, keys out, so that a test or a fuzzer can drive it.
+// characters (UTF-8, or single bytes of the locale's character set) as their
+// code page 437 bytes, cursor, editing and function keys (with their Shift,
+// Ctrl and Alt forms) as extended codes. Pure: bytes and elapsed time in, keys
+// out, so that a test or a fuzzer can drive it.
 class KeyDecoder {
  public:
   // An Escape with nothing after it for this long was the Escape key itself;
@@ -22,7 +25,10 @@ class KeyDecoder {
 
   // The termios VERASE byte, which the Backspace key sends. Only a control
   // byte other than 0 (disabled) and 27 is taken as the erase character.
-  explicit KeyDecoder(std::uint8_t eraseCharacter = 127);
+  // Characters typed in a set of one byte a character become the glyphs the
+  // set gives them, or no key.
+  explicit KeyDecoder(std::uint8_t eraseCharacter = 127,
+                      const CharacterSet& characterSet = CharacterSet::utf8());
   // For a redirected standard input, whose bytes are the keys as they are:
   // each byte is the key of its character.
   static KeyDecoder forRedirectedInput();
@@ -53,6 +59,9 @@ class KeyDecoder {
   void pushExtended(std::optional<std::uint8_t> code);
 
   std::optional<std::uint8_t> eraseCharacter_;
+  // The glyphs of the typed bytes 0x80 to 0xFF in a set of one byte a
+  // character (0: no key); unset for UTF-8.
+  std::optional<std::array<std::uint8_t, 128>> singleByteGlyphs_;
   bool bytesAreKeys_ = false;
   State state_ = State::ground;
   std::deque<KeyText> keys_;

@@ -3,19 +3,29 @@
 #include <algorithm>
 
 #include "console/pc_attribute.h"
-#include "console/terminal/cp437.h"
 #include "console/terminal/escape_sequences.h"
 
 namespace tunlin {
 namespace {
 
-constexpr int kRows = TextScreen::kRows;
 constexpr int kColumns = TextScreen::kColumns;
 constexpr int kWindowBottom = TextScreen::kWindowBottom;
+constexpr int kWrapPending = kColumns + 1;
 // A blank tail longer than this is erased with one EL instead of blanks.
 constexpr int kEraseThreshold = 3;
-// A gap this short between changed cells is sent again rather than skipped.
-constexpr int kResendGap = 3;
+
+// The modes a run changes, each undone at the hand-back.
+constexpr unsigned kScrollRegionMode = 1u << 0;
+constexpr unsigned kColoursMode = 1u << 1;
+constexpr unsigned kCursorShapeMode = 1u << 2;
+constexpr unsigned kCursorHiddenMode = 1u << 3;
+// Only when a frame may have been cut short.
+constexpr unsigned kSynchronizedUpdateMode = 1u << 4;
+constexpr unsigned kEveryMode = (1u << 5) - 1;
+
+// The scroll region as the terminal has it: rows 1 to n, or these.
+constexpr int kWholeScreen = 0;
+constexpr int kRegionUnknown = -1;
 
 // The SGR numbers of the PC colours, foreground; a background adds 10 to
 // the first eight.
@@ -39,56 +49,123 @@ bool looksSame(const ScreenCell& a, const ScreenCell& b) {
   return a == b;
 }
 
-// Every glyph as its character in UTF-8, built once: no byte of the model
-// ever reaches the terminal as a control byte.
-const std::array<std::string, 256>& glyphTexts() {
-  static const std::array<std::string, 256> texts = [] {
-    std::array<std::string, 256> built;
-    for (int glyph = 0; glyph < 256; ++glyph) {
-      const auto byte = static_cast<std::uint8_t>(glyph);
-      cp437::appendUtf8(built[byte], isBlank(byte) ? U' ' : cp437::toUnicode(byte));
-    }
-    return built;
-  }();
-  return texts;
+std::string numbered(std::string_view introducer, int number, char final) {
+  std::string sequence(introducer);
+  sequence += std::to_string(number);
+  sequence += final;
+  return sequence;
 }
 
-void appendNumber(std::string& out, int value) {
-  out += std::to_string(value);
-}
-
-void appendCursorPosition(std::string& out, int row, int column) {
-  out += escape::kControlSequenceIntroducer;
-  if (row != 1 || column != 1) appendNumber(out, row);
+std::string cursorPosition(int row, int column) {
+  std::string sequence(escape::kControlSequenceIntroducer);
+  if (row != 1 || column != 1) sequence += std::to_string(row);
   if (column != 1) {
-    out += ';';
-    appendNumber(out, column);
+    sequence += ';';
+    sequence += std::to_string(column);
   }
-  out += 'H';
+  sequence += 'H';
+  return sequence;
+}
+
+std::string cursorForward(int columns) {
+  if (columns == 1) return std::string(escape::kControlSequenceIntroducer) + 'C';
+  return numbered(escape::kControlSequenceIntroducer, columns, 'C');
+}
+
+// One column back is a backspace, which every terminal moves by.
+std::string cursorBack(int columns) {
+  if (columns == 1) return std::string(1, escape::kBackspace);
+  return numbered(escape::kControlSequenceIntroducer, columns, 'D');
+}
+
+// The resets of the modes in `modes`, in the order a cut-off frame needs
+// them: its end first.
+void appendModeResets(unsigned modes, CursorControl cursorControl, std::string& out) {
+  if ((modes & kSynchronizedUpdateMode) != 0) out += escape::kEndSynchronizedUpdate;
+  // Resetting the region homes the cursor.
+  if ((modes & kScrollRegionMode) != 0) out += escape::kWholeScreenScrollRegion;
+  if ((modes & kColoursMode) != 0) out += escape::kDefaultColours;
+  if ((modes & kCursorShapeMode) != 0) {
+    out += cursorControl == CursorControl::linuxVirtualConsole ? escape::kLinuxCursorDefault
+                                                               : escape::kCursorShapeDefault;
+  }
+  if ((modes & kCursorHiddenMode) != 0) out += escape::kShowCursor;
 }
 
 }  // namespace
 
-Renderer::Renderer(CursorControl cursorControl) : cursorControl_(cursorControl) {}
+std::string resetOfEveryMode(CursorControl cursorControl) {
+  std::string bytes;
+  appendModeResets(kEveryMode, cursorControl, bytes);
+  return bytes;
+}
+
+Renderer::Renderer(DisplayTraits traits) : traits_(std::move(traits)) {}
+
+void Renderer::setTerminalRows(int rows) {
+  const bool shortBefore = terminalRows_ == kRows - 1;
+  terminalRows_ = rows;
+  if (shortBefore != (rows == kRows - 1)) forget();
+}
 
 void Renderer::forget() {
   contentKnown_ = false;
+  scrolledOffKnown_ = false;
   attribute_ = -1;
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorVisible_ = true;
   cursorShape_ = CursorShape::hidden;
-  regionSet_ = false;
+  regionRows_ = kRegionUnknown;
+}
+
+void Renderer::forgetModes() {
+  forget();
+  changedModes_ = kEveryMode;
+}
+
+ScreenCell Renderer::modelCell(const TextScreen& screen, int terminalRow, int column) const {
+  const int modelRow = sourceRows_[static_cast<std::size_t>(terminalRow)];
+  ScreenCell cell = modelRow > 0 ? screen.cell(modelRow, column) : ScreenCell{};
+  return shownAs(cell);
+}
+
+ScreenCell Renderer::shownAs(ScreenCell cell) const {
+  // Without colours only the blinking stays; every cell takes the
+  // terminal's own colours.
+  if (!traits_.colours) {
+    cell.attribute = static_cast<std::uint8_t>((cell.attribute & 0x80u) | pc_attribute::kDefault);
+  }
+  return cell;
+}
+
+bool Renderer::sameAsShown(const ScreenCell& cell, int terminalRow, int column) const {
+  return looksSame(
+      cell,
+      shown_[static_cast<std::size_t>(terminalRow - 1)][static_cast<std::size_t>(column - 1)]);
+}
+
+bool Renderer::lineFeedMovesDown() const {
+  // Without a region a line feed scrolls only on the terminal's last row,
+  // below every row the model takes.
+  if (regionRows_ == kWholeScreen) return true;
+  return regionRows_ > 0 && cursorRow_ < regionRows_;
 }
 
 bool Renderer::scrollWouldLoseUndrawnRow(const TextScreen& screen) const {
   if (!contentKnown_) return true;
   const std::uint64_t pending = screen.scrollCount() - shownScrolls_;
   if (pending >= static_cast<std::uint64_t>(kWindowBottom)) return true;
-  // Once the pending scrolls are drawn, the terminal's row 1 is this one.
-  const int shownRow = 1 + static_cast<int>(pending);
+  // Once the pending scrolls are drawn, the model's row 1 is the one the last
+  // frame showed on this terminal row; 0 is the row just above the top,
+  // which went to the scrollback.
+  const int shownRow = 1 + static_cast<int>(pending) - (view_.firstWindowRow - 1);
+  if (shownRow > view_.windowRows || (shownRow == 0 && !scrolledOffKnown_)) return true;
+  const Row& shown = shownRow == 0 ? scrolledOff_ : shown_[static_cast<std::size_t>(shownRow - 1)];
   for (int column = 1; column <= kColumns; ++column) {
-    if (!looksSame(screen.cell(1, column), shown_[index(shownRow, column)])) return true;
+    if (!looksSame(shownAs(screen.cell(1, column)), shown[static_cast<std::size_t>(column - 1)])) {
+      return true;
+    }
   }
   return false;
 }
@@ -97,15 +174,17 @@ void Renderer::setAttribute(std::uint8_t attribute, std::string& out) {
   if (attribute_ == attribute) return;
   const auto sgr = [&](bool first, int number) {
     out += first ? escape::kControlSequenceIntroducer : ";";
-    appendNumber(out, number);
+    out += std::to_string(number);
   };
   const int foreground = kForegroundSgr[static_cast<std::size_t>(foregroundOf(attribute))];
   const int background = kForegroundSgr[static_cast<std::size_t>(backgroundOf(attribute))] + 10;
   if (attribute_ < 0) {
     // Unknown state: start from the terminal's reset.
     sgr(true, 0);
-    sgr(false, foreground);
-    sgr(false, background);
+    if (traits_.colours) {
+      sgr(false, foreground);
+      sgr(false, background);
+    }
     if (blinks(attribute)) sgr(false, 5);
   } else {
     const auto previous = static_cast<std::uint8_t>(attribute_);
@@ -122,76 +201,140 @@ void Renderer::setAttribute(std::uint8_t attribute, std::string& out) {
   }
   out += 'm';
   attribute_ = attribute;
+  if (traits_.colours || blinks(attribute)) changedModes_ |= kColoursMode;
 }
 
 void Renderer::clearAll(std::string& out) {
+  if (regionRows_ == kRegionUnknown) setScrollRegion(terminalRows_, out);
   attribute_ = -1;
   setAttribute(pc_attribute::kDefault, out);
   out += escape::kCursorHome;
   out += escape::kClearScreen;
-  shown_.fill(ScreenCell{' ', pc_attribute::kDefault});
+  for (Row& row : shown_) row.fill(ScreenCell{' ', pc_attribute::kDefault});
+  scrolledOffKnown_ = false;
   cursorRow_ = 1;
   cursorColumn_ = 1;
   contentKnown_ = true;
 }
 
-void Renderer::scrollWindow(const TextScreen& screen, std::string& out) {
-  const std::uint64_t pending = screen.scrollCount() - shownScrolls_;
-  shownScrolls_ = screen.scrollCount();
-  if (pending == 0) return;
-  const int count =
-      static_cast<int>(std::min<std::uint64_t>(pending, static_cast<std::uint64_t>(kWindowBottom)));
-  if (!regionSet_) {
-    out += escape::kWindowScrollRegion;
-    regionSet_ = true;
+void Renderer::setScrollRegion(int rows, std::string& out) {
+  // Rows down to the terminal's last are the whole screen: no region.
+  const int wanted = rows == terminalRows_ ? kWholeScreen : rows;
+  if (regionRows_ == wanted) return;
+  // Setting a region homes the cursor, which must not be seen going there.
+  if (cursorVisible_) frameOnward_ = false;
+  if (wanted == kWholeScreen) {
+    out += escape::kWholeScreenScrollRegion;
+    changedModes_ &= ~kScrollRegionMode;
+  } else {
+    out += escape::kControlSequenceIntroducer;
+    out += ";" + std::to_string(rows) + "r";  // the top is row 1 by default
+    changedModes_ |= kScrollRegionMode;
   }
-  // The terminal blanks the rows it scrolls in with the background in force.
-  if (attribute_ < 0 ||
-      backgroundOf(static_cast<std::uint8_t>(attribute_)) != backgroundOf(screen.attribute())) {
-    setAttribute(screen.attribute(), out);
-  }
-  appendCursorPosition(out, kWindowBottom, 1);
-  // Line feeds at the bottom of the region: the rows flow up into the
-  // terminal's own history where it keeps one.
-  out.append(static_cast<std::size_t>(count), '\n');
-  const auto firstKept = shown_.begin() + index(1 + count, 1);
-  const auto windowEnd = shown_.begin() + index(kWindowBottom + 1, 1);
-  std::copy(firstKept, windowEnd, shown_.begin());
-  std::fill(windowEnd - count * kColumns, windowEnd,
-            ScreenCell{' ', static_cast<std::uint8_t>(attribute_)});
-  cursorRow_ = kWindowBottom;
+  regionRows_ = wanted;
+  cursorRow_ = 1;
   cursorColumn_ = 1;
 }
 
-void Renderer::moveTo(const TextScreen& screen, int row, int column, std::string& out) {
-  if (cursorRow_ == row && cursorColumn_ == column) return;
-  if (cursorRow_ == row && cursorColumn_ > 0 && column > cursorColumn_) {
-    const int gap = column - cursorColumn_;
-    bool cheap = gap <= kResendGap;
-    for (int c = cursorColumn_; cheap && c < column; ++c) {
-      const ScreenCell& cell = screen.cell(row, c);
-      const bool plainGlyph = cell.attribute == attribute_ && cell.glyph > ' ' && cell.glyph < 127;
-      const bool plainBlank =
-          isBlank(cell.glyph) && attribute_ >= 0 &&
-          backgroundOf(cell.attribute) == backgroundOf(static_cast<std::uint8_t>(attribute_));
-      cheap = plainGlyph || plainBlank;
-    }
-    if (cheap) {
-      for (int c = cursorColumn_; c < column; ++c) drawCell(screen.cell(row, c), out);
-      return;
-    }
-    out += escape::kControlSequenceIntroducer;
-    if (gap > 1) appendNumber(out, gap);
-    out += 'C';
-  } else if (column == 1 && row == cursorRow_ + 1 && cursorRow_ > 0 && cursorRow_ < kWindowBottom) {
-    // The start of the next row, above the bottom of the window where a line
-    // feed would scroll: shorter than placing the cursor.
-    out += "\r\n";
-  } else {
-    appendCursorPosition(out, row, column);
+void Renderer::setBackgroundForBlanks(const TextScreen& screen, std::string& out) {
+  // The terminal blanks the rows it scrolls in with the background in force.
+  const ScreenCell blank = shownAs(ScreenCell{' ', screen.attribute()});
+  if (attribute_ < 0 ||
+      backgroundOf(static_cast<std::uint8_t>(attribute_)) != backgroundOf(blank.attribute)) {
+    setAttribute(blank.attribute, out);
   }
-  cursorRow_ = row;
-  cursorColumn_ = column;
+}
+
+Renderer::Shift Renderer::shiftWindow(const TextScreen& screen, const ScreenView& before,
+                                      std::string& out) {
+  const std::uint64_t pending = screen.scrollCount() - shownScrolls_;
+  shownScrolls_ = screen.scrollCount();
+  const int viewMove = view_.firstWindowRow - before.firstWindowRow;
+  const int shift =
+      static_cast<int>(std::min<std::uint64_t>(pending, static_cast<std::uint64_t>(kRows))) +
+      viewMove;
+  if (shift == 0) return Shift::none;
+  if (shift < 0) {
+    // The view went back up one row with nothing scrolled: the terminal's
+    // own scroll downwards, the rows below row 25's line only.
+    const int rows = view_.windowRows;
+    setScrollRegion(rows, out);
+    setBackgroundForBlanks(screen, out);
+    if (cursorRow_ != 1 || cursorColumn_ != 1) out += cursorPosition(1, 1);
+    out += escape::kReverseIndex;
+    std::copy_backward(shown_.begin(), shown_.begin() + rows - 1, shown_.begin() + rows);
+    shown_[0].fill(ScreenCell{' ', static_cast<std::uint8_t>(attribute_)});
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+    return Shift::down;
+  }
+  // Line feeds at the bottom of the rows that held the window: the rows flow
+  // up into the terminal's own history where it keeps one. When the row
+  // below them is the terminal's last and shows nothing, the whole screen
+  // scrolls alike and needs no region.
+  int rows = before.windowRows;
+  if (before.lastRowAt == rows + 1 && before.lastRowAt == terminalRows_ &&
+      regionRows_ == kWholeScreen && rowLooksBlank(before.lastRowAt)) {
+    rows = before.lastRowAt;
+  }
+  const int count = std::min(shift, rows);
+  setScrollRegion(rows, out);
+  setBackgroundForBlanks(screen, out);
+  // The rows are drawn top-down in one sweep, as a listing flows on a plain
+  // terminal: first those that stay on the screen, where they stand before
+  // the scroll, then each that comes in at the bottom before the next line
+  // feed; each with what its row shows once the whole shift is done.
+  for (int row = count + 1; row <= rows; ++row) {
+    sourceRows_[static_cast<std::size_t>(row)] = view_.modelRowAt(row - count);
+  }
+  for (int row = count + 1; row < rows; ++row) drawRow(screen, row, out);
+  if (cursorRow_ != rows) {
+    noteMove(rows, 1);
+    if (cursorRow_ == rows - 1 && lineFeedMovesDown()) {
+      out += "\r\n";
+    } else {
+      out += cursorPosition(rows, 1);
+    }
+    cursorRow_ = rows;
+    cursorColumn_ = 1;
+  }
+  for (int fed = 0; fed <= count; ++fed) {
+    if (fed > 0) {
+      if (cursorColumn_ != 1) out += '\r';
+      out += '\n';
+      cursorColumn_ = 1;
+      scrolledOff_ = shown_[0];
+      scrolledOffKnown_ = true;
+      std::copy(shown_.begin() + 1, shown_.begin() + rows, shown_.begin());
+      shown_[static_cast<std::size_t>(rows - 1)].fill(
+          ScreenCell{' ', static_cast<std::uint8_t>(attribute_)});
+    }
+    const int finalRow = rows - (count - fed);
+    if (finalRow < 1) continue;  // it leaves the top before the shift is done
+    sourceRows_[static_cast<std::size_t>(rows)] = view_.modelRowAt(finalRow);
+    drawRow(screen, rows, out);
+  }
+  for (int row = 1; row <= rows; ++row) {
+    sourceRows_[static_cast<std::size_t>(row)] = view_.modelRowAt(row);
+  }
+  return Shift::up;
+}
+
+void Renderer::noteDrawnOn(int row) {
+  if (row != frameRow_) frameOnCursorRow_ = false;
+}
+
+void Renderer::noteMove(int row, int column) {
+  const bool onward =
+      cursorRow_ > 0 && (row > cursorRow_ || (row == cursorRow_ && column > cursorColumn_));
+  if (!onward && !placingCursor_) frameOnward_ = false;
+}
+
+bool Renderer::rowLooksBlank(int terminalRow) const {
+  const Row& row = shown_[static_cast<std::size_t>(terminalRow - 1)];
+  return std::all_of(row.begin(), row.end(), [](const ScreenCell& cell) {
+    return isBlank(cell.glyph) && backgroundOf(cell.attribute) == 0;
+  });
 }
 
 void Renderer::drawCell(const ScreenCell& cell, std::string& out) {
@@ -203,89 +346,212 @@ void Renderer::drawCell(const ScreenCell& cell, std::string& out) {
   } else {
     setAttribute(cell.attribute, out);
   }
-  out += glyphTexts()[cell.glyph];
-  shown_[index(cursorRow_, cursorColumn_)] = shown;
+  out += traits_.characterSet.glyphBytes(cell.glyph);
+  shown_[static_cast<std::size_t>(cursorRow_ - 1)][static_cast<std::size_t>(cursorColumn_ - 1)] =
+      shown;
+  noteDrawnOn(cursorRow_);
   ++cursorColumn_;
-  // Past the last column the terminal's cursor waits to wrap; place it anew.
-  if (cursorColumn_ > kColumns) cursorRow_ = 0;
+}
+
+int Renderer::resendCost(const TextScreen& screen, int row, int from, int to) const {
+  int cost = 0;
+  for (int column = from; column < to; ++column) {
+    const ScreenCell cell = modelCell(screen, row, column);
+    const bool plainGlyph = !isBlank(cell.glyph) && cell.attribute == attribute_;
+    const bool plainBlank =
+        isBlank(cell.glyph) && attribute_ >= 0 &&
+        backgroundOf(cell.attribute) == backgroundOf(static_cast<std::uint8_t>(attribute_));
+    if (!(plainGlyph || plainBlank) || !sameAsShown(cell, row, column)) return -1;
+    cost += static_cast<int>(traits_.characterSet.glyphBytes(cell.glyph).size());
+  }
+  return cost;
+}
+
+void Renderer::moveRight(const TextScreen& screen, int row, int to, std::string& out) {
+  const int columns = to - cursorColumn_;
+  if (columns <= 0) return;
+  const int resend = resendCost(screen, row, cursorColumn_, to);
+  if (resend >= 0 && resend <= static_cast<int>(cursorForward(columns).size())) {
+    // Sending the cells again is shorter than moving over them.
+    while (cursorColumn_ < to) drawCell(modelCell(screen, row, cursorColumn_), out);
+    return;
+  }
+  out += cursorForward(columns);
+  cursorColumn_ = to;
+}
+
+void Renderer::moveTo(const TextScreen& screen, int row, int column, std::string& out) {
+  if (cursorRow_ == row && cursorColumn_ == column) return;
+  noteMove(row, column);
+  const auto rightCost = [&](int from) {
+    if (column == from) return 0;
+    const int move = static_cast<int>(cursorForward(column - from).size());
+    const int resend = resendCost(screen, row, from, column);
+    return resend >= 0 ? std::min(move, resend) : move;
+  };
+  enum class Way { position, back, right, carriageReturn, nextRow };
+  Way way = Way::position;
+  int cost = static_cast<int>(cursorPosition(row, column).size());
+  const auto consider = [&](Way candidate, int candidateCost) {
+    if (candidateCost < cost) {
+      way = candidate;
+      cost = candidateCost;
+    }
+  };
+  const bool wrapPending = cursorColumn_ == kWrapPending;
+  if (cursorRow_ == row) {
+    // A pending wrap leaves only the carriage return sure on every terminal.
+    if (!wrapPending && column > cursorColumn_) consider(Way::right, rightCost(cursorColumn_));
+    if (!wrapPending && column < cursorColumn_) {
+      consider(Way::back, static_cast<int>(cursorBack(cursorColumn_ - column).size()));
+    }
+    consider(Way::carriageReturn, 1 + rightCost(1));
+  } else if (cursorRow_ > 0 && row == cursorRow_ + 1 && lineFeedMovesDown()) {
+    // The start of the next row, above the bottom where a line feed would
+    // scroll.
+    consider(Way::nextRow, 2 + rightCost(1));
+  }
+  switch (way) {
+    case Way::position:
+      out += cursorPosition(row, column);
+      break;
+    case Way::back:
+      out += cursorBack(cursorColumn_ - column);
+      break;
+    case Way::right:
+      moveRight(screen, row, column, out);
+      break;
+    case Way::carriageReturn:
+      out += '\r';
+      cursorColumn_ = 1;
+      moveRight(screen, row, column, out);
+      break;
+    case Way::nextRow:
+      out += "\r\n";
+      cursorRow_ = row;
+      cursorColumn_ = 1;
+      moveRight(screen, row, column, out);
+      break;
+  }
+  cursorRow_ = row;
+  cursorColumn_ = column;
 }
 
 bool Renderer::eraseBlankTail(const TextScreen& screen, int row, int column, std::string& out) {
-  const int background = backgroundOf(screen.cell(row, column).attribute);
+  const ScreenCell first = modelCell(screen, row, column);
+  const int background = backgroundOf(first.attribute);
   int changed = 0;
   for (int c = column; c <= kColumns; ++c) {
-    const ScreenCell& cell = screen.cell(row, c);
+    const ScreenCell cell = modelCell(screen, row, c);
     if (!isBlank(cell.glyph) || backgroundOf(cell.attribute) != background) return false;
-    if (!looksSame(cell, shown_[index(row, c)])) ++changed;
+    if (!sameAsShown(cell, row, c)) ++changed;
   }
   if (changed <= kEraseThreshold) return false;
   moveTo(screen, row, column, out);
   if (attribute_ < 0 || backgroundOf(static_cast<std::uint8_t>(attribute_)) != background) {
-    setAttribute(screen.cell(row, column).attribute, out);
+    setAttribute(first.attribute, out);
   }
   out += escape::kEraseToLineEnd;
-  std::fill_n(shown_.begin() + index(row, column), kColumns - column + 1,
-              ScreenCell{' ', static_cast<std::uint8_t>(attribute_)});
+  noteDrawnOn(row);
+  std::fill(shown_[static_cast<std::size_t>(row - 1)].begin() + (column - 1),
+            shown_[static_cast<std::size_t>(row - 1)].end(),
+            ScreenCell{' ', static_cast<std::uint8_t>(attribute_)});
   return true;
 }
 
-void Renderer::drawCells(const TextScreen& screen, std::string& out) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const ScreenCell& cell = screen.cell(row, column);
-      if (looksSame(cell, shown_[index(row, column)])) continue;
-      if (isBlank(cell.glyph) && eraseBlankTail(screen, row, column, out)) break;
-      moveTo(screen, row, column, out);
-      drawCell(cell, out);
-    }
+void Renderer::drawRow(const TextScreen& screen, int terminalRow, std::string& out) {
+  for (int column = 1; column <= kColumns; ++column) {
+    const ScreenCell cell = modelCell(screen, terminalRow, column);
+    if (sameAsShown(cell, terminalRow, column)) continue;
+    if (isBlank(cell.glyph) && eraseBlankTail(screen, terminalRow, column, out)) break;
+    moveTo(screen, terminalRow, column, out);
+    drawCell(cell, out);
   }
 }
 
 void Renderer::placeCursor(const TextScreen& screen, std::string& out) {
   const CursorShape shape = screen.cursorShape();
-  if (shape == CursorShape::hidden) return;
+  const int row = view_.terminalRowOf(screen.row());
+  if (shape == CursorShape::hidden || row == 0) return;
   if (shape != cursorShape_) {
     const bool underline = shape == CursorShape::underline;
-    if (cursorControl_ == CursorControl::linuxVirtualConsole) {
+    if (traits_.cursorControl == CursorControl::linuxVirtualConsole) {
       out += underline ? escape::kLinuxCursorUnderline : escape::kLinuxCursorLowerHalf;
     } else {
       // Overwrite as a steady underline, insert as a steady block.
       out += underline ? escape::kCursorShapeUnderline : escape::kCursorShapeBlock;
     }
     cursorShape_ = shape;
+    changedModes_ |= kCursorShapeMode;
   }
-  // Past the last column the cursor shows in the last one.
-  moveTo(screen, screen.row(), std::min(screen.column(), kColumns), out);
+  // Past the last column the cursor shows in the last one; a frame may
+  // move it anywhere at its end.
+  placingCursor_ = true;
+  moveTo(screen, row, std::min(screen.column(), kColumns), out);
+  placingCursor_ = false;
   if (!cursorVisible_) {
     out += escape::kShowCursor;
     cursorVisible_ = true;
+    changedModes_ &= ~static_cast<unsigned>(kCursorHiddenMode);
   }
+}
+
+void Renderer::hideCursor(std::string& out) {
+  out += escape::kHideCursor;
+  cursorVisible_ = false;
+  changedModes_ |= kCursorHiddenMode;
 }
 
 void Renderer::drawFrame(const TextScreen& screen, std::string& out) {
   printRow_ = screen.row();
   printColumn_ = screen.column();
+  noticeShown_ = false;
+  const ScreenView before = view_;
+  view_ = ScreenView::of(screen, terminalRows_);
+  for (int row = 0; row <= kRows; ++row) {
+    sourceRows_[static_cast<std::size_t>(row)] = view_.modelRowAt(row);
+  }
+  frameRow_ = cursorRow_;
+  frameOnCursorRow_ = true;
+  frameOnward_ = true;
   std::string body;
-  if (!contentKnown_) {
+  const bool wasKnown = contentKnown_;
+  Shift shift = Shift::none;
+  if (wasKnown) {
+    shift = shiftWindow(screen, before, body);
+  } else {
     clearAll(body);
     shownScrolls_ = screen.scrollCount();
   }
-  scrollWindow(screen, body);
-  drawCells(screen, body);
+  for (int row = 1; row <= view_.terminalRows(); ++row) drawRow(screen, row, body);
 
-  const bool wantVisible = screen.cursorShape() != CursorShape::hidden;
+  const int cursorRow = view_.terminalRowOf(screen.row());
+  const bool wantVisible = screen.cursorShape() != CursorShape::hidden && cursorRow != 0;
   const int wantColumn = std::min(screen.column(), kColumns);
   const bool cursorSettled = wantVisible
                                  ? cursorVisible_ && cursorShape_ == screen.cursorShape() &&
-                                       cursorRow_ == screen.row() && cursorColumn_ == wantColumn
+                                       cursorRow_ == cursorRow && cursorColumn_ == wantColumn
                                  : !cursorVisible_;
   if (body.empty() && cursorSettled) return;
 
-  out += escape::kBeginSynchronizedUpdate;
-  if (cursorVisible_ && (!body.empty() || !wantVisible)) {
-    out += escape::kHideCursor;
-    cursorVisible_ = false;
+  // Brackets and the hidden cursor keep a frame from being seen half drawn.
+  // A frame that only moves the cursor, or changes cells on the row it
+  // stands on, needs neither; nor does one that writes only onward from the
+  // cursor, as a plain terminal's output goes (a listing that flows in at
+  // the bottom): half drawn, it shows the part of its output before the
+  // cursor, complete. Neither kind shows or hides the cursor on the way.
+  const bool sameCursor = cursorVisible_ == wantVisible;
+  const bool light =
+      wasKnown && shift == Shift::none && frameOnCursorRow_ && (body.empty() || sameCursor);
+  const bool onward = wasKnown && shift != Shift::down && frameOnward_ && sameCursor;
+  if (light || onward) {
+    if (cursorVisible_ && !wantVisible) hideCursor(out);
+    out += body;
+    placeCursor(screen, out);
+    return;
   }
+  out += escape::kBeginSynchronizedUpdate;
+  if (cursorVisible_) hideCursor(out);
   out += body;
   placeCursor(screen, out);
   out += escape::kEndSynchronizedUpdate;
@@ -293,6 +559,7 @@ void Renderer::drawFrame(const TextScreen& screen, std::string& out) {
 
 void Renderer::drawTooSmall(int columns, int rows, std::string& out) {
   forget();
+  regionRows_ = kWholeScreen;
   for (const std::string_view part :
        {escape::kBeginSynchronizedUpdate, escape::kHideCursor, escape::kWholeScreenScrollRegion,
         escape::kDefaultColours, escape::kCursorHome, escape::kClearScreen}) {
@@ -300,39 +567,56 @@ void Renderer::drawTooSmall(int columns, int rows, std::string& out) {
   }
   const std::string lines[] = {
       "Window " + std::to_string(columns) + "x" + std::to_string(rows),
-      "needs " + std::to_string(kColumns) + "x" + std::to_string(kRows),
+      "needs " + std::to_string(kColumns) + "x" + std::to_string(kRows - 1),
   };
   for (int line = 0; line < std::min(rows, 2); ++line) {
-    if (line > 0) appendCursorPosition(out, line + 1, 1);
+    if (line > 0) out += cursorPosition(line + 1, 1);
     out += lines[line].substr(0, static_cast<std::size_t>(std::max(columns, 0)));
   }
   out += escape::kEndSynchronizedUpdate;
   cursorVisible_ = false;
+  changedModes_ &=
+      ~static_cast<unsigned>(kScrollRegionMode | kColoursMode | kSynchronizedUpdateMode);
+  changedModes_ |= kCursorHiddenMode;
+  noticeShown_ = true;
 }
 
-void Renderer::appendFarewell(int terminalRows, std::string& out) {
-  // The terminal's reset, just before, has ended the scroll region and the
-  // colours: a line feed on the last row scrolls the whole screen.
-  regionSet_ = false;
+void Renderer::appendHandBack(std::string& out) {
+  // The placement below is absolute, wherever the resets leave the cursor.
+  appendModeResets(changedModes_, traits_.cursorControl, out);
+  const bool cursorStays =
+      (changedModes_ & kScrollRegionMode) == 0 && regionRows_ != kRegionUnknown;
+  changedModes_ = 0;
+  regionRows_ = kWholeScreen;
   attribute_ = -1;
-  int lastOutputRow = printColumn_ > 1 ? printRow_ : 0;
-  for (int row = kRows; row > lastOutputRow; --row) {
-    const bool shows =
-        std::any_of(shown_.begin() + index(row, 1), shown_.begin() + index(row, 1) + kColumns,
-                    [](const ScreenCell& cell) {
-                      return !isBlank(cell.glyph) || backgroundOf(cell.attribute) != 0;
-                    });
-    if (shows && contentKnown_) {
+  cursorShape_ = CursorShape::hidden;
+  cursorVisible_ = true;
+  const int rows = terminalRows_ > 0 ? terminalRows_ : kRows;
+  if (noticeShown_) {
+    // Below the notice of the small window.
+    out += escape::kFreshLineBelowBottom;
+    cursorRow_ = 0;
+    return;
+  }
+  int lastOutputRow = printColumn_ > 1 ? view_.terminalRowOf(printRow_) : 0;
+  for (int row = view_.terminalRows(); row > lastOutputRow && contentKnown_; --row) {
+    if (!rowLooksBlank(row)) {
       lastOutputRow = row;
       break;
     }
   }
+  // With the region reset, a line feed on the last row scrolls the whole
+  // screen.
   const int freshRow = lastOutputRow + 1;
-  const int rows = terminalRows > 0 ? terminalRows : kRows;
-  if (freshRow <= rows) {
-    appendCursorPosition(out, freshRow, 1);
+  const int rowAbove = std::min(freshRow, rows + 1) - 1;
+  if (cursorStays && cursorRow_ == freshRow && cursorColumn_ == 1) {
+    // There already.
+  } else if (cursorStays && cursorRow_ > 0 && cursorRow_ == rowAbove) {
+    out += "\r\n";
+  } else if (freshRow <= rows) {
+    out += cursorPosition(freshRow, 1);
   } else {
-    appendCursorPosition(out, rows, 1);
+    out += cursorPosition(rows, 1);
     out += '\n';
   }
   cursorRow_ = 0;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/terminal/character_set.h"
+#include "console/terminal/screen_view.h"
 #include "console/text_screen.h"
 
 namespace tunlin {
@@ -15,14 +17,32 @@ enum class CursorControl {
                         // for its LEDs
 };
 
+// What a terminal with cursor control understands, decided once at the start.
+struct DisplayTraits {
+  CursorControl cursorControl = CursorControl::decscusr;
+  // False (NO_COLOR): no colour codes; the cells show in the terminal's own
+  // colours.
+  bool colours = true;
+  CharacterSet characterSet = CharacterSet::utf8();
+};
+
+// What undoes every mode a frame may set (for a restore that cannot know
+// which were set: a fatal signal's).
+std::string resetOfEveryMode(CursorControl cursorControl);
+
 // Turns the screen model into the bytes a terminal needs to show it. It
 // keeps a copy of what the terminal shows now, so each frame sends only the
 // cells that changed. Pure: the model in, bytes out; the caller writes them.
-// The model takes the top-left 80 by 25 cells of the terminal, which must be
-// at least that large.
+// The model takes the top-left 80 by 25 cells of a terminal that large; a
+// terminal of 24 rows shows the rows ScreenView chooses at each frame. The
+// terminal's line feed must not add a carriage return (ONLCR off).
 class Renderer {
  public:
-  explicit Renderer(CursorControl cursorControl = CursorControl::decscusr);
+  explicit Renderer(DisplayTraits traits = {});
+
+  // The terminal's height; 0 when it does not tell (taken as 25). A change
+  // between 24 rows and more makes the next frame draw everything.
+  void setTerminalRows(int rows);
 
   // Appends one frame that brings the terminal to the model's picture, or
   // nothing when it shows it already.
@@ -36,45 +56,83 @@ class Renderer {
   // The terminal's content is no longer known (it was resized, or the run was
   // stopped and went on): the next frame clears it and draws every cell.
   void forget();
+  // Nothing about the terminal is known any more, its modes neither (a frame
+  // may have been cut short): the hand-back resets every mode.
+  void forgetModes();
 
-  // In place of the model on a terminal smaller than 80 by 25: the size it
+  // In place of the model on a terminal smaller than 80 by 24: the size it
   // has and the size it needs, in what fits. The model is drawn anew once the
   // terminal is large enough.
   void drawTooSmall(int columns, int rows, std::string& out);
 
-  // Where the shell's prompt goes when the terminal is handed back (at the
-  // end of the run or a stop), sent after the terminal's reset: the start of
-  // a fresh row below the output of the last frame. terminalRows is the
-  // terminal's height (0 when unknown); output that reaches its last row
-  // pushes the screen up one row.
-  void appendFarewell(int terminalRows, std::string& out);
+  // Hands the terminal back (at the end of the run or a stop): resets the
+  // modes the run changed, then puts the cursor where the shell's prompt is to
+  // start, the start of a fresh row below the output of the last frame
+  // (output that reaches the last row pushes the screen up one row).
+  void appendHandBack(std::string& out);
 
  private:
-  static constexpr int kCells = TextScreen::kRows * TextScreen::kColumns;
-  static int index(int row, int column) { return (row - 1) * TextScreen::kColumns + (column - 1); }
+  static constexpr int kRows = TextScreen::kRows;
+  static constexpr int kColumns = TextScreen::kColumns;
+  using Row = std::array<ScreenCell, kColumns>;
+
+  // The cell a terminal row is to show, in the colours it is shown in.
+  ScreenCell modelCell(const TextScreen& screen, int terminalRow, int column) const;
+  ScreenCell shownAs(ScreenCell cell) const;
+  bool sameAsShown(const ScreenCell& cell, int terminalRow, int column) const;
+  bool lineFeedMovesDown() const;
+  bool rowLooksBlank(int terminalRow) const;
 
   void clearAll(std::string& out);
-  void scrollWindow(const TextScreen& screen, std::string& out);
-  void drawCells(const TextScreen& screen, std::string& out);
+  // The terminal's own scroll for the model's scrolls and a change of view:
+  // none, up (the rows that come in flowed in at the bottom), or down one.
+  enum class Shift { none, up, down };
+  Shift shiftWindow(const TextScreen& screen, const ScreenView& before, std::string& out);
+  void noteDrawnOn(int row);
+  void noteMove(int row, int column);
+  void setScrollRegion(int rows, std::string& out);
+  void setBackgroundForBlanks(const TextScreen& screen, std::string& out);
+  void drawRow(const TextScreen& screen, int terminalRow, std::string& out);
   void drawCell(const ScreenCell& cell, std::string& out);
   bool eraseBlankTail(const TextScreen& screen, int row, int column, std::string& out);
   void moveTo(const TextScreen& screen, int row, int column, std::string& out);
+  int resendCost(const TextScreen& screen, int row, int from, int to) const;
+  void moveRight(const TextScreen& screen, int row, int to, std::string& out);
   void setAttribute(std::uint8_t attribute, std::string& out);
   void placeCursor(const TextScreen& screen, std::string& out);
+  void hideCursor(std::string& out);
 
-  CursorControl cursorControl_;
-  // What the terminal shows in the model's 80 by 25 cells.
-  std::array<ScreenCell, kCells> shown_{};
+  DisplayTraits traits_;
+  int terminalRows_ = 0;
+  // What the terminal shows on its rows (up to 25), as the model's cells.
+  std::array<Row, kRows> shown_{};
+  // The row that last left the terminal's top for its scrollback.
+  Row scrolledOff_{};
+  bool scrolledOffKnown_ = false;
   bool contentKnown_ = false;
+  ScreenView view_;  // the rows the terminal shows, as of the frame being drawn
+  // The model row each terminal row is drawn from (index 0 unused); a row
+  // that flows in at the bottom takes the one it ends up on.
+  std::array<int, kRows + 1> sourceRows_{};
   std::uint64_t shownScrolls_ = 0;
   // The terminal's state as the last frame left it; 0 and unknown values
   // make the next frame set it from scratch.
-  int attribute_ = -1;  // the SGR in force, as a model attribute
-  int cursorRow_ = 0;   // where the terminal's cursor is; 0 when not known
-  int cursorColumn_ = 0;
+  int attribute_ = -1;    // the SGR in force, as a model attribute
+  int cursorRow_ = 0;     // where the terminal's cursor is; 0 when not known
+  int cursorColumn_ = 0;  // kColumns + 1: a glyph went into the last column, the wrap is pending
   bool cursorVisible_ = true;                      // a frame hides it before drawing
   CursorShape cursorShape_ = CursorShape::hidden;  // the shape last sent
-  bool regionSet_ = false;
+  int regionRows_ = 0;  // the scroll region 1 to n; 0 the whole screen, -1 unknown
+  unsigned changedModes_ = 0;
+  bool noticeShown_ = false;
+  // While a frame is drawn: whether every cell it draws is on the row the
+  // cursor stood on, so that it can go without brackets.
+  int frameRow_ = 0;
+  bool frameOnCursorRow_ = true;
+  // Whether it only moves the cursor onward (the cursor's last placement
+  // aside).
+  bool frameOnward_ = true;
+  bool placingCursor_ = false;
   // The print position at the last frame.
   int printRow_ = 1;
   int printColumn_ = 1;

@@ -4,46 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "console/terminal/descriptor_writes.h"
 #include "console/terminal/escape_sequences.h"
 
 namespace tunlin {
-namespace {
 
-std::string outputResetBytes(bool linuxVirtualConsole) {
-  std::string bytes;
-  bytes += escape::kEndSynchronizedUpdate;    // end a frame cut off halfway
-  bytes += escape::kWholeScreenScrollRegion;  // the scroll region over the whole screen
-  bytes += escape::kDefaultColours;           // the terminal's own colours
-  // The cursor's shape of the start: the Linux console takes its own form.
-  bytes += linuxVirtualConsole ? escape::kLinuxCursorDefault : escape::kCursorShapeDefault;
-  bytes += escape::kShowCursor;
-  return bytes;
-}
-
-}  // namespace
-
-Terminal::Terminal(int fd, TerminalUse use) : fd_(fd), use_(use) {
-  const char* type = std::getenv("TERM");
-  linuxVirtualConsole_ = type != nullptr && std::strcmp(type, "linux") == 0;
-  if (shows()) resetBytes_ = outputResetBytes(linuxVirtualConsole_);
+Terminal::Terminal(int fd, TerminalUse use, std::string resetBytes)
+    : fd_(fd), use_(use), resetBytes_(std::move(resetBytes)) {
   settingsSaved_ = ::tcgetattr(fd_, &saved_) == 0;
   if (settingsSaved_ && saved_.c_cc[VERASE] != _POSIX_VDISABLE) {
     eraseCharacter_ = static_cast<std::uint8_t>(saved_.c_cc[VERASE]);
   }
   // Without the model, the prompt goes below the bottom row, the only one
   // sure to be free of the program's output after one more line.
-  const std::string emergencyBytes =
-      shows() ? resetBytes_ + std::string(escape::kFreshLineBelowBottom) : std::string();
+  const std::string emergencyBytes = resetBytes_.empty()
+                                         ? std::string()
+                                         : resetBytes_ + std::string(escape::kFreshLineBelowBottom);
   emergency_.emplace(fd_, emergencyBytes, settingsSaved_ ? &saved_ : nullptr);
   applyRunSettings();
 }
 
 Terminal::~Terminal() {
-  restore({}, {});
+  restore(resetBytes_);
 }
 
 void Terminal::applyRunSettings() {
@@ -64,8 +46,13 @@ void Terminal::applyRunSettings() {
       run.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // all eight bits of a byte
       run.c_iflag &= ~static_cast<tcflag_t>(BRKINT);  // a break is no interrupt
     }
-    // OPOST stays on: the frames place the cursor absolutely, and a message
-    // on the error stream (a sanitizer's) still gets its carriage returns.
+    if (shows()) {
+      // A line feed only feeds: the frames and the screen text send their
+      // carriage returns themselves, and a scroll costs one byte. (OPOST
+      // stays; a message on the error stream gets no carriage return
+      // meanwhile.)
+      run.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    }
     run.c_cc[VMIN] = 1;   // a read returns once one byte is there; 0 means the
     run.c_cc[VTIME] = 0;  // terminal went away. Reads follow poll, so never block.
     ::tcsetattr(fd_, TCSANOW, &run);
@@ -88,16 +75,11 @@ void Terminal::discardInput() {
   ::tcflush(fd_, TCIFLUSH);
 }
 
-void Terminal::restore(std::string_view finalFrame, std::string_view placement) {
+void Terminal::restore(std::string_view bytes) {
   if (restored_) return;
   restored_ = true;
   emergency_->disarm();
-  if (shows()) {
-    std::string bytes(finalFrame);
-    bytes += resetBytes_;
-    bytes += placement;
-    writeAll(fd_, bytes);
-  }
+  if (shows() && !bytes.empty()) writeAll(fd_, bytes);
   if (settingsSaved_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 

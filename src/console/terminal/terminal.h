@@ -26,7 +26,10 @@ enum class TerminalUse { keys, display, keysAndDisplay };
 // changes a terminal's settings.
 class Terminal {
  public:
-  Terminal(int fd, TerminalUse use);
+  // resetBytes undo every output mode the run may set on a terminal that
+  // shows (empty for one without cursor control); a fatal signal's restore
+  // writes them.
+  Terminal(int fd, TerminalUse use, std::string resetBytes = {});
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -35,9 +38,6 @@ class Terminal {
   bool shows() const { return use_ != TerminalUse::keys; }
   // The byte the terminal's erase key sends, for the key decoder.
   std::uint8_t eraseCharacter() const { return eraseCharacter_; }
-  // TERM=linux: the Linux virtual console, with its own cursor shapes
-  // instead of DECSCUSR.
-  bool isLinuxVirtualConsole() const { return linuxVirtualConsole_; }
   // Columns and rows now; zeros when the terminal does not tell.
   TerminalSize size() const;
 
@@ -46,12 +46,11 @@ class Terminal {
   // Drops what was typed and not yet read.
   void discardInput();
 
-  // Hands the terminal back in one write: finalFrame, the reset of every
-  // output mode the run may have changed (which leaves the cursor at the
-  // top, as resetting the scroll region does), then placement, which puts
-  // the cursor where the shell's prompt is to start; then the settings of the
-  // start. Safe to call twice; a second call before resume() does nothing.
-  void restore(std::string_view finalFrame, std::string_view placement);
+  // Hands the terminal back: the bytes in one write (on a terminal that
+  // shows: the last frame, the reset of the modes it changed and the cursor
+  // where the shell's prompt is to start), then the settings of the start.
+  // Safe to call twice; a second call before resume() does nothing.
+  void restore(std::string_view bytes);
   // Takes the terminal again with the run's settings, after a stop or when
   // the run goes on after one from outside (the shell may have changed them).
   void resume();
@@ -64,7 +63,6 @@ class Terminal {
 
   int fd_;
   TerminalUse use_;
-  bool linuxVirtualConsole_;
   termios saved_{};
   // The settings of the start could be read: the run changes them and sets
   // them back (false for a descriptor that is no terminal after all).

@@ -9,7 +9,6 @@
 
 #include "console/host_error_faults.h"
 #include "console/terminal/descriptor_writes.h"
-#include "console/terminal/escape_sequences.h"
 #include "faults/run_end.h"
 
 namespace tunlin {
@@ -21,20 +20,34 @@ constexpr char kBel = '\x07';
 }  // namespace
 
 TerminalPlatform::TerminalPlatform(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd) {
+    : TerminalPlatform(inputFd, outputFd,
+                       ::isatty(inputFd) == 1 || ::isatty(outputFd) == 1
+                           ? TerminalProfile::ofEnvironment()
+                           : TerminalProfile{}) {}
+
+TerminalPlatform::TerminalPlatform(int inputFd, int outputFd, const TerminalProfile& profile)
+    : inputFd_(inputFd), outputFd_(outputFd), characterSet_(profile.characterSet) {
   const bool inputTty = ::isatty(inputFd_) == 1;
   const bool outputTty = ::isatty(outputFd_) == 1;
+  const bool cursorControl = profile.type != TerminalType::dumb;
+  const DisplayTraits traits = profile.displayTraits();
+  // What undoes every mode a frame may set; a terminal without cursor
+  // control gets none of them.
+  const std::string resetBytes = cursorControl ? resetOfEveryMode(traits.cursorControl) : "";
   if (inputTty && outputTty && Terminal::sameTerminal(inputFd_, outputFd_)) {
-    keyTerminal_ = display_ = &outputSideTerminal_.emplace(outputFd_, TerminalUse::keysAndDisplay);
+    keyTerminal_ = display_ =
+        &outputSideTerminal_.emplace(outputFd_, TerminalUse::keysAndDisplay, resetBytes);
   } else {
     if (inputTty) keyTerminal_ = &inputSideTerminal_.emplace(inputFd_, TerminalUse::keys);
-    if (outputTty) display_ = &outputSideTerminal_.emplace(outputFd_, TerminalUse::display);
+    if (outputTty) {
+      display_ = &outputSideTerminal_.emplace(outputFd_, TerminalUse::display, resetBytes);
+    }
   }
-  decoder_ = keyTerminal_ != nullptr ? KeyDecoder(keyTerminal_->eraseCharacter())
+  decoder_ = keyTerminal_ != nullptr ? KeyDecoder(keyTerminal_->eraseCharacter(), characterSet_)
                                      : KeyDecoder::forRedirectedInput();
-  if (display_ != nullptr) {
-    renderer_ = Renderer(display_->isLinuxVirtualConsole() ? CursorControl::linuxVirtualConsole
-                                                           : CursorControl::decscusr);
+  if (display_ != nullptr && !cursorControl) lineDisplay_.emplace(characterSet_);
+  if (drawsModel()) {
+    renderer_ = Renderer(traits);
     checkSize();
   }
 }
@@ -46,11 +59,21 @@ TerminalPlatform::~TerminalPlatform() {
 }
 
 void TerminalPlatform::writeStandardOutput(std::string_view bytes) {
-  // At a terminal the console writes its report into the screen model, so
-  // nothing comes here; raw bytes must never reach the terminal.
-  if (display_ != nullptr || outputFailed_) return;
-  standardOutput_ += bytes;
+  if (outputFailed_) return;
+  if (lineDisplay_) {
+    lineDisplay_->appendText(bytes, standardOutput_);
+  } else if (display_ != nullptr) {
+    // At a terminal with cursor control the console writes its report into
+    // the screen model, so nothing comes here; raw bytes must never reach it.
+    return;
+  } else {
+    standardOutput_ += bytes;
+  }
   if (standardOutput_.size() >= kStandardOutputFlushSize) flushStandardOutput();
+}
+
+void TerminalPlatform::showTypedLine(std::string_view line, std::size_t cursor) {
+  if (lineDisplay_) lineDisplay_->appendTypedLine(line, cursor, standardOutput_);
 }
 
 int TerminalPlatform::writeHeldOutput() {
@@ -60,8 +83,9 @@ int TerminalPlatform::writeHeldOutput() {
   }
   const int error = writeErrorUnlessEnding(outputFd_, standardOutput_);
   standardOutput_.clear();
-  // A reader that left loses the rest without a report, and the run goes on.
-  if (error == 0 || error == EPIPE) return 0;
+  // A reader that left loses the rest without a report, and the run goes on;
+  // so does a terminal without cursor control that went away.
+  if (error == 0 || error == EPIPE || display_ != nullptr) return 0;
   outputFailed_ = true;
   return error;
 }
@@ -78,7 +102,13 @@ void TerminalPlatform::writeStandardError(std::string_view bytes) {
 
 void TerminalPlatform::writeToDisplay(const std::string& bytes) {
   if (bytes.empty() || displayGone_) return;
-  if (!display_->write(bytes)) displayGone_ = true;
+  if (!display_->write(bytes)) {
+    displayGone_ = true;
+  } else if (endSignalRecorded()) {
+    // The write gave way to the end of the run and may have stopped inside
+    // a frame.
+    renderer_.forgetModes();
+  }
 }
 
 std::string TerminalPlatform::takePendingBells() {
@@ -91,9 +121,11 @@ bool TerminalPlatform::checkSize() {
   const TerminalSize size = display_->size();
   const bool changed = size != size_;
   size_ = size;
-  // A terminal that tells no size is taken to be large enough.
+  renderer_.setTerminalRows(size.rows);
+  // A terminal that tells no size is taken to be large enough; one of 24
+  // rows shows 24 of the model's.
   const bool small = size.columns > 0 && size.rows > 0 &&
-                     (size.columns < TextScreen::kColumns || size.rows < TextScreen::kRows);
+                     (size.columns < TextScreen::kColumns || size.rows < TextScreen::kRows - 1);
   if (small && (changed || !tooSmall_)) {
     std::string notice;
     renderer_.drawTooSmall(size.columns, size.rows, notice);
@@ -106,7 +138,8 @@ bool TerminalPlatform::checkSize() {
 }
 
 void TerminalPlatform::showScreen() {
-  if (display_ == nullptr) {
+  if (!drawsModel()) {
+    standardOutput_ += takePendingBells();
     flushStandardOutput();
     return;
   }
@@ -120,16 +153,17 @@ void TerminalPlatform::showScreen() {
 }
 
 void TerminalPlatform::beforeScroll() {
-  if (display_ != nullptr && !tooSmall_ && renderer_.scrollWouldLoseUndrawnRow(*attachedScreen())) {
+  if (drawsModel() && !tooSmall_ && renderer_.scrollWouldLoseUndrawnRow(*attachedScreen())) {
     showScreen();
   }
 }
 
 void TerminalPlatform::stopUntilContinued() {
-  std::string placement;
-  if (display_ != nullptr && !tooSmall_) renderer_.appendFarewell(size_.rows, placement);
-  if (display_ != nullptr) display_->restore({}, placement);
-  if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({}, {});
+  flushStandardOutput();
+  std::string handBack;
+  if (drawsModel()) renderer_.appendHandBack(handBack);
+  if (display_ != nullptr) display_->restore(handBack);
+  if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({});
   ::raise(SIGSTOP);
   // Going on: whatever the shell showed meanwhile is drawn over.
   takeTerminalsAgain();
@@ -157,8 +191,8 @@ bool TerminalPlatform::actOnSignals() {
     takeTerminalsAgain();
     redraw = true;
   }
-  if (display_ != nullptr && (pending.resized || redraw)) redraw = checkSize() || redraw;
-  return redraw && display_ != nullptr;
+  if (drawsModel() && (pending.resized || redraw)) redraw = checkSize() || redraw;
+  return redraw && drawsModel();
 }
 
 std::chrono::milliseconds TerminalPlatform::escapeTimeLeft() const {
@@ -239,7 +273,7 @@ void TerminalPlatform::discardTypeAhead() {
   // typed ahead.
   if (keyTerminal_ == nullptr) return;
   keyTerminal_->discardInput();
-  decoder_ = KeyDecoder(keyTerminal_->eraseCharacter());
+  decoder_ = KeyDecoder(keyTerminal_->eraseCharacter(), characterSet_);
 }
 
 void TerminalPlatform::pause(std::chrono::milliseconds duration) {
@@ -256,22 +290,20 @@ void TerminalPlatform::pause(std::chrono::milliseconds duration) {
 void TerminalPlatform::handBack() {
   if (handedBack_) return;
   handedBack_ = true;
+  if (!drawsModel()) standardOutput_ += takePendingBells();
   // The ending wrote out and reported what could fail; nothing is left to report.
   writeHeldOutput();
-  if (display_ != nullptr) {
-    std::string frame;
-    std::string placement;
-    if (tooSmall_) {
-      // Below the notice of the small window.
-      placement = escape::kFreshLineBelowBottom;
-    } else {
-      if (const TextScreen* screen = attachedScreen()) renderer_.drawFrame(*screen, frame);
-      renderer_.appendFarewell(size_.rows, placement);
-    }
-    frame += takePendingBells();
-    display_->restore(frame, placement);
+  if (drawsModel()) {
+    std::string bytes;
+    const TextScreen* screen = attachedScreen();
+    if (!tooSmall_ && screen != nullptr) renderer_.drawFrame(*screen, bytes);
+    bytes += takePendingBells();
+    renderer_.appendHandBack(bytes);
+    display_->restore(bytes);
+  } else if (display_ != nullptr) {
+    display_->restore({});
   }
-  if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({}, {});
+  if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({});
 }
 
 }  // namespace tunlin

@@ -261,9 +261,13 @@ TEST(KeyDecoder, EscapeWithAKeyQuicklyAfterIsAlt) {
       {"\x1b-", {ext(130)}},
       {"\x1b=", {ext(131)}},
       {"\x1b;x", {ch('x')}, "Alt+; has no code; the next key is whole"},
-      {"\x1b\r", {ch(27), ch(13)}, "Escape hard before Enter: both keys count"},
-      {"\x1b\x7f", {ch(27), ch(8)}, "Escape hard before Backspace"},
+      {"\x1b\r", {}, "Alt+Enter has no code: no key"},
+      {"\x1b\rk", {ch('k')}, "and the next key is whole"},
+      {"\x1b\x1b\r", {ch(27)}, "Escape, then Alt+Enter"},
+      {"\x1b\x7f", {ch(27), ch(8)}, "Escape hard before Backspace: both keys count"},
+      {"\x1b\t", {ch(27), ch(9)}, "Escape hard before Tab"},
       {"\x1b\x03", {ch(27), ch(3)}, "Escape hard before Ctrl-C: the break is not lost"},
+      {"\x1b\n", {ch(27), ch(10)}, "Escape hard before Ctrl-J"},
       {"\x1b\xc3\xa4x", {ch('x')}, "Alt with a UTF-8 character: the whole character goes"},
       {"\x1b\x1b", {ch(27), ch(27)}, "Escape twice"},
       {"\x1b\x1b\x1b", {ch(27), ch(27), ch(27)}},
@@ -272,6 +276,14 @@ TEST(KeyDecoder, EscapeWithAKeyQuicklyAfterIsAlt) {
       {"\x1b\x1bO", {ch(27), ext(24)}},
       {"\x1b[", {}, "ESC [ alone was Alt+[, which has no code"},
   });
+}
+
+TEST(KeyDecoder, EscapeThenEnterAfterThePauseAreTwoKeys) {
+  KeyDecoder decoder;
+  decoder.feed(0x1b);
+  decoder.elapse(KeyDecoder::kEscapeTimeout);
+  decoder.feed('\r');
+  EXPECT_EQ(drain(decoder), (Keys{ch(27), ch(13)}));
 }
 
 TEST(KeyDecoder, SplitReadsStayWhole) {
@@ -325,6 +337,36 @@ TEST(KeyDecoder, Utf8BecomesTheCodePage437Byte) {
       {"\xf0\x9f\x98\x80", {}, "four bytes, no byte"},
       {"\xc3\xa4\xc3\xb6", {ch(132), ch(148)}},
   });
+}
+
+TEST(KeyDecoder, ASetOfOneByteACharacterGivesTheGlyphsItHas) {
+  struct Case {
+    std::string codeset;
+    std::string_view bytes;
+    Keys keys;
+    std::string_view note;
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", "\xe4\xf6\xfc\xdf", {ch(132), ch(148), ch(129), ch(225)}, "umlauts, sharp s"},
+      {"ISO-8859-1", "\xc4\xd6\xdc\xb0", {ch(142), ch(153), ch(154), ch(248)}, "and degree"},
+      {"ISO-8859-1",
+       "\xc3\xa4x",
+       {ch('x')},
+       "UTF-8 a-umlaut: A tilde and the currency sign, neither in code page 437"},
+      {"ISO-8859-1", "\x85\x9bx", {ch('x')}, "C1 controls are no keys"},
+      {"ISO-8859-15", "\xa4\xbd\xe4", {ch(132)}, "the euro sign and oe are not in code page 437"},
+      {"ANSI_X3.4-1968", "\xe4x", {ch('x')}, "ASCII has no byte above 127"},
+      {"ISO-8859-1", "\x1b\xe4x", {ch('x')}, "Alt with a character has no code"},
+      {"ISO-8859-1", "\x1b[A", {ext(code::kUp)}, "sequences as in any set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codeset + ": " + std::string(c.note));
+    KeyDecoder decoder(127, CharacterSet::named(c.codeset));
+    for (const char byte : c.bytes) decoder.feed(static_cast<std::uint8_t>(byte));
+    decoder.elapse(KeyDecoder::kEscapeTimeout);
+    EXPECT_FALSE(decoder.holdsPartialInput());
+    EXPECT_EQ(drain(decoder), c.keys);
+  }
 }
 
 TEST(KeyDecoder, MalformedUtf8IsDropped) {

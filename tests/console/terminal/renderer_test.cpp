@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/terminal/cp437.h"
+#include "console/terminal/screen_view.h"
 #include "faults/run_end.h"
 
 namespace tunlin {
@@ -41,8 +42,15 @@ class MiniTerminal {
   void feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1b) {
+      if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+        reverseIndex();
+        i += 2;
+      } else if (byte == 0x1b) {
         i = escape(bytes, i);
+      } else if (byte == 8) {
+        column_ = std::max(1, column_ - 1);
+        pendingWrap_ = false;
+        ++i;
       } else if (byte == '\n') {
         lineFeed();
         ++i;
@@ -68,6 +76,14 @@ class MiniTerminal {
   bool cursorVisible() const { return cursorVisible_; }
   int cursorStyle() const { return cursorStyle_; }
   int bells = 0;
+  // The rows that left the top of the screen, oldest first, as text.
+  std::vector<std::u32string> history;
+
+  std::u32string rowText(int row) const {
+    std::u32string text;
+    for (int column = 1; column <= columns_; ++column) text += at(row, column).character;
+    return text;
+  }
 
  private:
   Cell& cell(int row, int column) {
@@ -76,9 +92,23 @@ class MiniTerminal {
 
   Cell blank() const { return Cell{U' ', 37, pen_.background, false}; }
 
+  void reverseIndex() {
+    pendingWrap_ = false;
+    if (row_ == top_) {
+      for (int r = bottom_; r > top_; --r) {
+        for (int c = 1; c <= columns_; ++c) cell(r, c) = cell(r - 1, c);
+      }
+      for (int c = 1; c <= columns_; ++c) cell(top_, c) = blank();
+    } else if (row_ > 1) {
+      --row_;
+    }
+  }
+
   void lineFeed() {
     pendingWrap_ = false;
     if (row_ == bottom_) {
+      // As xterm does, a region that starts at the top keeps its rows.
+      if (top_ == 1) history.push_back(rowText(1));
       for (int r = top_; r < bottom_; ++r) {
         for (int c = 1; c <= columns_; ++c) cell(r, c) = cell(r + 1, c);
       }
@@ -154,11 +184,14 @@ class MiniTerminal {
     } else {
       switch (final) {
         case 'H':
-          row_ = number(0, 1);
-          column_ = number(1, 1);
+          row_ = std::min(rows_, number(0, 1));
+          column_ = std::min(columns_, number(1, 1));
           break;
         case 'C':
           column_ = std::min(columns_, column_ + number(0, 1));
+          break;
+        case 'D':
+          column_ = std::max(1, column_ - number(0, 1));
           break;
         case 'K':
           for (int c = column_; c <= columns_; ++c) cell(row_, c) = blank();
@@ -169,7 +202,7 @@ class MiniTerminal {
           break;
         case 'r':
           top_ = number(0, 1);
-          bottom_ = number(1, rows_);
+          bottom_ = std::min(rows_, number(1, rows_));
           row_ = 1;
           column_ = 1;
           break;
@@ -213,30 +246,40 @@ class MiniTerminal {
   int cursorStyle_ = 0;
 };
 
-// Whether the terminal shows what the model holds, cell by cell.
-::testing::AssertionResult showsModel(const MiniTerminal& terminal, const TextScreen& screen) {
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
+// Whether the terminal shows what the model holds, cell by cell, on the rows
+// its height makes it show; without colours, in the terminal's own.
+::testing::AssertionResult showsModel(const MiniTerminal& terminal, const TextScreen& screen,
+                                      int terminalRows = TextScreen::kRows, bool colours = true) {
+  const ScreenView view = ScreenView::of(screen, terminalRows);
+  for (int row = 1; row <= view.terminalRows(); ++row) {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      const ScreenCell& want = screen.cell(row, column);
+      const ScreenCell& want = screen.cell(view.modelRowAt(row), column);
       const MiniTerminal::Cell& got = terminal.at(row, column);
       const bool blank = want.glyph == ' ' || want.glyph == 0;
       const char32_t character = blank ? U' ' : cp437::toUnicode(want.glyph);
-      const int background = 40 + kSgrOfColour[(want.attribute >> 4) & 7] - 30;
+      const int background = colours ? 40 + kSgrOfColour[(want.attribute >> 4) & 7] - 30 : 40;
+      const int foreground = colours ? kSgrOfColour[want.attribute & 0x0F] : 37;
       bool same = got.character == character && got.background == background;
       if (!blank) {
-        same = same && got.foreground == kSgrOfColour[want.attribute & 0x0F] &&
-               got.blink == ((want.attribute & 0x80) != 0);
+        same = same && got.foreground == foreground && got.blink == ((want.attribute & 0x80) != 0);
       }
       if (!same) {
         return ::testing::AssertionFailure()
-               << "cell " << row << "," << column << ": glyph " << int{want.glyph} << " attribute "
-               << int{want.attribute} << " shows U+" << std::hex
+               << "terminal cell " << row << "," << column << ": glyph " << int{want.glyph}
+               << " attribute " << int{want.attribute} << " shows U+" << std::hex
                << static_cast<std::uint32_t>(got.character) << std::dec << " fg " << got.foreground
                << " bg " << got.background << " blink " << got.blink;
       }
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The model as a plain terminal of its width would keep the lines.
+std::u32string lineText(const std::string& text) {
+  std::u32string line(text.begin(), text.end());
+  line.resize(TextScreen::kColumns, U' ');
+  return line;
 }
 
 class RendererTest : public ::testing::Test {
@@ -300,7 +343,9 @@ TEST_F(RendererTest, OnlyChangedCellsAreSent) {
   screen.moveCursor(3, 7);
   screen.putText("W");
   const std::string out = frame();
-  EXPECT_EQ(out, "\x1b[?2026h\x1b[3;7HW\x1b[?2026l");
+  // Back from the end of the text to the cell, the one cell; a frame on the
+  // cursor's row needs no brackets.
+  EXPECT_EQ(out, "\x1b[16DW");
   EXPECT_TRUE(showsModel(terminal, screen));
 }
 
@@ -319,17 +364,63 @@ TEST_F(RendererTest, ShortGapsAreSentAgainLongGapsSkipped) {
   EXPECT_TRUE(showsModel(terminal, screen));
 }
 
-TEST_F(RendererTest, NextRowStartsWithALineEndExceptBelowTheWindow) {
+TEST_F(RendererTest, CursorMovesTakeTheShortestForm) {
+  struct Case {
+    std::string name;
+    int fromRow, fromColumn;  // where the last frame left the cursor
+    int row, column;          // where the next change is
+    std::string move;
+  };
+  const Case cases[] = {
+      {"start of the row", 5, 40, 5, 1, "\r"},
+      {"one back", 5, 40, 5, 39, "\b"},
+      {"far back", 5, 40, 5, 20, "\x1b[20D"},
+      {"near the start: return, then the cells again", 5, 40, 5, 3, "\raa"},
+      {"start of the next row", 5, 40, 6, 1, "\r\n"},
+      {"near the start of the next row", 5, 40, 6, 3, "\r\naa"},
+      {"further into the next row", 5, 40, 6, 12, "\x1b[6;12H"},
+      {"two rows down", 5, 40, 7, 1, "\x1b[7H"},
+      {"a row up", 5, 40, 4, 40, "\x1b[4;40H"},
+      {"from row 24 to row 25 before any scroll", 24, 40, 25, 1, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen model;
+    Renderer fresh;
+    MiniTerminal shown;
+    model.clearScreen();
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+      model.moveCursor(static_cast<std::int16_t>(row), 1);
+      model.putText(std::string(79, static_cast<char>(row == 25 ? 'z' : 'a' + row % 2)));
+    }
+    model.moveCursor(static_cast<std::int16_t>(c.fromRow), 1);
+    model.putText(std::string(static_cast<std::size_t>(c.fromColumn - 1), 'a'));
+    model.moveCursor(static_cast<std::int16_t>(c.fromRow), static_cast<std::int16_t>(c.fromColumn));
+    model.showCursor(CursorShape::underline);
+    std::string first;
+    fresh.drawFrame(model, first);
+    shown.feed(first);
+    model.moveCursor(static_cast<std::int16_t>(c.row), static_cast<std::int16_t>(c.column));
+    model.putText("#");
+    model.moveCursor(static_cast<std::int16_t>(c.row), static_cast<std::int16_t>(c.column));
+    model.hideCursor();
+    std::string out;
+    fresh.drawFrame(model, out);
+    shown.feed(out);
+    EXPECT_NE(out.find(c.move + "#"), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_TRUE(showsModel(shown, model));
+  }
+}
+
+TEST_F(RendererTest, BelowTheScrollRegionALineFeedWouldScroll) {
   startRun();
-  printLine("first");
-  printLine("second");
+  for (int line = 1; line <= 30; ++line) printLine("line " + std::to_string(line));
+  frame();  // the region is set
   screen.moveCursor(24, 1);
   screen.putText("bottom");
   screen.moveCursor(25, 1);
   screen.putText("status");
   const std::string out = frame();
-  EXPECT_NE(out.find("first\r\nsecond"), std::string::npos) << out;
-  // A line feed on row 24 would scroll the window: row 25 is placed.
   EXPECT_NE(out.find("bottom\x1b[25Hstatus"), std::string::npos) << out;
   EXPECT_TRUE(showsModel(terminal, screen));
 }
@@ -364,7 +455,7 @@ TEST_F(RendererTest, ColoursMapToTheirSgrNumbers) {
     // From light grey on black, only the foreground changes.
     const std::string expected =
         colour == 7 ? "X" : "\x1b[" + std::to_string(kSgrOfColour[colour]) + "mX";
-    EXPECT_EQ(out, "\x1b[?2026h" + expected + "\x1b[?2026l");
+    EXPECT_EQ(out, expected);
   }
 }
 
@@ -441,15 +532,17 @@ TEST_F(RendererTest, ScrollsBecomeTheTerminalsOwnScroll) {
   printLine("line 25");
   printLine("line 26");
   const std::string out = frame();
-  EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos) << "the region leaves row 25 alone";
-  EXPECT_NE(out.find("\x1b[24H\n\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[;24r"), std::string::npos) << "the region leaves row 25 alone";
+  // Each row drawn at the bottom, then fed up, as a listing flows.
+  EXPECT_NE(out.find("\x1b[24Hline 24\r\nline 25\r\nline 26\r\n"), std::string::npos)
+      << ::testing::PrintToString(out);
   EXPECT_EQ(out.find("line 10"), std::string::npos) << "rows that moved are not sent again";
   EXPECT_EQ(out.find("status"), std::string::npos);
   EXPECT_TRUE(showsModel(terminal, screen));
 
   printLine("line 27");
   const std::string next = frame();
-  EXPECT_EQ(next.find("\x1b[1;24r"), std::string::npos) << "the region is set once";
+  EXPECT_EQ(next.find("\x1b[;24r"), std::string::npos) << "the region is set once";
   EXPECT_TRUE(showsModel(terminal, screen));
 }
 
@@ -497,25 +590,26 @@ TEST_F(RendererTest, CursorShapesAndVisibility) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shapeBytes.substr(1));
     TextScreen model;
-    Renderer fresh(c.control);
+    Renderer fresh(DisplayTraits{c.control});
     std::string first;
     model.clearScreen();
     fresh.drawFrame(model, first);
     model.moveCursor(5, 12);
     model.showCursor(c.shape);
+    // Frames that only move the cursor, or write at it, go without brackets.
     std::string shown;
     fresh.drawFrame(model, shown);
-    EXPECT_EQ(shown, "\x1b[?2026h" + c.shapeBytes + "\x1b[5;12H\x1b[?25h\x1b[?2026l");
-    // Typing moves it; the shape is not sent again, and the cursor is
-    // hidden while the cell is drawn.
+    EXPECT_EQ(shown, c.shapeBytes + "\x1b[5;12H\x1b[?25h");
+    // A typed character is its byte: it moves the cursor on by itself, and the
+    // shape is not sent again.
     model.putText("x");
     std::string typed;
     fresh.drawFrame(model, typed);
-    EXPECT_EQ(typed, "\x1b[?2026h\x1b[?25lx\x1b[?25h\x1b[?2026l");
+    EXPECT_EQ(typed, "x");
     model.hideCursor();
     std::string hidden;
     fresh.drawFrame(model, hidden);
-    EXPECT_EQ(hidden, "\x1b[?2026h\x1b[?25l\x1b[?2026l");
+    EXPECT_EQ(hidden, "\x1b[?25l");
   }
 }
 
@@ -575,7 +669,7 @@ TEST_F(RendererTest, TooSmallShowsBothSizesInWhatFits) {
     EXPECT_NE(out.find("\x1b[2J" + c.firstLine + (c.secondLine ? "\x1b[2H" : "")),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("needs 80x25") != std::string::npos, c.secondLine && c.columns >= 11);
+    EXPECT_EQ(out.find("needs 80x24") != std::string::npos, c.secondLine && c.columns >= 11);
   }
   // Large enough again: the model is drawn from scratch.
   std::string out;
@@ -583,12 +677,18 @@ TEST_F(RendererTest, TooSmallShowsBothSizesInWhatFits) {
   EXPECT_NE(out.find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
-TEST_F(RendererTest, FarewellPutsThePromptOnAFreshRowBelowTheOutput) {
+TEST_F(RendererTest, HandBackPutsThePromptOnAFreshRowBelowTheOutput) {
   struct Case {
     std::string name;
     std::function<void(TextScreen&)> draw;
     int terminalRows;
-    std::string placement;
+    int promptRow;      // where the terminal's cursor ends up
+    bool screenPushed;  // the output reached the last row: one row up
+  };
+  const auto statusLine = [](TextScreen& s) {
+    s.moveCursor(25, 1);
+    s.putText("status");
+    s.moveCursor(1, 1);
   };
   const Case cases[] = {
       {"listing ended with a line end",
@@ -598,80 +698,357 @@ TEST_F(RendererTest, FarewellPutsThePromptOnAFreshRowBelowTheOutput) {
            s.lineEnd();
          }
        },
-       25, "\x1b[6H"},
-      {"position in the middle of a row", [](TextScreen& s) { s.putText("half a line"); }, 25,
-       "\x1b[2H"},
-      {"status line on row 25 of a 25-row terminal",
+       25, 6, false},
+      {"position in the middle of a row", [](TextScreen& s) { s.putText("half a line"); }, 25, 2,
+       false},
+      {"the cursor shown elsewhere",
        [](TextScreen& s) {
-         s.moveCursor(25, 1);
-         s.putText("status");
-         s.moveCursor(1, 1);
+         s.moveCursor(9, 1);
+         s.putText("text");
+         s.moveCursor(3, 1);
+         s.showCursor(CursorShape::underline);
        },
-       25, "\x1b[25H\n"},
-      {"status line on row 25 of a taller terminal",
-       [](TextScreen& s) {
-         s.moveCursor(25, 1);
-         s.putText("status");
-         s.moveCursor(1, 1);
-       },
-       40, "\x1b[26H"},
-      {"blank screen", [](TextScreen&) {}, 25, "\x1b[H"},
+       25, 10, false},
+      {"status line on row 25 of a 25-row terminal", statusLine, 25, 25, true},
+      {"status line on row 25 of a taller terminal", statusLine, 40, 26, false},
+      {"status line on the bottom row of a 24-row terminal", statusLine, 24, 24, true},
+      {"blank screen", [](TextScreen&) {}, 25, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextScreen model;
     Renderer fresh;
+    MiniTerminal shown(80, c.terminalRows);
+    fresh.setTerminalRows(c.terminalRows);
     model.clearScreen();
     c.draw(model);
     std::string out;
     fresh.drawFrame(model, out);
-    std::string farewell;
-    fresh.appendFarewell(c.terminalRows, farewell);
-    EXPECT_EQ(farewell, c.placement);
+    model.hideCursor();
+    fresh.appendHandBack(out);
+    shown.feed(out);
+    EXPECT_EQ(shown.row(), c.promptRow);
+    EXPECT_EQ(shown.column(), 1);
+    EXPECT_EQ(shown.history.size(), c.screenPushed ? 1u : 0u);
+    EXPECT_TRUE(shown.cursorVisible());
   }
 }
 
-// Whatever the model goes through, after each frame the terminal shows it.
-TEST_F(RendererTest, RandomSequencesOfScreenOperationsStayInStep) {
-  std::mt19937 random(20240611);
+TEST_F(RendererTest, HandBackResetsOnlyTheModesTheRunSet) {
+  struct Case {
+    std::string name;
+    bool colours;
+    std::function<void(TextScreen&)> run;
+    std::string resets;
+  };
+  const Case cases[] = {
+      {"a listing that scrolled", true,
+       [](TextScreen& s) {
+         for (int i = 0; i < 30; ++i) s.lineEnd();
+       },
+       "\x1b[r\x1b[0m\x1b[?25h"},
+      {"a line entry's cursor", true,
+       [](TextScreen& s) {
+         s.showCursor(CursorShape::lowerHalf);
+         s.putText("1");
+       },
+       "\x1b[0m\x1b[0 q"},
+      {"no colours", false, [](TextScreen& s) { s.putText("x"); }, "\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen model;
+    Renderer fresh(DisplayTraits{CursorControl::decscusr, c.colours, CharacterSet::utf8()});
+    model.clearScreen();
+    std::string out;
+    fresh.drawFrame(model, out);
+    c.run(model);
+    fresh.drawFrame(model, out);
+    std::string handBack;
+    fresh.appendHandBack(handBack);
+    EXPECT_EQ(handBack.substr(0, c.resets.size()), c.resets) << ::testing::PrintToString(handBack);
+    EXPECT_EQ(handBack.find("\x1b[?2026l"), std::string::npos) << "no frame was cut off";
+  }
+  // After a write that may have stopped inside a frame, every mode.
+  Renderer cut;
+  std::string out;
+  cut.drawFrame(screen, out);
+  cut.forgetModes();
+  std::string handBack;
+  cut.appendHandBack(handBack);
+  EXPECT_EQ(handBack.rfind(resetOfEveryMode(CursorControl::decscusr), 0), 0u);
+  EXPECT_NE(handBack.find("\x1b[?2026l"), std::string::npos);
+}
+
+TEST_F(RendererTest, ATypedCharacterCostsItsByte) {
   startRun();
-  for (int step = 0; step < 3000; ++step) {
-    SCOPED_TRACE(step);
-    switch (random() % 10) {
-      case 0:
-        screen.setForeground(static_cast<std::int16_t>(random() % 32));
-        break;
-      case 1:
-        try {
-          screen.moveCursor(static_cast<std::int16_t>(1 + random() % 25),
-                            static_cast<std::int16_t>(1 + random() % 80));
-        } catch (const RunEnded&) {
-          // Row 25 while the key line is shown: rejected, nothing changes.
-        }
-        break;
-      case 2:
-        screen.lineEnd();
-        break;
-      case 3:
-        if (random() % 20 == 0) screen.clearScreen();
-        break;
-      case 4:
-        screen.putChar(static_cast<std::uint8_t>(random() % 256));
-        break;
-      case 5:
-        if (random() % 10 == 0) screen.toggleKeyLine();
-        break;
-      default: {
-        std::string text(random() % 30, ' ');
-        for (char& byte : text)
-          byte = static_cast<char>(random() % 3 == 0 ? ' ' : 32 + random() % 224);
-        screen.putText(text);
-        break;
+  screen.moveCursor(5, 1);
+  screen.putText("Steps min Was: 0? ");
+  screen.showCursor(CursorShape::underline);
+  frame();
+  struct Step {
+    std::string name;
+    std::function<void(TextScreen&)> edit;
+    std::string bytes;
+  };
+  const Step steps[] = {
+      {"a digit at the end", [](TextScreen& s) { s.putText("1"); }, "1"},
+      {"the next one", [](TextScreen& s) { s.putText("2"); }, "2"},
+      {"backspace at the end",
+       [](TextScreen& s) {
+         s.setPosition(5, 20);
+         s.putText(" ");
+         s.setPosition(5, 20);
+       },
+       "\b \b"},
+      {"the cursor one back", [](TextScreen& s) { s.setPosition(5, 19); }, "\b"},
+      {"a glyph outside ASCII", [](TextScreen& s) { s.putText("\x81"); }, "\u00FC"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.edit(screen);
+    EXPECT_EQ(frame(), step.bytes);
+    EXPECT_TRUE(showsModel(terminal, screen));
+    EXPECT_TRUE(terminal.cursorVisible());
+    EXPECT_EQ(terminal.row(), screen.row());
+    EXPECT_EQ(terminal.column(), screen.column());
+  }
+  // A change on another row goes in brackets, with the cursor hidden.
+  screen.moveCursor(1, 1);
+  screen.putText("elsewhere");
+  screen.setPosition(5, 20);
+  const std::string out = frame();
+  EXPECT_EQ(out.rfind("\x1b[?2026h\x1b[?25l", 0), 0u) << ::testing::PrintToString(out);
+  EXPECT_TRUE(showsModel(terminal, screen));
+}
+
+TEST_F(RendererTest, WithoutColoursNoColourCodesAreSent) {
+  Renderer plain(DisplayTraits{CursorControl::decscusr, false, CharacterSet::utf8()});
+  MiniTerminal shown;
+  screen.clearScreen();
+  screen.setForeground(14);
+  screen.putText("yellow");
+  screen.setForeground(28);  // light red, blinking
+  screen.putText("blink");
+  screen.setForeground(12);
+  screen.putText("red");
+  std::string out;
+  plain.drawFrame(screen, out);
+  shown.feed(out);
+  EXPECT_NE(out.find("\x1b[0m"), std::string::npos) << "the terminal's own colours";
+  EXPECT_NE(out.find("yellow\x1b[5mblink\x1b[25mred"), std::string::npos)
+      << ::testing::PrintToString(out);
+  for (const char* colour : {"\x1b[3", "\x1b[4", "\x1b[9", ";3", ";4", ";9"}) {
+    EXPECT_EQ(out.find(colour), std::string::npos) << colour + 1;
+  }
+  EXPECT_TRUE(showsModel(shown, screen, TextScreen::kRows, false));
+}
+
+TEST_F(RendererTest, GlyphsInASetOfOneByteACharacter) {
+  struct Case {
+    std::string codeset;
+    std::string rule;     // the rule line's glyph 196
+    std::string message;  // "Überlauf drücken" as code page 437 bytes
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", "-",
+       "\xDC"
+       "berlauf dr\xFC"
+       "cken"},
+      {"ANSI_X3.4-1968", "-", "Uberlauf drucken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codeset);
+    TextScreen model;
+    Renderer fresh(DisplayTraits{CursorControl::decscusr, true, CharacterSet::named(c.codeset)});
+    model.clearScreen();
+    model.putText(std::string(3, '\xC4'));
+    model.moveCursor(2, 1);
+    model.putText(
+        "\x9A"
+        "berlauf dr\x81"
+        "cken");
+    std::string out;
+    fresh.drawFrame(model, out);
+    EXPECT_NE(out.find(c.rule + c.rule + c.rule), std::string::npos)
+        << ::testing::PrintToString(out);
+    EXPECT_NE(out.find(c.message), std::string::npos) << ::testing::PrintToString(out);
+  }
+}
+
+// At 24 rows the terminal shows the rows the view chooses, frame by frame.
+TEST_F(RendererTest, ATwentyFourRowTerminalShowsTheChosenRows) {
+  MiniTerminal shown(80, 24);
+  renderer.setTerminalRows(24);
+  const auto draw = [&] {
+    std::string out;
+    renderer.drawFrame(screen, out);
+    shown.feed(out);
+    return out;
+  };
+  screen.clearScreen();
+  screen.putText("title");
+  draw();
+  EXPECT_EQ(shown.rowText(1), lineText("title"));
+  // A status line under the text: rows 1 to 23 and the status on the bottom.
+  screen.moveCursor(25, 1);
+  screen.putText("status");
+  screen.moveCursor(3, 1);
+  draw();
+  EXPECT_EQ(shown.rowText(1), lineText("title"));
+  EXPECT_EQ(shown.rowText(24), lineText("status"));
+  EXPECT_TRUE(showsModel(shown, screen, 24));
+  // The text reaches row 24: rows 2 to 25, the title goes to the scrollback.
+  screen.moveCursor(24, 1);
+  screen.putText("row 24");
+  draw();
+  EXPECT_EQ(shown.rowText(23), lineText("row 24"));
+  EXPECT_EQ(shown.rowText(24), lineText("status"));
+  ASSERT_EQ(shown.history.size(), 1u);
+  EXPECT_EQ(shown.history[0], lineText("title"));
+  EXPECT_TRUE(showsModel(shown, screen, 24));
+  // The status goes, row 24 stays: rows 1 to 24 again, the title back on top.
+  screen.moveCursor(25, 1);
+  screen.putText("      ");
+  screen.moveCursor(10, 1);
+  const std::string back = draw();
+  EXPECT_NE(back.find("\x1bM"), std::string::npos) << "one row down by the terminal's scroll";
+  EXPECT_EQ(shown.rowText(1), lineText("title"));
+  EXPECT_TRUE(showsModel(shown, screen, 24));
+}
+
+// Every row that leaves the top of the model reaches the terminal's
+// scrollback once, in order, whatever the terminal's height.
+TEST_F(RendererTest, ListingsFlowIntoTheScrollbackRowByRow) {
+  struct Case {
+    std::string name;
+    int terminalRows;
+    bool statusLine;
+  };
+  const Case cases[] = {
+      {"80x25", 25, false},
+      {"80x24", 24, false},
+      {"80x24 under a status line", 24, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The platform's part: a frame before a scroll that would lose a row.
+    struct Drawer : ScreenEvents {
+      Renderer renderer;
+      MiniTerminal terminal;
+      TextScreen* model = nullptr;
+      explicit Drawer(int rows) : terminal(80, rows) { renderer.setTerminalRows(rows); }
+      void draw() {
+        std::string out;
+        renderer.drawFrame(*model, out);
+        terminal.feed(out);
       }
+      void bell() override {}
+      void beforeScroll() override {
+        if (renderer.scrollWouldLoseUndrawnRow(*model)) draw();
+      }
+    } drawer(c.terminalRows);
+    TextScreen model;
+    drawer.model = &model;
+    model.setEvents(&drawer);
+    model.clearScreen();
+    if (c.statusLine) {
+      model.moveCursor(25, 1);
+      model.putText("status");
+      model.moveCursor(1, 1);
     }
-    if (random() % 3 == 0) {
-      frame();
-      ASSERT_TRUE(showsModel(terminal, screen));
+    drawer.draw();
+    std::vector<std::u32string> printed;
+    for (int line = 1; line <= 100; ++line) {
+      const std::string text = "line " + std::to_string(line);
+      printed.push_back(lineText(text));
+      model.putText(text);
+      if (line % 7 == 0) drawer.draw();  // a wait now and then
+      model.lineEnd();
+    }
+    drawer.draw();
+    std::vector<std::u32string> seen = drawer.terminal.history;
+    for (int row = 1; row <= TextScreen::kWindowBottom - (c.statusLine ? 1 : 0); ++row) {
+      seen.push_back(drawer.terminal.rowText(row));
+    }
+    while (!seen.empty() && seen.back() == lineText("")) seen.pop_back();
+    ASSERT_EQ(seen.size(), printed.size());
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+      EXPECT_EQ(seen[i], printed[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(showsModel(drawer.terminal, model, c.terminalRows));
+  }
+}
+
+// Whatever the model goes through, after each frame the terminal shows it,
+// on 25 rows or on the 24 the view chooses, with colours or without; a shown
+// cursor stands on the print position.
+TEST_F(RendererTest, RandomSequencesOfScreenOperationsStayInStep) {
+  struct Case {
+    int terminalRows;
+    bool colours;
+  };
+  for (const Case& c : {Case{25, true}, Case{24, true}, Case{24, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.terminalRows << " rows, colours " << c.colours);
+    std::mt19937 random(20240611);
+    TextScreen model;
+    Renderer drawn(DisplayTraits{CursorControl::decscusr, c.colours, CharacterSet::utf8()});
+    drawn.setTerminalRows(c.terminalRows);
+    MiniTerminal shown(80, c.terminalRows);
+    model.clearScreen();
+    for (int step = 0; step < 3000; ++step) {
+      SCOPED_TRACE(step);
+      switch (random() % 11) {
+        case 0:
+          model.setForeground(static_cast<std::int16_t>(random() % 32));
+          break;
+        case 1:
+          try {
+            model.moveCursor(static_cast<std::int16_t>(1 + random() % 25),
+                             static_cast<std::int16_t>(1 + random() % 80));
+          } catch (const RunEnded&) {
+            // Row 25 while the key line is shown: rejected, nothing changes.
+          }
+          break;
+        case 2:
+          model.lineEnd();
+          break;
+        case 3:
+          if (random() % 20 == 0) model.clearScreen();
+          break;
+        case 4:
+          model.putChar(static_cast<std::uint8_t>(random() % 256));
+          break;
+        case 5:
+          if (random() % 10 == 0) model.toggleKeyLine();
+          break;
+        case 6:
+          if (random() % 2 == 0) {
+            model.showCursor(random() % 2 == 0 ? CursorShape::underline : CursorShape::lowerHalf);
+          } else {
+            model.hideCursor();
+          }
+          break;
+        default: {
+          std::string text(random() % 30, ' ');
+          for (char& byte : text)
+            byte = static_cast<char>(random() % 3 == 0 ? ' ' : 32 + random() % 224);
+          model.putText(text);
+          break;
+        }
+      }
+      if (random() % 3 == 0) {
+        std::string out;
+        drawn.drawFrame(model, out);
+        shown.feed(out);
+        ASSERT_TRUE(showsModel(shown, model, c.terminalRows, c.colours));
+        const bool visible = model.cursorShape() != CursorShape::hidden;
+        ASSERT_EQ(shown.cursorVisible(), visible);
+        if (visible) {
+          ASSERT_EQ(shown.row(), ScreenView::of(model, c.terminalRows).terminalRowOf(model.row()));
+          ASSERT_EQ(shown.column(), std::min(model.column(), 80));
+        }
+      }
     }
   }
 }

@@ -20,10 +20,12 @@ class TerminalPlatformTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(pty.ok()); }
   PseudoTerminal pty;
   TextScreen screen;
+  // A terminal emulator in a UTF-8 locale, whatever the test's environment.
+  const TerminalProfile emulator{};
 };
 
 TEST_F(TerminalPlatformTest, KeysFromTheTerminalAreDecoded) {
-  TerminalPlatform platform(pty.slave(), pty.slave());
+  TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
   EXPECT_TRUE(platform.inputIsConsole());
   EXPECT_TRUE(platform.outputIsConsole());
@@ -38,7 +40,7 @@ TEST_F(TerminalPlatformTest, KeysFromTheTerminalAreDecoded) {
 }
 
 TEST_F(TerminalPlatformTest, TakeKeyNeverWaits) {
-  TerminalPlatform platform(pty.slave(), pty.slave());
+  TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 100; ++i) EXPECT_EQ(platform.takeKey(), std::nullopt);
@@ -48,7 +50,7 @@ TEST_F(TerminalPlatformTest, TakeKeyNeverWaits) {
 }
 
 TEST_F(TerminalPlatformTest, TheWaitDrawsOneFrameAndBlocksUntilAKey) {
-  TerminalPlatform platform(pty.slave(), pty.slave());
+  TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
   pty.shown();
   screen.clearScreen();
@@ -73,7 +75,7 @@ TEST_F(TerminalPlatformTest, TheWaitDrawsOneFrameAndBlocksUntilAKey) {
 }
 
 TEST_F(TerminalPlatformTest, ATerminalThatGoesAwayEndsTheInput) {
-  TerminalPlatform platform(pty.slave(), pty.slave());
+  TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
   pty.closeMaster();
   screen.clearScreen();
@@ -84,7 +86,7 @@ TEST_F(TerminalPlatformTest, ATerminalThatGoesAwayEndsTheInput) {
 }
 
 TEST_F(TerminalPlatformTest, AnEndSignalEndsTheWaitOnce) {
-  TerminalPlatform platform(pty.slave(), pty.slave());
+  TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
   ::raise(SIGTERM);
   try {
@@ -102,11 +104,11 @@ TEST_F(TerminalPlatformTest, AnEndSignalEndsTheWaitOnce) {
 
 TEST_F(TerminalPlatformTest, ATooSmallWindowShowsItsSizeUntilItGrows) {
   pty.resize(60, 20);
-  TerminalPlatform platform(pty.slave(), pty.slave());
+  TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
   const std::string notice = pty.shown();
   EXPECT_NE(notice.find("Window 60x20"), std::string::npos) << notice;
-  EXPECT_NE(notice.find("needs 80x25"), std::string::npos);
+  EXPECT_NE(notice.find("needs 80x24"), std::string::npos);
   screen.clearScreen();
   screen.putText("The program's screen");
   pty.type("a");
@@ -124,7 +126,7 @@ TEST_F(TerminalPlatformTest, ATooSmallWindowShowsItsSizeUntilItGrows) {
 
 TEST_F(TerminalPlatformTest, HandBackRestoresTheTerminalOnce) {
   const termios start = pty.settings();
-  TerminalPlatform platform(pty.slave(), pty.slave());
+  TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
   screen.clearScreen();
   screen.putText("last line");
@@ -136,7 +138,7 @@ TEST_F(TerminalPlatformTest, HandBackRestoresTheTerminalOnce) {
   EXPECT_NE(last.find("last line"), std::string::npos) << "the final screen is drawn";
   EXPECT_NE(last.find('\x07'), std::string::npos) << "the bell rings";
   EXPECT_NE(last.find("\x1b[?25h"), std::string::npos) << "the cursor is shown";
-  EXPECT_EQ(last.substr(last.size() - 4), "\x1b[2H") << "the prompt goes below the last line";
+  EXPECT_EQ(last.substr(last.size() - 2), "\r\n") << "the prompt goes below the last line";
   platform.handBack();
   EXPECT_EQ(pty.shown(), "");
 }
@@ -148,7 +150,7 @@ TEST_F(TerminalPlatformTest, RedirectedInputGivesItsBytesAsKeys) {
   ASSERT_EQ(::write(ends[1], script.data(), script.size()), 4);
   ::close(ends[1]);
   {
-    TerminalPlatform platform(ends[0], pty.slave());
+    TerminalPlatform platform(ends[0], pty.slave(), emulator);
     platform.attach(screen);
     EXPECT_FALSE(platform.inputIsConsole());
     EXPECT_TRUE(platform.outputIsConsole());
@@ -160,6 +162,44 @@ TEST_F(TerminalPlatformTest, RedirectedInputGivesItsBytesAsKeys) {
     platform.handBack();
   }
   ::close(ends[0]);
+}
+
+TEST_F(TerminalPlatformTest, ADumbTerminalShowsLinesAndTheLineAsItIsTyped) {
+  const termios start = pty.settings();
+  TerminalProfile dumb;
+  dumb.type = TerminalType::dumb;
+  std::string all;
+  {
+    TerminalPlatform platform(pty.slave(), pty.slave(), dumb);
+    platform.attach(screen);
+    EXPECT_TRUE(platform.inputIsConsole()) << "keys come from the keyboard";
+    EXPECT_FALSE(platform.outputIsConsole()) << "the text goes as to a redirected output";
+    platform.writeStandardOutput("\xC4\xC4\r\nSteps min Was: 0? ");
+    platform.showTypedLine("", 0);
+    pty.type("1");
+    platform.waitForInput();
+    EXPECT_EQ(platform.takeKey(), KeyText::character('1'));
+    const std::string prompt = pty.shown();
+    EXPECT_EQ(prompt, "\u2500\u2500\r\nSteps min Was: 0? ") << "one write at the wait";
+    platform.showTypedLine("1", 1);
+    pty.type("2");
+    platform.waitForInput();
+    EXPECT_EQ(pty.shown(), "1") << "a character at the end goes alone";
+    platform.takeKey();
+    platform.showTypedLine("", 0);
+    platform.bell();
+    pty.type("\r");
+    platform.waitForInput();
+    EXPECT_EQ(pty.shown(), "\b \b\a");
+    platform.takeKey();
+    // Enter: the editor writes the line, which is shown already.
+    platform.writeStandardOutput("\r\n");
+    platform.handBack();
+    all = prompt + pty.shown();
+  }
+  EXPECT_TRUE(testing::sameSettings(pty.settings(), start));
+  EXPECT_EQ(all.find('\x1b'), std::string::npos) << "no escape sequence at all";
+  EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
 }
 
 }  // namespace

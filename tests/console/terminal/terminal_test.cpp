@@ -15,33 +15,30 @@ TEST(Terminal, RawModeForKeysAndItsRestore) {
   ASSERT_TRUE(pty.ok());
   termios start = pty.settings();
   start.c_cc[VERASE] = 8;
+  start.c_oflag |= OPOST | ONLCR;
   ::tcsetattr(pty.slave(), TCSANOW, &start);
   {
-    Terminal terminal(pty.slave(), TerminalUse::keysAndDisplay);
+    Terminal terminal(pty.slave(), TerminalUse::keysAndDisplay, "reset");
     EXPECT_EQ(terminal.eraseCharacter(), 8) << "the erase key as the terminal has it";
     const termios raw = pty.settings();
     EXPECT_EQ(raw.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u);
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
     EXPECT_EQ(raw.c_oflag & OPOST, start.c_oflag & OPOST) << "output processing is kept";
+    EXPECT_EQ(raw.c_oflag & ONLCR, 0u) << "but a line feed gets no carriage return";
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
 
-    terminal.restore("frame", "\x1b[7H");
+    terminal.restore("frame and reset\n");
     EXPECT_TRUE(sameSettings(pty.settings(), start));
-    const std::string reset = pty.shown();
-    EXPECT_EQ(reset.rfind("frame", 0), 0u) << "the final frame comes first";
-    for (const char* part : {"\x1b[r", "\x1b[0m", "\x1b[0 q", "\x1b[?25h", "\x1b[?2026l"}) {
-      EXPECT_NE(reset.find(part), std::string::npos) << part + 1;
-    }
-    // Resetting the scroll region homes the cursor: the placement comes last.
-    EXPECT_EQ(reset.substr(reset.size() - 4), "\x1b[7H");
-    terminal.restore("again", "again");
+    EXPECT_EQ(pty.shown(), "frame and reset\n") << "the bytes as given, before ONLCR is back";
+    terminal.restore("again");
     EXPECT_EQ(pty.shown(), "") << "a second restore does nothing";
 
     terminal.resume();
     EXPECT_EQ(pty.settings().c_lflag & ICANON, 0u);
   }
   EXPECT_TRUE(sameSettings(pty.settings(), start)) << "the destructor restores as well";
+  EXPECT_EQ(pty.shown(), "reset") << "with every mode reset, not knowing which were set";
 }
 
 TEST(Terminal, ShowingOnlyKeepsTheSignalKeys) {
@@ -61,8 +58,8 @@ TEST(Terminal, KeysOnlyWritesNothingToTheTerminal) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   {
-    Terminal terminal(pty.slave(), TerminalUse::keys);
-    terminal.restore({}, {});
+    Terminal terminal(pty.slave(), TerminalUse::keys, "reset");
+    terminal.restore("bytes");
   }
   EXPECT_EQ(pty.shown(), "");
 }
