@@ -26,14 +26,18 @@ struct DecimalValue {
   int exponent = 0;
 };
 
-std::string signPosition(bool negative) {
-  return negative ? "-" : " ";
+// The sign position, then the magnitude. Built by appending: g++ 12 takes a
+// string inserted before another for an overlapping copy (-Wrestrict).
+std::string signedText(bool negative, std::string_view magnitude) {
+  std::string text(1, negative ? '-' : ' ');
+  text.append(magnitude);
+  return text;
 }
 
 std::string integerText(bool negative, std::uint32_t magnitude) {
   std::array<char, 10> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
-  return signPosition(negative) + std::string(digits.data(), result.ptr);
+  return signedText(negative, std::string_view(digits.data(), result.ptr));
 }
 
 void dropTrailingZeros(DecimalValue& value) {
@@ -79,7 +83,7 @@ void reduceToDigitLimit(DecimalValue& value, int limit) {
       value.digits[--position] = '0';
     }
     if (position == 0) {
-      value.digits = "1";
+      value.digits.assign(1, '1');
       value.exponent += limit;
     } else {
       ++value.digits[position - 1];
@@ -91,14 +95,21 @@ void reduceToDigitLimit(DecimalValue& value, int limit) {
 std::string plainForm(const DecimalValue& value) {
   const int length = static_cast<int>(value.digits.size());
   const int beforePoint = value.exponent + length;
+  std::string text;
   if (beforePoint <= 0) {
-    return "." + std::string(static_cast<std::size_t>(-beforePoint), '0') + value.digits;
-  }
-  if (beforePoint < length) {
+    text.assign(1, '.');
+    text.append(static_cast<std::size_t>(-beforePoint), '0');
+    text.append(value.digits);
+  } else if (beforePoint < length) {
     const auto split = static_cast<std::size_t>(beforePoint);
-    return value.digits.substr(0, split) + "." + value.digits.substr(split);
+    text.assign(value.digits, 0, split);
+    text += '.';
+    text.append(value.digits, split);
+  } else {
+    text.assign(value.digits);
+    text.append(static_cast<std::size_t>(beforePoint - length), '0');
   }
-  return value.digits + std::string(static_cast<std::size_t>(beforePoint - length), '0');
+  return text;
 }
 
 std::string exponentForm(const DecimalValue& value, char exponentLetter) {
@@ -122,15 +133,15 @@ std::string floatText(double value, FloatForm form) {
   const bool negative = std::signbit(value);
   // Arithmetic faults end the run before such a value could be printed.
   if (std::isnan(value)) return " NAN";
-  if (std::isinf(value)) return signPosition(negative) + "INF";
+  if (std::isinf(value)) return signedText(negative, "INF");
 
   DecimalValue decimal = roundToSignificand(std::fabs(value));
   reduceToDigitLimit(decimal, form.digitLimit);
   const int length = static_cast<int>(decimal.digits.size());
   const bool plain =
       std::abs(decimal.exponent) <= form.digitLimit && decimal.exponent + length <= form.digitLimit;
-  return signPosition(negative) +
-         (plain ? plainForm(decimal) : exponentForm(decimal, form.exponentLetter));
+  return signedText(negative,
+                    plain ? plainForm(decimal) : exponentForm(decimal, form.exponentLetter));
 }
 
 }  // namespace

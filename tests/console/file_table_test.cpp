@@ -337,7 +337,7 @@ TEST_F(FileTableTest, NextFreeFileNumberIsTheLowestUnused) {
 
 TEST_F(FileTableTest, NextFreeFileNumberIs256WhenAllAreOpenAndThatNumberFailsTheOpen) {
   for (std::int16_t n = 1; n <= 255; ++n) {
-    files.openFile("f" + std::to_string(n), n, FileMode::byteMode);
+    files.openFile(std::to_string(n) + ".txt", n, FileMode::byteMode);
   }
   EXPECT_EQ(files.nextFreeFileNumber(), 256);
   EXPECT_EQ(faultOf([&] { files.openFile("g", 256, FileMode::byteMode); }),

@@ -289,7 +289,7 @@ TEST(LineEditor, EditingKeys) {
       {"Tab inserts", {"abc", ext(k::kHome), ext(k::kInsert), ctrl(9)}, blanks(8) + "abc", 8},
       {"Tab overwrites",
        {"abcdefghij", ext(k::kHome), ext(k::kRight), ctrl(9)},
-       "a" + blanks(7) + "ij",
+       "a       ij",  // seven blanks
        8},
       // Words: runs of 0-9, A-Z, a-z.
       {"Ctrl+Left", {"12 ab,cd", ext(k::kCtrlLeft), "X"}, "12 ab,Xd", 7},
@@ -385,7 +385,9 @@ TEST(LineEditor, The256thCharacterSoundsTheBellAndOverwriteStillWorks) {
   bench.platform.typeOneAtATime();
   bench.platform.type(std::string(255, 'a'));
   typeKeys(bench.platform, {"b", ext(k::kInsert), "c", ext(k::kRight), ext(k::kHome), "Z\r"});
-  EXPECT_EQ(bench.editFromRow10(), "Z" + std::string(254, 'a'));
+  std::string expected(255, 'a');
+  expected[0] = 'Z';
+  EXPECT_EQ(bench.editFromRow10(), expected);
   EXPECT_EQ(bench.platform.bells, 3) << "the typed b, the inserted c and the blank of Right";
 }
 

@@ -27,7 +27,8 @@ constexpr std::string_view kDefaultRun = "y ";
 // One line of two numbers: the first item padded to column 14 by the zone
 // separator, the second with its trailing blank, then the line end.
 std::string numberLine(int first, int second) {
-  std::string line = " " + std::to_string(first) + " ";
+  std::string line(1, ' ');
+  line += std::to_string(first);
   line.resize(14, ' ');
   return line + " " + std::to_string(second) + " \r\n";
 }

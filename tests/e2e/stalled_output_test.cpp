@@ -39,7 +39,11 @@ TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   // Paging through the whole help text again and again writes far more than
   // a pipe holds.
   std::string keys;
-  for (int visit = 0; visit < 20; ++visit) keys += "h" + std::string(10, ' ') + "z";
+  for (int visit = 0; visit < 20; ++visit) {
+    keys += 'h';
+    keys.append(10, ' ');
+    keys += 'z';
+  }
   keys += "yk";
   dir.write("keys", keys);
 
