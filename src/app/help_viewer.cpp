@@ -37,7 +37,7 @@ void showHelp(Console& console) {
 
   console.setCallSite(call_site::kHelpOpen);
   const std::int16_t file = files.nextFreeFileNumber();
-  files.openFile(kHelpFileName, file, FileMode::byteMode);
+  openHelpFile(files, file);
 
   console.setCallSite(call_site::kHelpScreen);
   screen.moveCursor(25, 1);

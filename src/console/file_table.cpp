@@ -121,6 +121,9 @@ struct FileTable::Impl {
   }
 
   void open(std::string_view name, std::int16_t fileNumber, FileMode mode);
+  bool openInstalled(std::string_view relativeName, std::int16_t fileNumber);
+  void enter(int handle, std::uint8_t number, FileMode mode, OpenAccess access,
+             std::string fullName);
   HostOpen openOnHost(const std::string& fullName, FileMode mode);
   void read(OpenFile& file, std::string& text);
   void append(std::uint8_t number, std::string_view bytes);
@@ -163,14 +166,34 @@ void FileTable::Impl::open(std::string_view name, std::int16_t fileNumber, FileM
 
   const HostOpen opened = openOnHost(fullName, mode);
   if (opened.result.error != 0) raiseHostError(opened.result.error, mode);
-  const auto number = static_cast<std::uint8_t>(fileNumber);
+  enter(opened.result.handle, static_cast<std::uint8_t>(fileNumber), mode, opened.access,
+        std::move(fullName));
+}
+
+bool FileTable::Impl::openInstalled(std::string_view relativeName, std::int16_t fileNumber) {
+  if (fileNumber < 1 || fileNumber > kHighestFileNumber) raiseFault(Fault::badFileNameOrNumber);
+  if (slots[fileNumber]) raiseFault(Fault::fileAlreadyOpen);
+  const DirectoryResult program = host.programDirectory();
+  if (program.error != 0) return false;
+  std::string fullName = fullNameOf(relativeName, program.path);
+  if (fullName.size() >= PATH_MAX) return false;
+  const OpenResult opened = host.openExisting(fullName);
+  if (opened.error == ENOENT || opened.error == ENOTDIR) return false;
+  if (opened.error != 0) raiseHostError(opened.error, FileMode::byteMode);
+  enter(opened.handle, static_cast<std::uint8_t>(fileNumber), FileMode::byteMode,
+        OpenAccess::readOnly, std::move(fullName));
+  return true;
+}
+
+// A handle the host opened becomes the table's under its number.
+void FileTable::Impl::enter(int handle, std::uint8_t number, FileMode mode, OpenAccess access,
+                            std::string fullName) {
   std::unique_ptr<OpenFile> file;
   try {
-    file = std::make_unique<OpenFile>(host, opened.result.handle, number, mode, opened.access,
-                                      std::move(fullName));
+    file = std::make_unique<OpenFile>(host, handle, number, mode, access, std::move(fullName));
     if (mode == FileMode::byteMode) file->readAhead.resize(kReadAheadSize);
   } catch (const std::bad_alloc&) {
-    if (!file) host.discard(opened.result.handle);
+    if (!file) host.discard(handle);
     raiseFault(Fault::outOfMemory);
   }
   slots[number] = std::move(file);
@@ -278,6 +301,18 @@ void FileTable::openFile(std::string_view name, std::int16_t fileNumber, FileMod
   } catch (const std::bad_alloc&) {
     raiseFault(Fault::outOfMemory);
   }
+}
+
+bool FileTable::openInstalledFile(std::string_view relativeName, std::int16_t fileNumber) {
+  try {
+    return impl_->openInstalled(relativeName, fileNumber);
+  } catch (const std::bad_alloc&) {
+    raiseFault(Fault::outOfMemory);
+  }
+}
+
+bool FileTable::isAbsent(std::string_view name) {
+  return impl_->host.lookUp(std::string(name)) == ENOENT;
 }
 
 std::int16_t FileTable::nextFreeFileNumber() const {

@@ -37,6 +37,14 @@ class FileTable {
   FileTable& operator=(const FileTable&) = delete;
 
   void openFile(std::string_view name, std::int16_t fileNumber, FileMode mode);
+  // Opens a file installed with the program in byte mode, for reading only,
+  // named relative to the directory of the running program's file; false,
+  // with nothing created, when there is none. The installation's directory
+  // names are anybody's choice, so the name rules do not apply to them.
+  bool openInstalledFile(std::string_view relativeName, std::int16_t fileNumber);
+  // Whether nothing at all stands under the name, not even a dangling
+  // symbolic link.
+  bool isAbsent(std::string_view name);
   std::int16_t nextFreeFileNumber() const;
   // The output channel of a file open for output (faults 52 and 54).
   OutputChannel& outputChannel(std::int16_t fileNumber);

@@ -65,6 +65,14 @@ class HostFiles {
   // as it was. A file written in place keeps what it was given.
   virtual void discard(int handle) = 0;
   virtual DirectoryResult currentDirectory() = 0;
+
+  // The program's installed files: opened for reading only and never
+  // created, found from the directory of the running program's file.
+  virtual OpenResult openExisting(const std::string& path) = 0;
+  virtual DirectoryResult programDirectory() = 0;
+  // 0 when anything stands under the name, a dangling symbolic link too;
+  // else the host error (ENOENT: nothing).
+  virtual HostError lookUp(const std::string& path) = 0;
 };
 
 }  // namespace tunlin

@@ -1,12 +1,14 @@
 #include "console/posix_host_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <new>
+#include <string>
 
 namespace tunlin {
 namespace {
@@ -80,6 +82,31 @@ DirectoryResult PosixHostFiles::currentDirectory() {
   std::array<char, PATH_MAX> buffer{};
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return DirectoryResult{{}, errno};
   return DirectoryResult{std::string(buffer.data()), 0};
+}
+
+OpenResult PosixHostFiles::openExisting(const std::string& path) {
+  const files::OpenedDescriptor opened =
+      files::openGivingUp(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0, giveUp_);
+  return OpenResult{opened.fd, opened.error};
+}
+
+DirectoryResult PosixHostFiles::programDirectory() {
+  std::array<char, PATH_MAX> buffer{};
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length < 0) return DirectoryResult{{}, errno};
+  if (static_cast<std::size_t>(length) == buffer.size()) return DirectoryResult{{}, ENAMETOOLONG};
+  // A program file removed while it runs reads "<name> (deleted)"; its
+  // directory is still the one it was started from.
+  std::string path(buffer.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return DirectoryResult{{}, ENOENT};
+  path.resize(slash == 0 ? 1 : slash);
+  return DirectoryResult{std::move(path), 0};
+}
+
+HostError PosixHostFiles::lookUp(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? 0 : errno;
 }
 
 }  // namespace tunlin

@@ -21,6 +21,9 @@ class PosixHostFiles final : public HostFiles {
   HostError close(int handle) override;
   void discard(int handle) override;
   DirectoryResult currentDirectory() override;
+  OpenResult openExisting(const std::string& path) override;
+  DirectoryResult programDirectory() override;
+  HostError lookUp(const std::string& path) override;
 
  private:
   files::GiveUpQuery giveUp_;

@@ -87,6 +87,21 @@ OpenResult FakeHostFiles::open(const std::string& path, OpenAccess access) {
   return {handle, 0};
 }
 
+OpenResult FakeHostFiles::openExisting(const std::string& path) {
+  existingOpens.push_back(path);
+  if (const HostError error = takePlanned(openFailures_, 0); error != 0) return {-1, error};
+  const auto found = nodes_.find(pathOf(path));
+  if (found == nodes_.end()) return {-1, ENOENT};
+  if (found->second.kind == Kind::directory) return {-1, EISDIR};
+  const int handle = nextHandle_++;
+  handles_[handle] = Handle{found->first, OpenAccess::readOnly, 0};
+  return {handle, 0};
+}
+
+HostError FakeHostFiles::lookUp(const std::string& path) {
+  return nodes_.contains(pathOf(path)) ? 0 : ENOENT;
+}
+
 TransferResult FakeHostFiles::readAt(int handle, std::int64_t offset, std::span<char> into) {
   ++reads;
   if (const HostError error = takePlanned(readFailures_, 0); error != 0) return {0, error};

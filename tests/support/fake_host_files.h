@@ -45,6 +45,10 @@ class FakeHostFiles : public HostFiles {
   // At a replacement's close, the replacement is dropped.
   void failNextClose(HostError error) { closeFailures_.push_back(error); }
   void failNextCurrentDirectory(HostError error) { directoryFailures_.push_back(error); }
+  // The directory the program's file lies in; an error when it cannot be told.
+  void setProgramDirectory(std::string path, HostError error = 0) {
+    programDirectory_ = {std::move(path), error};
+  }
 
   OpenResult open(const std::string& path, OpenAccess access) override;
   TransferResult readAt(int handle, std::int64_t offset, std::span<char> into) override;
@@ -52,9 +56,13 @@ class FakeHostFiles : public HostFiles {
   HostError close(int handle) override;
   void discard(int handle) override;
   DirectoryResult currentDirectory() override;
+  OpenResult openExisting(const std::string& path) override;
+  DirectoryResult programDirectory() override { return programDirectory_; }
+  HostError lookUp(const std::string& path) override;
 
   // What was asked of the host, in order.
   std::vector<OpenAccess> opens;
+  std::vector<std::string> existingOpens;
   std::vector<std::size_t> writeSizes;
   int reads = 0;
   int commits = 0;  // replacements put in place
@@ -79,6 +87,7 @@ class FakeHostFiles : public HostFiles {
   Node& nodeOf(const Handle& handle) { return nodes_.at(handle.path); }
 
   std::string currentDirectory_;
+  DirectoryResult programDirectory_{"/opt/tunlin/bin", 0};
   std::map<std::string, Node> nodes_;
   std::map<int, Handle> handles_;
   int nextHandle_ = 3;
