@@ -2,15 +2,18 @@
 
 #include <new>
 
+#include "app/command_line.h"
 #include "app/process_start.h"
 #include "app/run_sequence.h"
 #include "console/console.h"
 #include "console/posix_host_files.h"
 #include "console/terminal/terminal_platform.h"
 
-int main() {
+int main(int argc, char** argv) {
   // First of all, so that nothing opened later becomes a standard stream.
   tunlin::fillClosedStandardStreams();
+  // --help, --version and usage errors are answered before any terminal mode changes.
+  if (const std::optional<int> status = tunlin::answerCommandLine(argc, argv)) return *status;
   try {
     tunlin::TerminalPlatform platform(STDIN_FILENO, STDOUT_FILENO);
     tunlin::PosixHostFiles hostFiles(tunlin::endSignalRecorded);

@@ -46,12 +46,15 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
       ::unsetenv(name.c_str());
     }
   }
+  const std::string program = options.program.empty() ? TUNLIN_BINARY : options.program;
+  std::vector<const char*> argv;
   if (options.unprivileged) {
-    ::execl(kSetpriv, kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", TUNLIN_BINARY,
-            static_cast<char*>(nullptr));
-  } else {
-    ::execl(TUNLIN_BINARY, TUNLIN_BINARY, static_cast<char*>(nullptr));
+    argv = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
+  argv.push_back(program.c_str());
+  for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  ::execv(argv.front(), const_cast<char* const*>(argv.data()));
   ::_exit(127);
 }
 

@@ -53,6 +53,10 @@ struct RunOptions {
   // Run through `setpriv` as the unprivileged user 65534 (needs root).
   bool unprivileged = false;
   Environment environment{};
+  // Another program file than the built one (an installed or unpacked
+  // copy), and the arguments it is given.
+  std::string program{};
+  std::vector<std::string> arguments{};
 };
 
 // Whether runs as an unprivileged user are possible here; the reason if not.

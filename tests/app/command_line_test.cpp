@@ -1,0 +1,79 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tunlin {
+namespace {
+
+bool contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::optional<CommandLineReply> replyTo(std::vector<std::string_view> arguments) {
+  return replyToArguments(arguments);
+}
+
+TEST(CommandLine, WithoutArgumentsTheRunGoesAhead) {
+  EXPECT_FALSE(replyTo({}).has_value());
+}
+
+TEST(CommandLine, VersionIsTheProgramsNameAndNumber) {
+  const std::optional<CommandLineReply> reply = replyTo({"--version"});
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->text, "tunlin 1.07g\n");
+  EXPECT_FALSE(reply->toStandardError);
+  EXPECT_EQ(reply->exitStatus, 0);
+}
+
+TEST(CommandLine, HelpNamesTheKeysTheFilesTheExitStatusesAndTheManual) {
+  const std::optional<CommandLineReply> reply = replyTo({"--help"});
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->toStandardError);
+  EXPECT_EQ(reply->exitStatus, 0);
+  const std::string& text = reply->text;
+  EXPECT_TRUE(text.starts_with("Usage: tunlin [--help | --version]\n"));
+  for (const std::string_view part :
+       {"Keys:", "Ctrl-C", "Files:", "80loop1.txt", "varcos.txt", "/usr/share/tunlin/varcos.txt",
+        "Exit status:", "130", "man tunlin"}) {
+    SCOPED_TRACE(std::string(part));
+    EXPECT_TRUE(contains(text, part));
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80U) << "too wide for a terminal: " << line;
+  }
+}
+
+TEST(CommandLine, AnythingElseIsAUsageErrorNamingTheArgument) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string_view named;
+  };
+  const std::vector<Case> cases = {
+      {{"-h"}, "'-h'"},
+      {{"--HELP"}, "'--HELP'"},
+      {{"--versio"}, "'--versio'"},
+      {{""}, "''"},
+      {{"x", "--help"}, "'x'"},
+      {{"--help", "--version"}, "'--version'"},
+      {{"--version", "x"}, "'x'"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.named));
+    const std::optional<CommandLineReply> reply = replyTo(row.arguments);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->toStandardError);
+    EXPECT_EQ(reply->exitStatus, 2);
+    std::string message = "unexpected argument ";
+    message += row.named;
+    EXPECT_TRUE(contains(reply->text, message)) << reply->text;
+    EXPECT_TRUE(reply->text.ends_with("Usage: tunlin [--help | --version]\n"));
+  }
+}
+
+}  // namespace
+}  // namespace tunlin
