@@ -1,0 +1,108 @@
+// The manual page tunlin(1) as man shows it: rendered by groff, warning-free,
+// and holding what a reader looks it up for.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "console/terminal/cp437.h"
+#include "faults/fault.h"
+#include "tuning/version.h"
+
+namespace tunlin {
+namespace {
+
+constexpr const char* kManPage = TUNLIN_SOURCE_DIR "/docs/tunlin.1";
+
+struct Rendered {
+  std::string text;
+  int status = -1;
+};
+
+// groff's output of the page with its warnings, standard error included.
+Rendered render(const std::string& options) {
+  std::string command = "groff -man -Tutf8 ";
+  command += options;
+  command += " '";
+  command += kManPage;
+  command += "' 2>&1";
+  Rendered rendered;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return rendered;
+  std::array<char, 4096> buffer{};
+  while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+    rendered.text.append(buffer.data(), count);
+  }
+  const int waited = ::pclose(pipe);
+  rendered.status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+  return rendered;
+}
+
+// Runs of blanks and line ends as one blank, so that a text the formatter
+// broke over two lines or spread with blanks is found as one.
+std::string singleSpaced(const std::string& text) {
+  std::string spaced;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (blank && (spaced.empty() || spaced.back() == ' ')) continue;
+    spaced += blank ? ' ' : c;
+  }
+  return spaced;
+}
+
+std::string utf8Of(std::string_view cp437Text) {
+  std::string text;
+  for (const char byte : cp437Text) {
+    cp437::appendUtf8(text, cp437::toUnicode(static_cast<std::uint8_t>(byte)));
+  }
+  return text;
+}
+
+TEST(ManPage, RendersWithoutAWarning) {
+  const Rendered rendered = render("-ww -z");
+  EXPECT_EQ(rendered.status, 0);
+  EXPECT_EQ(rendered.text, "");
+}
+
+TEST(ManPage, HoldsItsSectionsTheVersionTheExampleAndEveryGermanMessage) {
+  // Plain text: no bold or underline by overstriking or escape sequences.
+  const Rendered rendered = render("-P-cbou");
+  ASSERT_EQ(rendered.status, 0);
+  const std::string text = singleSpaced(rendered.text);
+  std::vector<std::string> expected = {
+      "NAME tunlin - step-to-frequency curve",
+      "SYNOPSIS tunlin tunlin [--help | --version]",
+      "DESCRIPTION",
+      "THE DIALOG",
+      "THE LINE EDITOR",
+      "BATCH MODE",
+      "printf 'n0\\r3500\\r100\\r3800\\r100\\r50\\ryy' | tunlin > listing.txt",
+      "FILES 80loop1.txt",
+      "../share/tunlin/varcos.txt",
+      "EXIT STATUS",
+      "DIAGNOSTICS",
+      "\xC3\x9C"
+      "berlauf",
+      "Beliebige Taste zum Fortsetzen dr\xC3\xBC"
+      "cken",
+      "Korrigieren Sie die Eingabe",
+      "*Unterbrochen*",
+  };
+  std::string version = "tunlin ";
+  version += kVersionNumber;
+  expected.push_back(version);
+  const std::string_view unprintable = faultMessage(0);
+  for (int number = 1; number < 256; ++number) {
+    const std::string_view message = faultMessage(static_cast<std::uint16_t>(number));
+    if (message != unprintable) expected.push_back(utf8Of(message));
+  }
+  for (const std::string& part : expected) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(text.find(part), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tunlin
