@@ -1,0 +1,35 @@
+# What `cmake --install` puts where (any prefix, DESTDIR honoured), and the
+# Debian packages `cpack -G DEB` makes of it: one package per component.
+
+install(TARGETS tunlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tunlin)
+install(FILES ${CMAKE_SOURCE_DIR}/varcos.txt
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/tunlin COMPONENT tunlin)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/tunlin.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tunlin)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tunlin)
+
+set(CPACK_PACKAGE_NAME tunlin)
+set(CPACK_PACKAGE_VERSION ${TUNLIN_VERSION})
+set(CPACK_PACKAGE_CONTACT "tunlin maintainers <maintainers@users.noreply.c-seed-a964e1a9.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "frequency curve of a stepper-tuned loop antenna")
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tunlin)
+# Debian's own file names: <package>_<version>_<architecture>.deb.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+set(CPACK_DEBIAN_TUNLIN_PACKAGE_NAME tunlin)
+# The summary above is the first line of the package's description, this text the rest.
+set(CPACK_COMPONENT_TUNLIN_DESCRIPTION
+  "tunlin computes the coil's inductance, the minimum capacitance and the
+capacitance per step of a loop antenna tuned by a variable capacitor that a
+stepper motor turns, lists the resonant frequency at every n-th step on an
+80x25 text screen and writes that table to the curve file 80loop1.txt.")
+
+include(CPack)

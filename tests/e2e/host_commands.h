@@ -1,0 +1,22 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tunlin::e2e {
+
+// A command line run by the shell: its standard output, and its exit status
+// through `status` when asked for (-1 when it did not exit normally).
+std::string shellOutput(const std::string& command, int* status = nullptr);
+std::string quotedForShell(std::string_view text);
+// The words quoted for the shell, a blank between two.
+std::string commandLine(std::initializer_list<std::string_view> words);
+
+// The help text as the repository ships it.
+std::string shippedHelpText();
+// Its first page as batch mode shows it: the first 23 lines, the viewer's
+// wait coming right after the 23rd CR.
+std::string firstHelpPageAsShown();
+
+}  // namespace tunlin::e2e
