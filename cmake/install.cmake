@@ -1,5 +1,7 @@
 # What `cmake --install` puts where (any prefix, DESTDIR honoured), and the
-# Debian packages `cpack -G DEB` makes of it: one package per component.
+# Debian packages `cpack -G DEB` makes of it. Each program is a component
+# and a package of its own, so that a library one program needs is a
+# dependency of its package alone.
 
 install(TARGETS tunlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tunlin)
 install(FILES ${CMAKE_SOURCE_DIR}/varcos.txt
@@ -17,7 +19,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL tunlin)
+set(CPACK_COMPONENTS_ALL tunlin)  # one entry per program
 # Debian's own file names: <package>_<version>_<architecture>.deb.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
