@@ -50,6 +50,8 @@ TEST(Package, IsNamedTheDebianWayNamesItsLibrariesAndRunsUnpackedFromAnEmptyDire
     SCOPED_TRACE(std::string(library));
     EXPECT_NE(depends.find(library), std::string::npos) << "found by shlibdeps: " << depends;
   }
+  EXPECT_EQ(depends.find("hamlib"), std::string::npos)
+      << "the radio library is no need of tunlin's";
 
   const fs::path root = scratch.path() / "root";
   ASSERT_EQ(std::system(commandLine({"dpkg-deb", "-x", package.string(), root.string()}).c_str()),

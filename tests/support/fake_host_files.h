@@ -34,6 +34,7 @@ class FakeHostFiles : public HostFiles {
   std::string contents(std::string_view name) const;
   std::size_t openHandles() const { return handles_.size(); }
 
+  // Taken by either open, the one that creates and the one of an existing file.
   void failNextOpen(HostError error) { openFailures_.push_back(error); }
   void failNextRead(HostError error) { readFailures_.push_back(error); }
   // The next write writes `bytesWritten` bytes and then reports `error`;
