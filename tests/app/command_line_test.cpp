@@ -17,11 +17,11 @@ std::optional<CommandLineReply> replyTo(std::vector<std::string_view> arguments)
   return replyToArguments(arguments);
 }
 
-TEST(CommandLine, WithoutArgumentsTheRunGoesAhead) {
+TEST(TunlinCommandLine, WithoutArgumentsTheRunGoesAhead) {
   EXPECT_FALSE(replyTo({}).has_value());
 }
 
-TEST(CommandLine, VersionIsTheProgramsNameAndNumber) {
+TEST(TunlinCommandLine, VersionIsTheProgramsNameAndNumber) {
   const std::optional<CommandLineReply> reply = replyTo({"--version"});
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->text, "tunlin 1.07g\n");
@@ -29,7 +29,7 @@ TEST(CommandLine, VersionIsTheProgramsNameAndNumber) {
   EXPECT_EQ(reply->exitStatus, 0);
 }
 
-TEST(CommandLine, HelpNamesTheKeysTheFilesTheExitStatusesAndTheManual) {
+TEST(TunlinCommandLine, HelpNamesTheKeysTheFilesTheExitStatusesAndTheManual) {
   const std::optional<CommandLineReply> reply = replyTo({"--help"});
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->toStandardError);
@@ -48,7 +48,7 @@ TEST(CommandLine, HelpNamesTheKeysTheFilesTheExitStatusesAndTheManual) {
   }
 }
 
-TEST(CommandLine, AnythingElseIsAUsageErrorNamingTheArgument) {
+TEST(TunlinCommandLine, AnythingElseIsAUsageErrorNamingTheArgument) {
   struct Case {
     std::vector<std::string_view> arguments;
     std::string_view named;
