@@ -14,7 +14,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md
 set(CPACK_PACKAGE_NAME tunlin)
 set(CPACK_PACKAGE_VERSION ${TUNLIN_VERSION})
 set(CPACK_PACKAGE_CONTACT "tunlin maintainers <maintainers@users.noreply.c-seed-a964e1a9.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "frequency curve of a stepper-tuned loop antenna")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 
@@ -27,9 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_TUNLIN_PACKAGE_NAME tunlin)
-# The summary above is the first line of the package's description, this text the rest.
-set(CPACK_COMPONENT_TUNLIN_DESCRIPTION
-  "tunlin computes the coil's inductance, the minimum capacitance and the
+# Each package's description: its summary line, then the long text. No
+# summary is shared, so that each package keeps its own.
+set(CPACK_DEBIAN_TUNLIN_DESCRIPTION "frequency curve of a stepper-tuned loop antenna
+tunlin computes the coil's inductance, the minimum capacitance and the
 capacitance per step of a loop antenna tuned by a variable capacitor that a
 stepper motor turns, lists the resonant frequency at every n-th step on an
 80x25 text screen and writes that table to the curve file 80loop1.txt.")

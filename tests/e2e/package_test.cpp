@@ -45,6 +45,8 @@ TEST(Package, IsNamedTheDebianWayNamesItsLibrariesAndRunsUnpackedFromAnEmptyDire
   EXPECT_EQ(field(package, "Version"), kVersionNumber);
   EXPECT_EQ(field(package, "Architecture"), architecture);
   EXPECT_EQ(field(package, "Section"), "hamradio");
+  EXPECT_TRUE(field(package, "Description").starts_with("frequency curve of a stepper-tuned loop"))
+      << "each package has its own summary line";
   const std::string depends = field(package, "Depends");
   for (const std::string_view library : {"libc6", "libstdc++6"}) {
     SCOPED_TRACE(std::string(library));
