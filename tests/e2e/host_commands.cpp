@@ -8,7 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/help_viewer.h"
+#include "app/help_file.h"
+#include "app/help_page.h"
 
 namespace tunlin::e2e {
 

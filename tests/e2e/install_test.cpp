@@ -43,13 +43,6 @@ std::set<std::string> regularFilesBelow(const fs::path& root) {
   return files;
 }
 
-// Another user, without this one's rights, where the tests run as root;
-// else the test's own user, whom a directory without write bits keeps out.
-std::vector<std::string> asUnprivilegedUser(const std::string& program) {
-  if (::geteuid() != 0) return {program};
-  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
-}
-
 TEST(Install, PutsTheProgramItsHelpTextManualAndReadmeBelowDestdirAndPrefix) {
   ScratchDirectory scratch;
   ASSERT_EQ(install("/usr/local", scratch.path()), 0);
@@ -106,14 +99,17 @@ TEST(Install, TheInstalledProgramFindsTheInstalledHelpTextFromAnyDirectory) {
 
     ScratchDirectory here;
     if (row.copies == Copies::alsoHere) here.write(kHelpFileName, local);
-    std::vector<std::string> command = {(prefix / "bin/tunlin").string()};
+    RunOptions options;
+    options.program = (prefix / "bin/tunlin").string();
     if (row.unprivilegedInUnwritableDirectory) {
       fs::permissions(here.path(), fs::perms::owner_read | fs::perms::owner_exec |
                                        fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
-      command = asUnprivilegedUser(command.front());
+      // Another user without this one's rights where the tests run as root;
+      // else the test's own user, whom the missing write bits keep out.
+      options.unprivileged = unprivilegedRunsImpossible().empty();
     }
-    const RunOutput run = runCommand(command, "h", here.path());
+    const RunOutput run = runTunlin("h", here, options);
     EXPECT_EQ(run.exitStatus, row.exitStatus);
     EXPECT_NE(run.standardOutput.find(row.shown), std::string::npos) << run.standardOutput;
     EXPECT_EQ(here.exists(kHelpFileName), row.helpFileLeftHere);

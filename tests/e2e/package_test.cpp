@@ -66,7 +66,9 @@ TEST(Package, IsNamedTheDebianWayNamesItsLibrariesAndRunsUnpackedFromAnEmptyDire
   }
 
   ScratchDirectory empty;
-  const RunOutput run = runCommand({(root / "usr/bin/tunlin").string()}, "h", empty.path());
+  RunOptions options;
+  options.program = (root / "usr/bin/tunlin").string();
+  const RunOutput run = runTunlin("h", empty, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_NE(run.standardOutput.find(firstHelpPageAsShown()), std::string::npos)
       << run.standardOutput;

@@ -94,7 +94,7 @@ OpenResult FakeHostFiles::openExisting(const std::string& path) {
   if (found == nodes_.end()) return {-1, ENOENT};
   if (found->second.kind == Kind::directory) return {-1, EISDIR};
   const int handle = nextHandle_++;
-  handles_[handle] = Handle{found->first, OpenAccess::readOnly, 0};
+  handles_[handle] = Handle{found->first, OpenAccess::readOnly, 0, false, {}};
   return {handle, 0};
 }
 
