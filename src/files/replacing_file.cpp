@@ -109,7 +109,12 @@ std::string hiddenNameFor(const std::string& name) {
                 static_cast<unsigned>(random));
   const std::string tail(suffix);
   // The hidden name must fit one part of a path, whatever the name's length.
-  return "." + name.substr(0, NAME_MAX - 1 - tail.size()) + tail;
+  // Appended piece by piece: g++ 12 takes a string inserted before another
+  // for an overlapping copy (-Wrestrict).
+  std::string hidden(1, '.');
+  hidden.append(name, 0, NAME_MAX - 1 - tail.size());
+  hidden += tail;
+  return hidden;
 }
 
 OpenedDescriptor createTemporary(int directoryFd, const std::string& name, mode_t mode,
