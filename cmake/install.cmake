@@ -11,6 +11,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/tunlin.1
 install(FILES ${CMAKE_SOURCE_DIR}/README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tunlin)
 
+install(TARGETS tunlin-curve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tunlin-curve)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/tunlin-curve.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tunlin-curve)
+
 set(CPACK_PACKAGE_NAME tunlin)
 set(CPACK_PACKAGE_VERSION ${TUNLIN_VERSION})
 set(CPACK_PACKAGE_CONTACT "tunlin maintainers <maintainers@users.noreply.c-seed-a964e1a9.example>")
@@ -18,7 +22,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL tunlin)  # one entry per program
+set(CPACK_COMPONENTS_ALL tunlin tunlin-curve)
 # Debian's own file names: <package>_<version>_<architecture>.deb.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -33,5 +37,12 @@ tunlin computes the coil's inductance, the minimum capacitance and the
 capacitance per step of a loop antenna tuned by a variable capacitor that a
 stepper motor turns, lists the resonant frequency at every n-th step on an
 80x25 text screen and writes that table to the curve file 80loop1.txt.")
+
+set(CPACK_DEBIAN_TUNLIN-CURVE_PACKAGE_NAME tunlin-curve)
+set(CPACK_DEBIAN_TUNLIN-CURVE_DESCRIPTION "loop antenna curve from measured points, radio following
+tunlin-curve fits the step-to-frequency curve of a stepper-tuned loop antenna
+to measured points, writes it as tunlin's curve file 80loop1.txt, looks up a
+step or a frequency in such a file, draws the curve, and follows a radio's
+frequency through Hamlib with the step to drive to.")
 
 include(CPack)

@@ -43,7 +43,7 @@ std::set<std::string> regularFilesBelow(const fs::path& root) {
   return files;
 }
 
-TEST(Install, PutsTheProgramItsHelpTextManualAndReadmeBelowDestdirAndPrefix) {
+TEST(Install, PutsBothProgramsTheHelpTextManualsAndReadmeBelowDestdirAndPrefix) {
   ScratchDirectory scratch;
   ASSERT_EQ(install("/usr/local", scratch.path()), 0);
   const std::set<std::string> expected = {
@@ -51,6 +51,8 @@ TEST(Install, PutsTheProgramItsHelpTextManualAndReadmeBelowDestdirAndPrefix) {
       "usr/local/share/tunlin/varcos.txt",
       "usr/local/share/man/man1/tunlin.1",
       "usr/local/share/doc/tunlin/README.md",
+      "usr/local/bin/tunlin-curve",
+      "usr/local/share/man/man1/tunlin-curve.1",
   };
   EXPECT_EQ(regularFilesBelow(scratch.path()), expected);
   const fs::path root = scratch.path() / "usr/local";
