@@ -228,7 +228,11 @@ void Renderer::setScrollRegion(int rows, std::string& out) {
     changedModes_ &= ~kScrollRegionMode;
   } else {
     out += escape::kControlSequenceIntroducer;
-    out += ";" + std::to_string(rows) + "r";  // the top is row 1 by default
+    // Appended piece by piece: g++ 12 takes a string inserted before another
+    // for an overlapping copy (-Wrestrict). The top is row 1 by default.
+    out += ';';
+    out += std::to_string(rows);
+    out += 'r';
     changedModes_ |= kScrollRegionMode;
   }
   regionRows_ = wanted;
