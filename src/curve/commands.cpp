@@ -145,7 +145,7 @@ int runCommand(const CommandLine& line) {
       writeStream(stdout, helpText(), "standard output");
       return 0;
     case Command::version:
-      printLine("tunlin-curve " + std::string(kVersionText.substr(kVersionText.rfind(" ") + 1)));
+      printLine("tunlin-curve " + std::string(kVersionNumber));
       return 0;
     case Command::fit:
       return fit(line);

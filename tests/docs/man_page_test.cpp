@@ -1,5 +1,5 @@
-// The manual page tunlin(1) as man shows it: rendered by groff, warning-free,
-// and holding what a reader looks it up for.
+// The manual pages tunlin(1) and tunlin-curve(1) as man shows them: rendered
+// by groff, warning-free, and holding what a reader looks them up for.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,6 +15,7 @@ namespace tunlin {
 namespace {
 
 constexpr const char* kManPage = TUNLIN_SOURCE_DIR "/docs/tunlin.1";
+constexpr const char* kCurveManPage = TUNLIN_SOURCE_DIR "/docs/tunlin-curve.1";
 
 struct Rendered {
   std::string text;
@@ -22,11 +23,11 @@ struct Rendered {
 };
 
 // groff's output of the page with its warnings, standard error included.
-Rendered render(const std::string& options) {
+Rendered render(const std::string& options, const char* page = kManPage) {
   std::string command = "groff -man -Tutf8 ";
   command += options;
   command += " '";
-  command += kManPage;
+  command += page;
   command += "' 2>&1";
   Rendered rendered;
   std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -60,10 +61,13 @@ std::string utf8Of(std::string_view cp437Text) {
   return text;
 }
 
-TEST(ManPage, RendersWithoutAWarning) {
-  const Rendered rendered = render("-ww -z");
-  EXPECT_EQ(rendered.status, 0);
-  EXPECT_EQ(rendered.text, "");
+TEST(ManPage, BothRenderWithoutAWarning) {
+  for (const char* page : {kManPage, kCurveManPage}) {
+    SCOPED_TRACE(page);
+    const Rendered rendered = render("-ww -z", page);
+    EXPECT_EQ(rendered.status, 0);
+    EXPECT_EQ(rendered.text, "");
+  }
 }
 
 TEST(ManPage, HoldsItsSectionsTheVersionTheExampleAndEveryGermanMessage) {
@@ -98,6 +102,37 @@ TEST(ManPage, HoldsItsSectionsTheVersionTheExampleAndEveryGermanMessage) {
     const std::string_view message = faultMessage(static_cast<std::uint16_t>(number));
     if (message != unprintable) expected.push_back(utf8Of(message));
   }
+  for (const std::string& part : expected) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(text.find(part), std::string::npos);
+  }
+}
+
+TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
+  const Rendered rendered = render("-P-cbou", kCurveManPage);
+  ASSERT_EQ(rendered.status, 0);
+  const std::string text = singleSpaced(rendered.text);
+  std::vector<std::string> expected = {
+      "NAME tunlin-curve - step-to-frequency curve of a loop antenna from measured points",
+      "SYNOPSIS tunlin-curve fit POINTS",
+      "tunlin-curve follow --list-rigs",
+      "COMMANDS fit",
+      "compare",
+      "step",
+      "freq",
+      "plot",
+      "follow",
+      "OPTIONS --model pchip|linear|lc",
+      "1/f\xC2\xB2",
+      "FILES POINTS",
+      "EXIT STATUS 0",
+      "EXAMPLE",
+      "tunlin-curve step 7074",
+      "SEE ALSO tunlin(1)",
+  };
+  std::string version = "tunlin-curve ";
+  version += kVersionNumber;
+  expected.push_back(version);
   for (const std::string& part : expected) {
     SCOPED_TRACE(part);
     EXPECT_NE(text.find(part), std::string::npos);

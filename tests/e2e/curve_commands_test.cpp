@@ -1,0 +1,220 @@
+// tunlin-curve as a user runs it: arguments, files, standard streams and
+// exit statuses; its picture rendered by a real SVG renderer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "tuning/curve_file_text.h"
+
+namespace tunlin::e2e {
+namespace {
+
+const std::string kDataDirectory = TUNLIN_SOURCE_DIR "/tests/curve/data";
+
+RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
+                   std::string_view input = "") {
+  RunOptions options;
+  options.program = TUNLIN_CURVE_BINARY;
+  options.arguments = std::move(arguments);
+  return runTunlin(input, directory, options);
+}
+
+std::string dataFile(const std::string& name) {
+  return kDataDirectory + "/" + name;
+}
+
+std::string twoBandEdges() {
+  return "# the defaults of tunlin as two measured points\n0,3304\n545,6083\n";
+}
+
+bool commandFound(const std::string& command) {
+  return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(CurveCommands, FitWritesTheCurveFileAndReportsOnStandardOutput) {
+  ScratchDirectory directory;
+  const RunOutput run = runCurve(directory, {"fit", dataFile("hb9iiu_40m_detailed.csv")});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_NE(run.standardOutput.find("Points: 31 in "), std::string::npos) << run.standardOutput;
+  EXPECT_NE(run.standardOutput.find("RMS error kHz"), std::string::npos);
+  const std::string file = directory.read(kCurveFileName);
+  EXPECT_TRUE(file.starts_with("Version 1.07g 1\r\n 51769         157129 \r\n 6991          51769 \r\n"))
+      << file.substr(0, 80);
+  EXPECT_TRUE(file.ends_with(" 7350          157129 \r\n"));
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)});
+}
+
+TEST(CurveCommands, FitToStandardOutputSendsTheReportToStandardError) {
+  ScratchDirectory directory;
+  const RunOutput run = runCurve(directory, {"fit", "-", "--model", "lc", "--jump=50", "-o", "-"},
+                                 twoBandEdges());
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(run.standardOutput.starts_with("Version 1.07g 1\r\n 0             545 \r\n"));
+  EXPECT_TRUE(run.standardOutput.ends_with(" 5559          500 \r\n 6083          545 \r\n"));
+  EXPECT_NE(run.standardError.find("by tunlin's own calculation"), std::string::npos)
+      << run.standardError;
+  EXPECT_FALSE(directory.exists(kCurveFileName));
+}
+
+TEST(CurveCommands, LcOfTwoBandEdgesIsTheFileTunlinWrites) {
+  ScratchDirectory tunlinRun;
+  ASSERT_EQ(runTunlin("yk", tunlinRun).exitStatus, 0);
+  ScratchDirectory directory;
+  directory.write("edges.csv", twoBandEdges());
+  const RunOutput run =
+      runCurve(directory, {"fit", "edges.csv", "--model", "lc", "--jump", "50", "--cmax", "120"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(directory.read(kCurveFileName), tunlinRun.read(kCurveFileName));
+}
+
+TEST(CurveCommands, StepAndFreqLookUpTheCurveFile) {
+  ScratchDirectory directory;
+  ASSERT_EQ(runTunlin("yk", directory).exitStatus, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"step", "3304"}, "0\n"},
+      {{"step", "6083"}, "545\n"},
+      {{"step", "3360"}, "25\n"},  // half way between the rows of 3304 and 3416 kHz
+      {{"freq", "25"}, "3360.000\n"},
+      {{"freq", "545", kCurveFileName.data()}, "6083.000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    const RunOutput run = runCurve(directory, c.arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, c.output);
+    EXPECT_EQ(run.standardError, "");
+  }
+}
+
+TEST(CurveCommands, StepFromThePointsWithAModel) {
+  ScratchDirectory directory;
+  const std::string points = dataFile("hb9iiu_full_path.csv");
+  const RunOutput pchip = runCurve(directory, {"step", "7000.792", "--points", points});
+  EXPECT_EQ(pchip.standardOutput, "55000\n") << "a measured point is met exactly";
+  const RunOutput lc =
+      runCurve(directory, {"freq", "10000", "--points", points, "--model", "lc"});
+  EXPECT_EQ(lc.standardOutput, "6864.038\n") << "lc passes through the lowest step";
+}
+
+TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing file", {"fit", "none.csv"}, "", 1,
+       "tunlin-curve: cannot read none.csv: No such file or directory\n"},
+      {"not a number", {"fit", "-"}, "0,3304\n10,abc\n545,6083\n", 1,
+       "tunlin-curve: standard input:2: "},
+      {"one step", {"fit", "-"}, "5,3304\n5,3305\n", 1, "tunlin-curve: standard input: "},
+      {"zero frequency", {"fit", "-"}, "0,0\n545,6083\n", 1, "tunlin-curve: standard input:1: "},
+      {"outside the curve", {"step", "9000", "--points", "-"}, twoBandEdges(), 1,
+       "tunlin-curve: standard input: 9000 kHz lies outside the curve, which runs from 3304 "
+       "to 6083 kHz\n"},
+      {"a jump too small", {"fit", "-", "--jump", "0"}, "", 2, "tunlin-curve: --jump wants "},
+      {"unknown option", {"fit", "-", "--colour"}, "", 2,
+       "tunlin-curve: unknown option '--colour'\nTry 'tunlin-curve --help' for more "
+       "information.\n"},
+      {"unknown model", {"fit", "-", "--model", "spline"}, twoBandEdges(), 2,
+       "tunlin-curve: --model wants pchip, linear or lc, not 'spline'\n"},
+      {"a jump that passes the rows", {"fit", "-", "--jump", "1"}, "0,3304\n4000,6083\n", 1,
+       "tunlin-curve: a jump of 1 steps gives more than 1498 rows from step 0 to 4000; the "
+       "smallest jump that fits is 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    const RunOutput run = runCurve(directory, c.arguments, c.input);
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(directory.entries().empty()) << "no output file";
+  }
+}
+
+TEST(CurveCommands, HelpAndVersion) {
+  ScratchDirectory directory;
+  const RunOutput version = runCurve(directory, {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.standardOutput, "tunlin-curve 1.07g\n");
+  const RunOutput help = runCurve(directory, {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.standardOutput.find("Usage:\n  tunlin-curve fit POINTS"), std::string::npos);
+  EXPECT_NE(help.standardOutput.find("1/f^2"), std::string::npos) << "says how pieces are laid";
+  EXPECT_EQ(runCurve(directory, {}).exitStatus, 2);
+}
+
+// The numbers of one attribute of every element of a class in an SVG text.
+std::vector<double> attributeValues(const std::string& svg, const std::string& element,
+                                    const std::string& cssClass, const std::string& attribute) {
+  std::vector<double> values;
+  const std::regex tag("<" + element + "[^>]*class=\"" + cssClass + "\"[^>]*>");
+  const std::regex value(attribute + "=\"([-0-9.e]+)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    std::smatch found;
+    const std::string text = it->str();
+    if (std::regex_search(text, found, value)) values.push_back(std::stod(found[1]));
+  }
+  return values;
+}
+
+TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
+  if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  ScratchDirectory directory;
+  const RunOutput run = runCurve(
+      directory, {"plot", "--points", dataFile("sh123_calpoints.csv"), "-o", "curve.svg"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const std::string svg = directory.read("curve.svg");
+  ASSERT_TRUE(svg.starts_with("<svg") || svg.starts_with("<?xml")) << svg.substr(0, 80);
+
+  const std::vector<double> areaX = attributeValues(svg, "rect", "plot-area", "x");
+  const std::vector<double> areaY = attributeValues(svg, "rect", "plot-area", "y");
+  const std::vector<double> areaWidth = attributeValues(svg, "rect", "plot-area", "width");
+  const std::vector<double> areaHeight = attributeValues(svg, "rect", "plot-area", "height");
+  ASSERT_EQ(areaX.size(), 1u);
+  const std::vector<double> pointX = attributeValues(svg, "circle", "point", "cx");
+  const std::vector<double> pointY = attributeValues(svg, "circle", "point", "cy");
+  ASSERT_FALSE(pointX.empty());
+  for (std::size_t i = 0; i < pointX.size(); ++i) {
+    EXPECT_GE(pointX[i], areaX[0]);
+    EXPECT_LE(pointX[i], areaX[0] + areaWidth[0]);
+    EXPECT_GE(pointY[i], areaY[0]);
+    EXPECT_LE(pointY[i], areaY[0] + areaHeight[0]);
+  }
+
+  const std::string png = (directory.path() / "curve.png").string();
+  ASSERT_EQ(std::system(("rsvg-convert '" + (directory.path() / "curve.svg").string() +
+                         "' -o '" + png + "'")
+                            .c_str()),
+            0);
+  const std::string bytes = directory.read("curve.png");
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  const auto bigEndian = [&bytes](std::size_t at) {
+    return (static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24) |
+           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3]));
+  };
+  EXPECT_EQ(bigEndian(16), 800u) << "the picture's width";
+  EXPECT_EQ(bigEndian(20), 600u) << "the picture's height";
+}
+
+}  // namespace
+}  // namespace tunlin::e2e
