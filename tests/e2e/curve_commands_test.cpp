@@ -46,7 +46,8 @@ TEST(CurveCommands, FitWritesTheCurveFileAndReportsOnStandardOutput) {
   EXPECT_NE(run.standardOutput.find("Points: 31 in "), std::string::npos) << run.standardOutput;
   EXPECT_NE(run.standardOutput.find("RMS error kHz"), std::string::npos);
   const std::string file = directory.read(kCurveFileName);
-  EXPECT_TRUE(file.starts_with("Version 1.07g 1\r\n 51769         157129 \r\n 6991          51769 \r\n"))
+  EXPECT_TRUE(
+      file.starts_with("Version 1.07g 1\r\n 51769         157129 \r\n 6991          51769 \r\n"))
       << file.substr(0, 80);
   EXPECT_TRUE(file.ends_with(" 7350          157129 \r\n"));
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)});
@@ -54,8 +55,8 @@ TEST(CurveCommands, FitWritesTheCurveFileAndReportsOnStandardOutput) {
 
 TEST(CurveCommands, FitToStandardOutputSendsTheReportToStandardError) {
   ScratchDirectory directory;
-  const RunOutput run = runCurve(directory, {"fit", "-", "--model", "lc", "--jump=50", "-o", "-"},
-                                 twoBandEdges());
+  const RunOutput run =
+      runCurve(directory, {"fit", "-", "--model", "lc", "--jump=50", "-o", "-"}, twoBandEdges());
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(run.standardOutput.starts_with("Version 1.07g 1\r\n 0             545 \r\n"));
   EXPECT_TRUE(run.standardOutput.ends_with(" 5559          500 \r\n 6083          545 \r\n"));
@@ -83,11 +84,9 @@ TEST(CurveCommands, StepAndFreqLookUpTheCurveFile) {
     std::string output;
   };
   const Case cases[] = {
-      {{"step", "3304"}, "0\n"},
-      {{"step", "6083"}, "545\n"},
+      {{"step", "3304"}, "0\n"},      {{"step", "6083"}, "545\n"},
       {{"step", "3360"}, "25\n"},  // half way between the rows of 3304 and 3416 kHz
-      {{"freq", "25"}, "3360.000\n"},
-      {{"freq", "545", kCurveFileName.data()}, "6083.000\n"},
+      {{"freq", "25"}, "3360.000\n"}, {{"freq", "545", kCurveFileName.data()}, "6083.000\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
@@ -103,8 +102,7 @@ TEST(CurveCommands, StepFromThePointsWithAModel) {
   const std::string points = dataFile("hb9iiu_full_path.csv");
   const RunOutput pchip = runCurve(directory, {"step", "7000.792", "--points", points});
   EXPECT_EQ(pchip.standardOutput, "55000\n") << "a measured point is met exactly";
-  const RunOutput lc =
-      runCurve(directory, {"freq", "10000", "--points", points, "--model", "lc"});
+  const RunOutput lc = runCurve(directory, {"freq", "10000", "--points", points, "--model", "lc"});
   EXPECT_EQ(lc.standardOutput, "6864.038\n") << "lc passes through the lowest step";
 }
 
@@ -117,22 +115,40 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"missing file", {"fit", "none.csv"}, "", 1,
+      {"missing file",
+       {"fit", "none.csv"},
+       "",
+       1,
        "tunlin-curve: cannot read none.csv: No such file or directory\n"},
-      {"not a number", {"fit", "-"}, "0,3304\n10,abc\n545,6083\n", 1,
+      {"not a number",
+       {"fit", "-"},
+       "0,3304\n10,abc\n545,6083\n",
+       1,
        "tunlin-curve: standard input:2: "},
       {"one step", {"fit", "-"}, "5,3304\n5,3305\n", 1, "tunlin-curve: standard input: "},
       {"zero frequency", {"fit", "-"}, "0,0\n545,6083\n", 1, "tunlin-curve: standard input:1: "},
-      {"outside the curve", {"step", "9000", "--points", "-"}, twoBandEdges(), 1,
+      {"outside the curve",
+       {"step", "9000", "--points", "-"},
+       twoBandEdges(),
+       1,
        "tunlin-curve: standard input: 9000 kHz lies outside the curve, which runs from 3304 "
        "to 6083 kHz\n"},
       {"a jump too small", {"fit", "-", "--jump", "0"}, "", 2, "tunlin-curve: --jump wants "},
-      {"unknown option", {"fit", "-", "--colour"}, "", 2,
+      {"unknown option",
+       {"fit", "-", "--colour"},
+       "",
+       2,
        "tunlin-curve: unknown option '--colour'\nTry 'tunlin-curve --help' for more "
        "information.\n"},
-      {"unknown model", {"fit", "-", "--model", "spline"}, twoBandEdges(), 2,
+      {"unknown model",
+       {"fit", "-", "--model", "spline"},
+       twoBandEdges(),
+       2,
        "tunlin-curve: --model wants pchip, linear or lc, not 'spline'\n"},
-      {"a jump that passes the rows", {"fit", "-", "--jump", "1"}, "0,3304\n4000,6083\n", 1,
+      {"a jump that passes the rows",
+       {"fit", "-", "--jump", "1"},
+       "0,3304\n4000,6083\n",
+       1,
        "tunlin-curve: a jump of 1 steps gives more than 1498 rows from step 0 to 4000; the "
        "smallest jump that fits is 3\n"},
   };
@@ -177,8 +193,8 @@ std::vector<double> attributeValues(const std::string& svg, const std::string& e
 TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
   if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
   ScratchDirectory directory;
-  const RunOutput run = runCurve(
-      directory, {"plot", "--points", dataFile("sh123_calpoints.csv"), "-o", "curve.svg"});
+  const RunOutput run =
+      runCurve(directory, {"plot", "--points", dataFile("sh123_calpoints.csv"), "-o", "curve.svg"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   const std::string svg = directory.read("curve.svg");
   ASSERT_TRUE(svg.starts_with("<svg") || svg.starts_with("<?xml")) << svg.substr(0, 80);
@@ -199,8 +215,8 @@ TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
   }
 
   const std::string png = (directory.path() / "curve.png").string();
-  ASSERT_EQ(std::system(("rsvg-convert '" + (directory.path() / "curve.svg").string() +
-                         "' -o '" + png + "'")
+  ASSERT_EQ(std::system(("rsvg-convert '" + (directory.path() / "curve.svg").string() + "' -o '" +
+                         png + "'")
                             .c_str()),
             0);
   const std::string bytes = directory.read("curve.png");
