@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/blocking_calls.h"
+
 namespace tunlin {
 
 // How a file is opened. The three plain accesses create the file empty when
@@ -26,19 +28,15 @@ enum class OpenAccess {
 
 // A host error is an errno value; 0 means success. EINTR means that the call
 // gave up because the program is asked to end.
-using HostError = int;
+using HostError = files::Error;
 
 struct OpenResult {
   int handle = -1;
   HostError error = 0;
 };
 
-// Bytes moved by a read or a write. Fewer bytes than asked with error 0 is the
-// end of the file (read) or a write the host cut short.
-struct TransferResult {
-  std::size_t bytes = 0;
-  HostError error = 0;
-};
+// Bytes moved by a read or a write, as the file calls report them.
+using TransferResult = files::Transferred;
 
 struct DirectoryResult {
   std::string path;

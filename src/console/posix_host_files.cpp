@@ -50,7 +50,7 @@ OpenResult PosixHostFiles::open(const std::string& path, OpenAccess access) {
 
 TransferResult PosixHostFiles::readAt(int handle, std::int64_t offset, std::span<char> into) {
   const files::Transferred read = files::readAtGivingUp(handle, offset, into, giveUp_);
-  return TransferResult{read.bytes, read.error};
+  return read;
 }
 
 TransferResult PosixHostFiles::write(int handle, std::string_view bytes) {
@@ -58,7 +58,7 @@ TransferResult PosixHostFiles::write(int handle, std::string_view bytes) {
   const files::Transferred written = replacement != replacements_.end()
                                          ? replacement->second.write(bytes)
                                          : files::writeGivingUp(handle, bytes, giveUp_);
-  return TransferResult{written.bytes, written.error};
+  return written;
 }
 
 HostError PosixHostFiles::close(int handle) {

@@ -60,43 +60,6 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tunlin-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchDirectory::read(std::string_view name) const {
-  std::ifstream file(path_ / name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void ScratchDirectory::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool ScratchDirectory::exists(std::string_view name) const {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path_ / name, ignored));
-}
-
-std::vector<std::string> ScratchDirectory::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string unprivilegedRunsImpossible() {
   if (::geteuid() != 0) return "not root: cannot run as another user";
   if (::access(kSetpriv, X_OK) != 0) return "no setpriv";

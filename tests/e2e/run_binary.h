@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace tunlin::e2e {
 
 struct RunOutput {
@@ -19,23 +21,7 @@ struct RunOutput {
   int signal = 0;       // the signal that ended it, if one did
 };
 
-// A fresh directory for one run, removed afterwards.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string read(std::string_view name) const;
-  void write(std::string_view name, std::string_view bytes) const;
-  bool exists(std::string_view name) const;
-  // The names in the directory, hidden ones too, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::filesystem::path path_;
-};
+using testing::ScratchDirectory;
 
 // Variables set for the program (a null value unsets one).
 using Environment = std::vector<std::pair<std::string, const char*>>;

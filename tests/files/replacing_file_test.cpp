@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace tunlin::files {
 namespace {

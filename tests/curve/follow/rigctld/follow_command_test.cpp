@@ -6,13 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "curve/follow/rigctld/rigctld_process.h"
+#include "support/scratch_directory.h"
 
 namespace tunlin::curve::testing {
 namespace {
@@ -39,22 +37,16 @@ struct PipeEnds {
 class LinearCurveFile {
  public:
   LinearCurveFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "follow-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    directory_ = pattern;
-    std::ofstream(path(), std::ios::binary) << "Version 1.07g 1\r\n"
-                                               " 0             3000 \r\n"
-                                               " 7000          0 \r\n"
-                                               " 7300          3000 \r\n";
+    directory_.write("80loop1.txt",
+                     "Version 1.07g 1\r\n"
+                     " 0             3000 \r\n"
+                     " 7000          0 \r\n"
+                     " 7300          3000 \r\n");
   }
-  ~LinearCurveFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  std::string path() const { return (directory_ / "80loop1.txt").string(); }
+  std::string path() const { return directory_.pathOf("80loop1.txt"); }
 
  private:
-  std::filesystem::path directory_;
+  tunlin::testing::ScratchDirectory directory_;
 };
 
 // The command with its step lines and its messages on pipes of their own.

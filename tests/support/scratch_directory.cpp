@@ -1,4 +1,4 @@
-#include "files/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 namespace tunlin::testing {
 
 ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tunlin-files-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "tunlin-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -21,15 +21,24 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void ScratchDirectory::write(std::string_view name, std::string_view bytes, mode_t mode) const {
+void ScratchDirectory::write(std::string_view name, std::string_view bytes,
+                             std::optional<mode_t> mode) const {
   const std::string path = pathOf(name);
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (mode) ::unlink(path.c_str());
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode ? O_EXCL : O_TRUNC);
+  const bool existed = !mode && ::access(path.c_str(), F_OK) == 0;
+  const int fd = ::open(path.c_str(), flags, mode.value_or(0644));
   if (fd < 0) throw std::runtime_error("cannot create " + path);
   const bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ::fchmod(fd, mode);
+  // The mode of a new file, whatever the umask.
+  if (!existed) ::fchmod(fd, mode.value_or(0644));
   ::close(fd);
   if (!whole) throw std::runtime_error("cannot write " + path);
+}
+
+bool ScratchDirectory::exists(std::string_view name) const {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path_ / name, ignored));
 }
 
 std::string ScratchDirectory::read(std::string_view name) const {

@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tunlin::testing {
 
-// A fresh directory on the real file system, removed afterwards.
+// A fresh directory on the real file system, removed afterwards: for the
+// tests of the file calls and for the runs of the built programs.
 class ScratchDirectory {
  public:
   ScratchDirectory();
@@ -19,8 +21,14 @@ class ScratchDirectory {
 
   const std::filesystem::path& path() const { return path_; }
   std::string pathOf(std::string_view name) const { return (path_ / name).string(); }
-  void write(std::string_view name, std::string_view bytes, mode_t mode = 0644) const;
+  // A file of that name with these bytes. Given a mode, the file is made
+  // anew with it; else an existing file is written over in place (its mode,
+  // its links stay) and a new one gets 0644.
+  void write(std::string_view name, std::string_view bytes,
+             std::optional<mode_t> mode = std::nullopt) const;
   std::string read(std::string_view name) const;
+  // Whether the name exists, also as a dangling symbolic link.
+  bool exists(std::string_view name) const;
   // The names in the directory (hidden ones too), sorted.
   std::vector<std::string> entries(std::string_view subdirectory = {}) const;
   struct stat status(std::string_view name) const;
