@@ -1,0 +1,67 @@
+// Arbitrary bytes as the arguments of tunlin-curve, split at NUL bytes as
+// the kernel splits them. Only a UsageError may come out, and an accepted
+// line must keep the promises the commands rely on.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "curve/command_line.h"
+
+namespace {
+
+using namespace tunlin::curve;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void checkAccepted(const CommandLine& line) {
+  switch (line.command) {
+    case Command::fit:
+    case Command::compare:
+      require(line.operands.size() == 1);
+      break;
+    case Command::step:
+    case Command::freq:
+      require(!line.operands.empty() && line.operands.size() <= 2);
+      require(!(line.operands.size() == 2 && line.points));
+      break;
+    case Command::plot:
+      require(line.operands.size() <= 1 && line.output.has_value());
+      break;
+    case Command::follow:
+      require(line.operands.size() <= 1);
+      for (const std::string& setting : line.configuration) {
+        require(setting.find('=') != std::string::npos && setting.front() != '=');
+      }
+      break;
+    case Command::help:
+    case Command::version:
+      break;
+  }
+  if (line.jump) require(*line.jump >= 1);
+  if (line.cmaxPF) require(*line.cmaxPF > 0);
+  if (line.intervalMilliseconds) require(*line.intervalMilliseconds >= 1);
+  if (line.minimumChangeKHz) require(*line.minimumChangeKHz >= 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> arguments;
+  std::size_t start = 0;
+  while (start <= bytes.size() && !bytes.empty()) {
+    const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+    arguments.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  try {
+    checkAccepted(parseCommandLine(arguments));
+  } catch (const UsageError&) {
+  }
+  return 0;
+}
