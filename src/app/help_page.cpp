@@ -1,13 +1,15 @@
 #include "app/help_page.h"
 
+#include "console/control_bytes.h"
+#include "console/text_screen.h"
+
 namespace tunlin {
 namespace {
 
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr int kColumns = 80;
-constexpr int kTabWidth = 8;
+using control_byte::kCarriageReturn;
+using control_byte::kLineFeed;
+using control_byte::kTab;
+constexpr int kColumns = TextScreen::kColumns;
 
 }  // namespace
 

@@ -5,12 +5,13 @@
 #include "app/call_sites.h"
 #include "app/help_page.h"
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/pc_attribute.h"
 
 namespace tunlin {
 namespace {
 
-constexpr char kCarriageReturn = '\r';
+using control_byte::kCarriageReturn;
 constexpr std::string_view kStatusLine = "Push a button for further, Z for exit or Q for quit.";
 
 enum class PageAnswer { goOn, leave };

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "console/control_bytes.h"
+
 namespace tunlin {
 namespace {
 
-constexpr std::size_t kTabWidth = 8;
+constexpr auto kTabStop = static_cast<std::size_t>(kTabWidth);
 constexpr std::size_t kMaxLength = kMaxEntryLength;
 constexpr std::size_t kTypeAheadGroup = kTypeAheadLimit;
 
@@ -43,7 +45,7 @@ bool LineEditor::putCharacters(std::string_view characters) {
 }
 
 bool LineEditor::putTab() {
-  return putCharacters(std::string(kTabWidth - cursor_ % kTabWidth, ' '));
+  return putCharacters(std::string(kTabStop - cursor_ % kTabStop, ' '));
 }
 
 bool LineEditor::moveRight() {

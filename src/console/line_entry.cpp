@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/line_editing.h"
 
 namespace tunlin {
 namespace {
 
 constexpr std::string_view kCorrectIt = "Korrigieren Sie die Eingabe";
-constexpr std::uint8_t kLineEnd = 13;
+constexpr std::uint8_t kLineEnd = control_byte::kCarriageReturn;
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/control_bytes.h"
+
 namespace tunlin {
 
 void ScreenOutput::putChar(std::uint8_t byte) {
@@ -12,16 +14,16 @@ void ScreenOutput::putChar(std::uint8_t byte) {
   switch (byte) {
     case 0:
       return;
-    case 10:
-    case 13:
+    case control_byte::kLineFeed:
+    case control_byte::kCarriageReturn:
       platform_.writeStandardOutput("\r\n");
       redirectedColumn_ = 1;
       return;
-    case 9:
-      redirectedColumn_ = ((redirectedColumn_ - 1) / 8 + 1) * 8 + 1;
+    case control_byte::kTab:
+      redirectedColumn_ = ((redirectedColumn_ - 1) / kTabWidth + 1) * kTabWidth + 1;
       break;
-    case 11:
-    case 12:
+    case control_byte::kHome:
+    case control_byte::kFormFeed:
       redirectedColumn_ = 1;
       break;
     default:

@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
+#include "console/control_bytes.h"
 #include "faults/run_end.h"
 
 namespace tunlin {
 namespace {
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHomeByte = 11;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
-constexpr std::uint8_t kCursorUp = 30;
-constexpr std::uint8_t kCursorDown = 31;
-constexpr int kTabWidth = 8;
+using namespace control_byte;
 constexpr int kKeyLineSlotWidth = 8;
 
 }  // namespace
@@ -114,7 +105,7 @@ void TextScreen::putChar(std::uint8_t byte) {
     case kLineFeed:
       lineEnd();
       return;
-    case kHomeByte:
+    case kHome:
       row_ = kWindowTop;
       column_ = 1;
       break;

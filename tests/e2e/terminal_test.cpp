@@ -377,24 +377,6 @@ TEST_F(TerminalRun, TooSmallWindowShowsItsSizeUntilItIsLargeEnough) {
   run.tmux("kill-session -t run");
 }
 
-TEST_F(TerminalRun, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
-  struct Case {
-    const char* name;
-    int signal;
-  };
-  for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}}) {
-    SCOPED_TRACE(c.name);
-    const ScratchDirectory each;
-    TmuxRun run(each);
-    ASSERT_TRUE(run.reachSummary()) << run.pane();
-    ::kill(run.pid(), c.signal);
-    ASSERT_TRUE(run.over()) << run.pane();
-    EXPECT_EQ(run.status(), std::to_string(128 + c.signal) + "\n") << "ended by the signal";
-    EXPECT_TRUE(run.settingsRestored());
-    EXPECT_TRUE(run.cursorVisible());
-  }
-}
-
 TEST_F(TerminalRun, StoppedFromOutsideItHandsTheTerminalBackAndRedrawsOnContinue) {
   TmuxRun run(directory);
   ASSERT_TRUE(run.reachSummary()) << run.pane();
@@ -430,19 +412,20 @@ TEST_F(TerminalRun, AFatalSignalGetsTheEmergencyRestoreAndEndsByTheSignal) {
 }
 
 // Every signal whose default action ends a process, sent at the summary's
-// wait: those without a core end the run as SIGTERM does, those with one get
-// the emergency restore; either way the process ends by the signal.
+// wait: SIGTERM and SIGHUP, and those without a core that end the run as
+// they do; those with a core get the emergency restore; either way the
+// process ends by the signal.
 TEST_F(TerminalRun, EverySignalThatEndsTheProcessHandsTheTerminalBack) {
   struct Case {
     const char* name;
     int signal;
   };
   const std::vector<Case> cases = {
-      {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
-      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGPWR", SIGPWR},
-      {"SIGIO", SIGIO},         {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
-      {"SIGRTMAX", SIGRTMAX},   {"SIGXCPU", SIGXCPU},     {"SIGTRAP", SIGTRAP},
-      {"SIGSYS", SIGSYS},
+      {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},     {"SIGUSR1", SIGUSR1},
+      {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},     {"SIGPWR", SIGPWR},     {"SIGIO", SIGIO},
+      {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+      {"SIGXCPU", SIGXCPU},     {"SIGTRAP", SIGTRAP},   {"SIGSYS", SIGSYS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

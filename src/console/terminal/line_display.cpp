@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "console/control_bytes.h"
 #include "console/terminal/escape_sequences.h"
 
 namespace tunlin {
 namespace {
 
 constexpr char kBell = '\x07';
-constexpr int kTabWidth = 8;
 
 }  // namespace
 
