@@ -20,18 +20,6 @@ using namespace std::chrono_literals;
 const std::string kDummyOutside =
     "tunlin-curve: 145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
 
-// Both ends of a pipe.
-struct PipeEnds {
-  PipeEnds() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    readEnd = ends[0];
-    writeEnd = ends[1];
-  }
-  int readEnd;
-  int writeEnd;
-};
-
 // A curve file as tunlin writes it, 7000 to 7300 kHz over the steps 0 to
 // 3000, so that a step names its frequency (step 1005 is 7100.5 kHz).
 class LinearCurveFile {
@@ -54,21 +42,16 @@ struct Driver {
   explicit Driver(const Rigctld& rigctld)
       : pid(spawn({TUNLIN_CURVE_BINARY, "follow", "--rig-file", rigctld.address(), curve.path()},
                   stepPipe.writeEnd, messagePipe.writeEnd)) {
-    ::close(stepPipe.writeEnd);
-    ::close(messagePipe.writeEnd);
+    stepPipe.closeWriteEnd();
+    messagePipe.closeWriteEnd();
   }
   ~Driver() {
     if (!waitFor(pid, 0ms)) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
-    closeSteps();
-    ::close(messagePipe.readEnd);
   }
-  void closeSteps() {
-    if (stepPipe.readEnd >= 0) ::close(stepPipe.readEnd);
-    stepPipe.readEnd = -1;
-  }
+  void closeSteps() { stepPipe.closeReadEnd(); }
 
   LinearCurveFile curve;
   PipeEnds stepPipe;

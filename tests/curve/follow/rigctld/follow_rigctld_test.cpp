@@ -26,21 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kDummyOutside = "145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
 
-struct PipeEnds {
-  PipeEnds() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    readEnd = ends[0];
-    writeEnd = ends[1];
-  }
-  ~PipeEnds() {
-    ::close(readEnd);
-    ::close(writeEnd);
-  }
-  int readEnd;
-  int writeEnd;
-};
-
 // `tunlin-curve follow` on a thread: stop signals, the rig, the loop and the
 // runner, as the command puts them together.
 class Follower {

@@ -116,6 +116,28 @@ bool listening(int port) {
 
 }  // namespace
 
+PipeEnds::PipeEnds() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  readEnd = ends[0];
+  writeEnd = ends[1];
+}
+
+PipeEnds::~PipeEnds() {
+  closeReadEnd();
+  closeWriteEnd();
+}
+
+void PipeEnds::closeReadEnd() {
+  if (readEnd >= 0) ::close(readEnd);
+  readEnd = -1;
+}
+
+void PipeEnds::closeWriteEnd() {
+  if (writeEnd >= 0) ::close(writeEnd);
+  writeEnd = -1;
+}
+
 int freePort() {
   const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = loopback(0);

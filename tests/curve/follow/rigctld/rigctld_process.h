@@ -15,6 +15,18 @@ pid_t spawn(const std::vector<std::string>& argv, int standardOutput = -1, int s
 // The wait status of `child` within `limit`, or nothing while it lives on.
 std::optional<int> waitFor(pid_t child, std::chrono::milliseconds limit);
 
+// Both ends of a pipe, closed when it goes unless closed before.
+struct PipeEnds {
+  PipeEnds();
+  ~PipeEnds();
+  PipeEnds(const PipeEnds&) = delete;
+  PipeEnds& operator=(const PipeEnds&) = delete;
+  void closeReadEnd();
+  void closeWriteEnd();
+  int readEnd = -1;
+  int writeEnd = -1;
+};
+
 // A loopback port that nobody listened on a moment ago.
 int freePort();
 // Whether this process has a TCP connection to `port` on the loopback.
