@@ -163,6 +163,26 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
   }
 }
 
+TEST(CurveCommands, TheCurveFileIsReplacedWholeOrNotAtAll) {
+  ScratchDirectory directory;
+  const std::string old = "Version 1.07g 1\r\n 0             1 \r\n 7000          0 \r\n";
+  directory.write(kCurveFileName, old);
+  const RunOutput failed = runCurve(directory, {"fit", "-"}, "0,7000\n1,x\n");
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(directory.read(kCurveFileName), old) << "an error leaves the old file";
+
+  const RunOutput full = runCurve(directory, {"fit", "-", "-o", "/dev/full"}, twoBandEdges());
+  EXPECT_EQ(full.exitStatus, 1);
+  EXPECT_EQ(full.standardError, "tunlin-curve: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(full.standardOutput, "") << "no report of a file that was not written";
+
+  const RunOutput fitted = runCurve(directory, {"fit", "-", "--jump", "100"}, twoBandEdges());
+  ASSERT_EQ(fitted.exitStatus, 0) << fitted.standardError;
+  EXPECT_TRUE(directory.read(kCurveFileName).starts_with("Version 1.07g 1\r\n 0             545 "));
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)})
+      << "no temporary left";
+}
+
 TEST(CurveCommands, HelpAndVersion) {
   ScratchDirectory directory;
   const RunOutput version = runCurve(directory, {"--version"});
