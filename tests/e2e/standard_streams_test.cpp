@@ -2,8 +2,11 @@
 // cannot start for want of descriptors.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +92,25 @@ TEST(StandardStreams, AnOutputThatFailsAtTheEndLeavesTheCurveFileWritten) {
   EXPECT_EQ(run.exitStatus, 61);
   EXPECT_EQ(run.standardError, reportAt(kDiskFull, "1000:0020"));
   EXPECT_EQ(directory.read(kCurveFileName), whole.read(kCurveFileName));
+}
+
+// The report on a standard error that is a terminal: in the terminal's
+// character set, with the terminal's own line ends.
+TEST(StandardStreams, AReportOnATerminalsStandardErrorShowsItsUmlauts) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const ScratchDirectory directory;
+  const std::string command = "cd '" + directory.path().string() +
+                              "' && LC_ALL=C.UTF-8 script -qec \"printf yy | '" TUNLIN_BINARY
+                              "' >&-\" /dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string shown;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    shown.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 57);
+  EXPECT_EQ(shown, "\r\nGer\xC3\xA4te-E/A-Fehler in Modul TUNLIN   an Adresse 1100:0020\r\n");
 }
 
 TEST(StandardStreams, TooFewDescriptorsForTheSignalWatchAreFault67) {

@@ -97,7 +97,19 @@ void TerminalPlatform::flushStandardOutput() {
 }
 
 void TerminalPlatform::writeStandardError(std::string_view bytes) {
-  writeUnlessEnding(STDERR_FILENO, bytes);
+  if (::isatty(STDERR_FILENO) != 1) {
+    writeUnlessEnding(STDERR_FILENO, bytes);
+    return;
+  }
+  // A terminal shows the report's umlauts in its own character set, and
+  // adds the carriage return of a line end itself.
+  std::string shown;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto glyph = static_cast<std::uint8_t>(bytes[i]);
+    if (glyph == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    shown += glyph < 0x20 ? std::string(1, bytes[i]) : characterSet_.glyphBytes(glyph);
+  }
+  writeUnlessEnding(STDERR_FILENO, shown);
 }
 
 void TerminalPlatform::writeToDisplay(const std::string& bytes) {
