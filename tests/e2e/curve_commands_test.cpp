@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -199,13 +198,12 @@ TEST(CurveCommands, HelpAndVersion) {
 std::vector<double> attributeValues(const std::string& svg, const std::string& element,
                                     const std::string& cssClass, const std::string& attribute) {
   std::vector<double> values;
-  const std::regex tag("<" + element + "[^>]*class=\"" + cssClass + "\"[^>]*>");
-  const std::regex value(attribute + "=\"([-0-9.e]+)\"");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tag); it != std::sregex_iterator();
-       ++it) {
-    std::smatch found;
-    const std::string text = it->str();
-    if (std::regex_search(text, found, value)) values.push_back(std::stod(found[1]));
+  const std::string start = "<" + element + " class=\"" + cssClass + "\"";
+  const std::string name = " " + attribute + "=\"";
+  for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    const std::size_t value = tag.find(name);
+    if (value != std::string::npos) values.push_back(std::stod(tag.substr(value + name.size())));
   }
   return values;
 }
