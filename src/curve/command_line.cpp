@@ -87,19 +87,6 @@ Number wholeNumber(std::string_view name, std::string_view text, Number lowest, 
   return static_cast<Number>(value);
 }
 
-// A positive (or, with zeroAllowed, non-negative) finite decimal number.
-double decimalNumber(std::string_view name, std::string_view text, bool zeroAllowed) {
-  double value = 0.0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  const bool inRange = std::isfinite(value) && (zeroAllowed ? value >= 0.0 : value > 0.0);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
-    throw UsageError(std::string(name) + " wants a " + (zeroAllowed ? "non-negative" : "positive") +
-                     " number, not " + quoted(text));
-  }
-  return value;
-}
-
 bool takes(const OptionName& option, Command command) {
   return std::find(option.commands.begin(), option.commands.end(), command) !=
          option.commands.end();
@@ -121,7 +108,7 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       line.unit = std::string(value);
       break;
     case Option::cmax:
-      line.cmaxPF = decimalNumber(name, value, false);
+      line.cmaxPF = decimalArgument(name, value, NumberRange::positive);
       break;
     case Option::jump:
       line.jump = wholeNumber<std::int32_t>(name, value, 1, 9'999'999 * 2);
@@ -151,7 +138,7 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       line.intervalMilliseconds = wholeNumber<int>(name, value, 1, 3'600'000);
       break;
     case Option::minChange:
-      line.minimumChangeKHz = decimalNumber(name, value, true);
+      line.minimumChangeKHz = decimalArgument(name, value, NumberRange::nonNegative);
       break;
   }
 }
@@ -183,6 +170,21 @@ bool isOperand(std::string_view argument, const CommandLine& line) {
 }
 
 }  // namespace
+
+double decimalArgument(std::string_view what, std::string_view text, NumberRange range) {
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  const bool inRange = std::isfinite(value) && (range != NumberRange::positive || value > 0.0) &&
+                       (range != NumberRange::nonNegative || value >= 0.0);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
+    const char* kind = range == NumberRange::positive      ? "a positive number"
+                       : range == NumberRange::nonNegative ? "a non-negative number"
+                                                           : "a number";
+    throw UsageError(std::string(what) + " wants " + kind + ", not " + quoted(text));
+  }
+  return value;
+}
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;

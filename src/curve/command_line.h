@@ -44,6 +44,13 @@ struct CommandLine {
   std::optional<double> minimumChangeKHz;   // --min-change
 };
 
+// Which numbers a decimal argument may be.
+enum class NumberRange { any, positive, nonNegative };
+
+// A decimal argument (digits with at most one point, no exponent), finite and
+// within the range; a UsageError that names `what` otherwise.
+double decimalArgument(std::string_view what, std::string_view text, NumberRange range);
+
 // Reads the arguments after the program's name. Options may come before or
 // after the operands, as "--name VALUE" or "--name=VALUE"; "--" ends the
 // options; "-" is an operand (standard input or output). --help and --version

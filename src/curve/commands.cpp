@@ -1,8 +1,6 @@
 #include "curve/commands.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -21,19 +19,6 @@
 
 namespace tunlin::curve {
 namespace {
-
-// A number operand: finite, and positive where a frequency is meant.
-double numberOperand(std::string_view text, std::string_view what, bool positive) {
-  double value = 0.0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value) || (positive && value <= 0.0)) {
-    throw UsageError(std::string(what) + " wants " + (positive ? "a positive number" : "a number") +
-                     ", not '" + std::string(text) + "'");
-  }
-  return value;
-}
 
 void printLine(const std::string& text) {
   writeStream(stdout, text + "\n", "standard output");
@@ -64,14 +49,14 @@ int compare(const CommandLine& line) {
 }
 
 int step(const CommandLine& line) {
-  const double kHz = numberOperand(line.operands[0], "step", true);
+  const double kHz = decimalArgument("step", line.operands[0], NumberRange::positive);
   const CurveSource curve = curveOf(line, 1);
   printLine(std::to_string(nearestWholeStep(curve.stepFor(kHz))));
   return 0;
 }
 
 int freq(const CommandLine& line) {
-  const double stepValue = numberOperand(line.operands[0], "freq", false);
+  const double stepValue = decimalArgument("freq", line.operands[0], NumberRange::any);
   const CurveSource curve = curveOf(line, 1);
   std::array<char, 64> text{};
   std::snprintf(text.data(), text.size(), "%.3f", curve.frequencyAt(stepValue));

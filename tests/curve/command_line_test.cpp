@@ -102,5 +102,33 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
   }
 }
 
+TEST(CommandLine, DecimalArgumentsAreFiniteNumbersInTheirRange) {
+  EXPECT_EQ(decimalArgument("step", "7074.5", NumberRange::positive), 7074.5);
+  EXPECT_EQ(decimalArgument("freq", "-500", NumberRange::any), -500.0);
+  EXPECT_EQ(decimalArgument("--min-change", "0", NumberRange::nonNegative), 0.0);
+  struct Case {
+    std::string_view text;
+    NumberRange range;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0", NumberRange::positive, "x wants a positive number, not '0'"},
+      {"-0.1", NumberRange::nonNegative, "x wants a non-negative number, not '-0.1'"},
+      {"7e3", NumberRange::any, "x wants a number, not '7e3'"},
+      {"7074,5", NumberRange::any, "x wants a number, not '7074,5'"},
+      {"", NumberRange::any, "x wants a number, not ''"},
+      {"nan", NumberRange::any, "x wants a number, not 'nan'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      decimalArgument("x", c.text, c.range);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tunlin::curve

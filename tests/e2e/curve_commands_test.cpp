@@ -133,6 +133,11 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
        "tunlin-curve: standard input: 9000 kHz lies outside the curve, which runs from 3304 "
        "to 6083 kHz\n"},
       {"a jump too small", {"fit", "-", "--jump", "0"}, "", 2, "tunlin-curve: --jump wants "},
+      {"a frequency that is no number",
+       {"step", "7,1", "--points", "-"},
+       twoBandEdges(),
+       2,
+       "tunlin-curve: step wants a positive number, not '7,1'\n"},
       {"unknown option",
        {"fit", "-", "--colour"},
        "",
@@ -180,6 +185,26 @@ TEST(CurveCommands, TheCurveFileIsReplacedWholeOrNotAtAll) {
   EXPECT_TRUE(directory.read(kCurveFileName).starts_with("Version 1.07g 1\r\n 0             545 "));
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)})
       << "no temporary left";
+}
+
+TEST(CurveCommands, FollowListsTheRadiosAndWantsADeviceForADirectOne) {
+  ScratchDirectory directory;
+  const RunOutput list = runCurve(directory, {"follow", "--list-rigs"});
+  EXPECT_EQ(list.exitStatus, 0) << list.standardError;
+  EXPECT_NE(list.standardOutput.find("     2  Hamlib"), std::string::npos) << list.standardOutput;
+  EXPECT_NE(list.standardOutput.find("NET rigctl\n"), std::string::npos);
+
+  ASSERT_EQ(runTunlin("yk", directory).exitStatus, 0);
+  const RunOutput direct = runCurve(directory, {"follow", "--rig-model", "3073"});
+  EXPECT_EQ(direct.exitStatus, 2);
+  EXPECT_TRUE(direct.standardError.starts_with(
+      "tunlin-curve: --rig-model 3073 talks to the radio directly and wants --rig-file"))
+      << direct.standardError;
+  const RunOutput unknown =
+      runCurve(directory, {"follow", "--rig-model", "999999", "--rig-file", "/dev/null"});
+  EXPECT_EQ(unknown.exitStatus, 1);
+  EXPECT_EQ(unknown.standardError, "tunlin-curve: Hamlib has no rig model 999999\n");
+  EXPECT_EQ(unknown.standardOutput, "");
 }
 
 TEST(CurveCommands, HelpAndVersion) {
