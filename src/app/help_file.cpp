@@ -1,6 +1,6 @@
 #include "app/help_file.h"
 
-#include "console/file_table.h"
+#include "console/file_table/file_table.h"
 
 namespace tunlin {
 

@@ -1,7 +1,7 @@
 #include "app/help_page.h"
 
-#include "console/control_bytes.h"
-#include "console/text_screen.h"
+#include "console/screen/control_bytes.h"
+#include "console/screen/text_screen.h"
 
 namespace tunlin {
 namespace {

@@ -5,8 +5,8 @@
 #include "app/call_sites.h"
 #include "app/help_page.h"
 #include "console/console.h"
-#include "console/control_bytes.h"
-#include "console/pc_attribute.h"
+#include "console/screen/control_bytes.h"
+#include "console/screen/pc_attribute.h"
 
 namespace tunlin {
 namespace {

@@ -6,8 +6,9 @@
 #include "app/process_start.h"
 #include "app/run_sequence.h"
 #include "console/console.h"
-#include "console/posix_host_files.h"
+#include "console/file_table/posix_host_files.h"
 #include "console/terminal/terminal_platform.h"
+#include "files/standard_streams.h"
 
 int main(int argc, char** argv) {
   // First of all, so that nothing opened later becomes a standard stream.

@@ -6,7 +6,7 @@
 #include "app/help_viewer.h"
 #include "app/title_lines.h"
 #include "console/console.h"
-#include "console/line_entry.h"
+#include "console/entry/number_entry.h"
 #include "numbers/value_text.h"
 
 namespace tunlin {

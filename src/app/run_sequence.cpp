@@ -2,7 +2,7 @@
 
 #include "app/calculation_stage.h"
 #include "app/call_sites.h"
-#include "app/curve_file.h"
+#include "app/curve_file_stage.h"
 #include "app/parameter_dialog.h"
 #include "app/summary_screen.h"
 #include "app/table_listing.h"

@@ -3,9 +3,9 @@
 #include "app/call_sites.h"
 #include "app/title_lines.h"
 #include "console/console.h"
-#include "console/pc_attribute.h"
+#include "console/screen/pc_attribute.h"
 #include "numbers/checked_arithmetic.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin {
 double inductanceMicrohenry(const TuningParameters& p) {

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_table.h"
+#include "console/file_table/file_table.h"
 #include "console/key_text.h"
 #include "console/platform.h"
-#include "console/screen_output.h"
-#include "console/text_screen.h"
+#include "console/screen/screen_output.h"
+#include "console/screen/text_screen.h"
 #include "faults/run_end.h"
 #include "numbers/print_items.h"
 

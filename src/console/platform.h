@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/key_text.h"
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 
 namespace tunlin {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "curve/command_line.h"
-#include "curve/commands.h"
-#include "curve/curve_error.h"
+#include "curve/command/command_line.h"
+#include "curve/command/commands.h"
 #include "curve/follow/follow_command.h"
+#include "curve/model/curve_error.h"
 
 int main(int argc, char** argv) {
   namespace curve = tunlin::curve;
@@ -17,8 +17,25 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   try {
     const curve::CommandLine line = curve::parseCommandLine(arguments);
-    if (line.command == curve::Command::follow) return curve::runFollowCommand(line);
-    return curve::runCommand(line);
+    switch (line.command) {
+      case curve::Command::help:
+        return curve::runHelp();
+      case curve::Command::version:
+        return curve::runVersion();
+      case curve::Command::fit:
+        return curve::runFit(line);
+      case curve::Command::compare:
+        return curve::runCompare(line);
+      case curve::Command::step:
+        return curve::runStep(line);
+      case curve::Command::freq:
+        return curve::runFreq(line);
+      case curve::Command::plot:
+        return curve::runPlot(line);
+      case curve::Command::follow:
+        return curve::runFollowCommand(line);
+    }
+    return 1;
   } catch (const curve::UsageError& error) {
     std::fprintf(stderr, "tunlin-curve: %s\nTry 'tunlin-curve --help' for more information.\n",
                  error.what());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_table.h"
+#include "console/file_table/file_table.h"
 #include "support/console_fixture.h"
 #include "support/fake_host_files.h"
 

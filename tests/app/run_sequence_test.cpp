@@ -9,7 +9,7 @@
 #include "app/call_sites.h"
 #include "support/console_fixture.h"
 #include "support/program_texts.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin {
 namespace {

@@ -1,4 +1,4 @@
-#include "curve_test_data.h"
+#include "curve/curve_test_data.h"
 
 #include <cmath>
 #include <fstream>

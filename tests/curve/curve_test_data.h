@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "curve/curve_point.h"
-#include "curve/points_file.h"
+#include "curve/model/curve_point.h"
+#include "curve/model/points_file.h"
 
 namespace tunlin::curve::testing {
 

@@ -31,7 +31,7 @@ TEST(StartedWithArguments, HelpAndVersionOnStandardOutputUsageErrorsOnStandardEr
     RunOptions options;
     options.arguments = row.arguments;
     // Keys waiting on standard input are not taken: no run starts.
-    const RunOutput run = runTunlin("yk", directory, options);
+    const RunOutput run = runProgram("yk", directory, options);
     EXPECT_EQ(run.exitStatus, row.exitStatus);
     EXPECT_TRUE(run.standardOutput.starts_with(row.outputStart)) << run.standardOutput;
     EXPECT_TRUE(run.standardError.starts_with(row.errorStart)) << run.standardError;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -22,7 +22,7 @@ RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> a
   RunOptions options;
   options.program = TUNLIN_CURVE_BINARY;
   options.arguments = std::move(arguments);
-  return runTunlin(input, directory, options);
+  return runProgram(input, directory, options);
 }
 
 std::string dataFile(const std::string& name) {
@@ -66,7 +66,7 @@ TEST(CurveCommands, FitToStandardOutputSendsTheReportToStandardError) {
 
 TEST(CurveCommands, LcOfTwoBandEdgesIsTheFileTunlinWrites) {
   ScratchDirectory tunlinRun;
-  ASSERT_EQ(runTunlin("yk", tunlinRun).exitStatus, 0);
+  ASSERT_EQ(runProgram("yk", tunlinRun).exitStatus, 0);
   ScratchDirectory directory;
   directory.write("edges.csv", twoBandEdges());
   const RunOutput run =
@@ -77,7 +77,7 @@ TEST(CurveCommands, LcOfTwoBandEdgesIsTheFileTunlinWrites) {
 
 TEST(CurveCommands, StepAndFreqLookUpTheCurveFile) {
   ScratchDirectory directory;
-  ASSERT_EQ(runTunlin("yk", directory).exitStatus, 0);
+  ASSERT_EQ(runProgram("yk", directory).exitStatus, 0);
   struct Case {
     std::vector<std::string> arguments;
     std::string output;
@@ -194,7 +194,7 @@ TEST(CurveCommands, FollowListsTheRadiosAndWantsADeviceForADirectOne) {
   EXPECT_NE(list.standardOutput.find("     2  Hamlib"), std::string::npos) << list.standardOutput;
   EXPECT_NE(list.standardOutput.find("NET rigctl\n"), std::string::npos);
 
-  ASSERT_EQ(runTunlin("yk", directory).exitStatus, 0);
+  ASSERT_EQ(runProgram("yk", directory).exitStatus, 0);
   const RunOutput direct = runCurve(directory, {"follow", "--rig-model", "3073"});
   EXPECT_EQ(direct.exitStatus, 2);
   EXPECT_TRUE(direct.standardError.starts_with(

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -45,7 +45,7 @@ std::string defaultCurveFile() {
 
 TEST(CurveFile, DefaultRunWritesTheFourteenLinesByteForByte) {
   const ScratchDirectory directory;
-  const RunOutput run = runTunlin(kDefaultRun, directory);
+  const RunOutput run = runProgram(kDefaultRun, directory);
   EXPECT_EQ(run.exitStatus, 0);
   const std::string file = directory.read(kCurveFileName);
   EXPECT_EQ(file, defaultCurveFile());
@@ -60,7 +60,7 @@ TEST(CurveFile, DefaultRunWritesTheFourteenLinesByteForByte) {
 TEST(CurveFile, RewritingALongerFileLeavesExactlyTheNewContent) {
   const ScratchDirectory directory;
   directory.write(kCurveFileName, std::string(5000, 'o'));
-  const RunOutput run = runTunlin(kDefaultRun, directory);
+  const RunOutput run = runProgram(kDefaultRun, directory);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(directory.read(kCurveFileName), defaultCurveFile());
 }
@@ -69,7 +69,7 @@ TEST(CurveFile, FullDeviceUnderTheNameIsDiskFullAtTheClose) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const ScratchDirectory directory;
   std::filesystem::create_symlink("/dev/full", directory.path() / kCurveFileName);
-  const RunOutput run = runTunlin(kDefaultRun, directory);
+  const RunOutput run = runProgram(kDefaultRun, directory);
   EXPECT_TRUE(run.standardOutput.ends_with(
       "\r\nDiskette/Festplatte voll in Modul TUNLIN   an Adresse 1500:0040\r\n"))
       << run.standardOutput;
@@ -80,7 +80,7 @@ TEST(CurveFile, FullDeviceUnderTheNameIsDiskFullAtTheClose) {
 TEST(CurveFile, DirectoryUnderTheNameIsAnAccessFaultAtTheOpen) {
   const ScratchDirectory directory;
   std::filesystem::create_directory(directory.path() / kCurveFileName);
-  const RunOutput run = runTunlin(kDefaultRun, directory);
+  const RunOutput run = runProgram(kDefaultRun, directory);
   EXPECT_TRUE(run.standardOutput.ends_with(
       "\r\nPfad-/Datei-Zugriffsfehler in Modul TUNLIN   an Adresse 1500:0010\r\n"))
       << run.standardOutput;
@@ -94,7 +94,7 @@ constexpr std::string_view kLongRun = "n0\r3500\r13990\r3800\r100\r10\ryy";
 
 std::string curveOf(std::string_view input) {
   const ScratchDirectory directory;
-  const RunOutput run = runTunlin(input, directory);
+  const RunOutput run = runProgram(input, directory);
   EXPECT_EQ(run.exitStatus, 0);
   return directory.read(kCurveFileName);
 }
@@ -109,7 +109,7 @@ TEST(CurveFile, AFileTooLargeLeavesTheOldCurveByteForByte) {
   directory.write(kCurveFileName, old);
   RunOptions options;
   options.limits = {{RLIMIT_FSIZE, 8192}};
-  const RunOutput run = runTunlin(kLongRun, directory, options);
+  const RunOutput run = runProgram(kLongRun, directory, options);
   EXPECT_EQ(run.signal, 0) << "SIGXFSZ is ignored; the write fails instead";
   EXPECT_EQ(run.exitStatus, 61);
   EXPECT_TRUE(run.standardOutput.ends_with(
@@ -166,7 +166,7 @@ TEST(CurveFile, ConcurrentRunsEachLeaveOneWholeCurve) {
     std::vector<std::future<RunOutput>> runs;
     for (const std::string& input : inputs) {
       runs.push_back(
-          std::async(std::launch::async, [&, input] { return runTunlin(input, directory); }));
+          std::async(std::launch::async, [&, input] { return runProgram(input, directory); }));
     }
     for (std::future<RunOutput>& run : runs) EXPECT_EQ(run.get().exitStatus, 0);
     const std::string file = directory.read(kCurveFileName);
@@ -235,7 +235,7 @@ TEST(CurveFile, TheNewFileTakesTheOldModeAndALinkIsFollowed) {
     std::filesystem::permissions(
         directory.path() / kCurveFileName,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(runTunlin(kDefaultRun, directory).exitStatus, 0);
+    EXPECT_EQ(runProgram(kDefaultRun, directory).exitStatus, 0);
     EXPECT_EQ(directory.read(kCurveFileName), curve);
     struct stat status {};
     ::stat((directory.path() / kCurveFileName).c_str(), &status);
@@ -247,7 +247,7 @@ TEST(CurveFile, TheNewFileTakesTheOldModeAndALinkIsFollowed) {
     std::filesystem::create_directory(directory.path() / "curves");
     directory.write("curves/loop.txt", "old");
     std::filesystem::create_symlink("curves/loop.txt", directory.path() / kCurveFileName);
-    EXPECT_EQ(runTunlin(kDefaultRun, directory).exitStatus, 0);
+    EXPECT_EQ(runProgram(kDefaultRun, directory).exitStatus, 0);
     EXPECT_EQ(directory.read("curves/loop.txt"), curve);
     EXPECT_TRUE(std::filesystem::is_symlink(directory.path() / kCurveFileName));
     EXPECT_EQ(directory.entries(),
@@ -267,14 +267,14 @@ TEST(CurveFile, AFileThatCannotBeReplacedIsWrittenInPlace) {
     directory.write(kCurveFileName, std::string(5000, 'o'));
     std::filesystem::create_hard_link(directory.path() / kCurveFileName,
                                       directory.path() / "other-name.txt");
-    EXPECT_EQ(runTunlin(kDefaultRun, directory).exitStatus, 0);
+    EXPECT_EQ(runProgram(kDefaultRun, directory).exitStatus, 0);
     EXPECT_EQ(directory.read("other-name.txt"), curve);
   }
   {
     SCOPED_TRACE("/dev/null");
     const ScratchDirectory directory;
     std::filesystem::create_symlink("/dev/null", directory.path() / kCurveFileName);
-    EXPECT_EQ(runTunlin(kDefaultRun, directory).exitStatus, 0);
+    EXPECT_EQ(runProgram(kDefaultRun, directory).exitStatus, 0);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   }
   {
@@ -283,7 +283,7 @@ TEST(CurveFile, AFileThatCannotBeReplacedIsWrittenInPlace) {
     ASSERT_EQ(::mkfifo((directory.path() / kCurveFileName).c_str(), 0644), 0);
     std::future<std::string> received =
         std::async(std::launch::async, [&] { return directory.read(kCurveFileName); });
-    EXPECT_EQ(runTunlin(kDefaultRun, directory).exitStatus, 0);
+    EXPECT_EQ(runProgram(kDefaultRun, directory).exitStatus, 0);
     EXPECT_EQ(received.get(), curve);
   }
 }

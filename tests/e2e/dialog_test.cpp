@@ -7,7 +7,7 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -41,7 +41,7 @@ std::string helpText() {
 
 TEST(BatchRun, DefaultsAccepted) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("yk", dir);
+  const RunOutput run = runProgram("yk", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(contains(run.standardOutput, "Use default parameters Y/N or Help ?>\r\n"));
   EXPECT_TRUE(contains(run.standardOutput, "\r\npi= 3.141592653589793 \r\n"));
@@ -52,7 +52,7 @@ TEST(BatchRun, DefaultsAccepted) {
 
 TEST(BatchRun, EntryPassThenAccept) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("n" + kEntries3500 + "yk", dir);
+  const RunOutput run = runProgram("n" + kEntries3500 + "yk", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(dir.read(kCurveFileName), kCurve3500);
   EXPECT_TRUE(
@@ -62,7 +62,7 @@ TEST(BatchRun, EntryPassThenAccept) {
 
 TEST(BatchRun, SecondPassShowsTheValuesOfTheFirst) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("n" + kEntries3500 + "n" + kEntries3500 + "yk", dir);
+  const RunOutput run = runProgram("n" + kEntries3500 + "n" + kEntries3500 + "yk", dir);
   EXPECT_EQ(run.exitStatus, 0);
   const std::string rule(80, '\xC4');
   EXPECT_TRUE(contains(run.standardOutput, "Version 1.07g\r\n" + rule + "\r\nSteps min Was: 0? "));
@@ -76,7 +76,7 @@ TEST(BatchRun, AnyKeyButYAndNQuitsAtTheConfirmation) {
   for (const std::string key : {"q", "x", "\r"}) {
     SCOPED_TRACE(key);
     ScratchDirectory dir;
-    const RunOutput run = runTunlin("n" + kEntries3500 + key + "yk", dir);
+    const RunOutput run = runProgram("n" + kEntries3500 + key + "yk", dir);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_FALSE(dir.exists(kCurveFileName));
     EXPECT_TRUE(run.standardOutput.ends_with("Ok ? Y/N/Q>\r\n")) << "nothing more is shown";
@@ -88,7 +88,7 @@ TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
   const std::string help = helpText();
   dir.write(kHelpFileName, help);
   // A key after the first page, Z after the second.
-  const RunOutput run = runTunlin(
+  const RunOutput run = runProgram(
       "h z"
       "yk",
       dir);
@@ -119,14 +119,14 @@ TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
 TEST(BatchRun, QInTheHelpViewerEndsTheRun) {
   ScratchDirectory dir;
   dir.write(kHelpFileName, helpText());
-  const RunOutput run = runTunlin("hq", dir);
+  const RunOutput run = runProgram("hq", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
 TEST(BatchRun, AMissingHelpFileIsCreatedEmpty) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("?\ryk", dir);
+  const RunOutput run = runProgram("?\ryk", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(dir.exists(kHelpFileName));
   EXPECT_EQ(dir.read(kHelpFileName), "");
@@ -135,7 +135,7 @@ TEST(BatchRun, AMissingHelpFileIsCreatedEmpty) {
 
 TEST(BatchRun, ARejectedLineIsAskedForAgain) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("n0\r3304 KHz\r3500\r100\r3800\r100\r50\ryk", dir);
+  const RunOutput run = runProgram("n0\r3304 KHz\r3500\r100\r3800\r100\r50\ryk", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(
       contains(run.standardOutput,
@@ -145,7 +145,7 @@ TEST(BatchRun, ARejectedLineIsAskedForAgain) {
 
 TEST(BatchRun, ZeroCapacitanceDividesByZero) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("n0\r3304\r545\r6083\r0\r50\ryk", dir);
+  const RunOutput run = runProgram("n0\r3304\r545\r6083\r0\r50\ryk", dir);
   EXPECT_EQ(run.exitStatus, 11);
   EXPECT_TRUE(run.standardOutput.ends_with(
       "\r\nDivision durch Null in Modul TUNLIN   an Adresse 1200:0010\r\n"));
@@ -154,7 +154,7 @@ TEST(BatchRun, ZeroCapacitanceDividesByZero) {
 
 TEST(BatchRun, InputEndingInsideAnEntry) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("n0\r33", dir);
+  const RunOutput run = runProgram("n0\r33", dir);
   EXPECT_EQ(run.exitStatus, 62);
   EXPECT_TRUE(run.standardOutput.ends_with(
       "\r\nEingabe nach Dateiende in Modul TUNLIN   an Adresse 1100:0030\r\n"));
@@ -162,7 +162,7 @@ TEST(BatchRun, InputEndingInsideAnEntry) {
 
 TEST(BatchRun, InputEndingAtAKeyWaitEndsSilently) {
   ScratchDirectory dir;
-  const RunOutput run = runTunlin("y", dir);
+  const RunOutput run = runProgram("y", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(run.standardOutput.ends_with(std::string(80, '\xC4')));
   EXPECT_FALSE(dir.exists(kCurveFileName));

@@ -111,7 +111,7 @@ TEST(Install, TheInstalledProgramFindsTheInstalledHelpTextFromAnyDirectory) {
       // else the test's own user, whom the missing write bits keep out.
       options.unprivileged = unprivilegedRunsImpossible().empty();
     }
-    const RunOutput run = runTunlin("h", here, options);
+    const RunOutput run = runProgram("h", here, options);
     EXPECT_EQ(run.exitStatus, row.exitStatus);
     EXPECT_NE(run.standardOutput.find(row.shown), std::string::npos) << run.standardOutput;
     EXPECT_EQ(here.exists(kHelpFileName), row.helpFileLeftHere);

@@ -117,7 +117,7 @@ TEST_F(Packages, TunlinUnpackedShowsTheShippedHelpTextFromAnEmptyDirectory) {
   ScratchDirectory empty;
   RunOptions options;
   options.program = (root / "usr/bin/tunlin").string();
-  const RunOutput run = runTunlin("h", empty, options);
+  const RunOutput run = runProgram("h", empty, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_NE(run.standardOutput.find(firstHelpPageAsShown()), std::string::npos)
       << run.standardOutput;

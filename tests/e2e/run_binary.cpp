@@ -66,8 +66,8 @@ std::string unprivilegedRunsImpossible() {
   return {};
 }
 
-RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory,
-                    const RunOptions& options) {
+RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
+                     const RunOptions& options) {
   int toChild[2];
   int fromChild[2];
   int errorsFromChild[2];
@@ -132,9 +132,9 @@ RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory,
   return run;
 }
 
-RunOutput runTunlin(std::string_view input) {
+RunOutput runProgram(std::string_view input) {
   const ScratchDirectory directory;
-  return runTunlin(input, directory);
+  return runProgram(input, directory);
 }
 
 int waitForChild(pid_t child, std::chrono::milliseconds limit) {

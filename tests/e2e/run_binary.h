@@ -50,9 +50,9 @@ std::string unprivilegedRunsImpossible();
 
 // Runs the built program in `directory` with `input` as its standard input
 // and its standard output and error captured (all redirected).
-RunOutput runTunlin(std::string_view input, const ScratchDirectory& directory,
-                    const RunOptions& options = {});
-RunOutput runTunlin(std::string_view input);
+RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
+                     const RunOptions& options = {});
+RunOutput runProgram(std::string_view input);
 
 // Waits for the child up to `limit`; the wait status, or -1 if it lives on.
 int waitForChild(pid_t child, std::chrono::milliseconds limit);

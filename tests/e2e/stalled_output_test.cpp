@@ -14,7 +14,7 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -124,7 +124,7 @@ TEST(StalledOutput, AnEndlessHelpFilePagesAndQuits) {
   ScratchDirectory dir;
   std::filesystem::create_symlink("/dev/zero", dir.path() / kHelpFileName);
   const auto start = std::chrono::steady_clock::now();
-  const RunOutput run = runTunlin("h  q", dir);
+  const RunOutput run = runProgram("h  q", dir);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(run.exitStatus, 0);
   const std::string status = "Push a button for further, Z for exit or Q for quit.";

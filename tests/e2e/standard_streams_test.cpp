@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -53,7 +53,7 @@ TEST(StandardStreams, ClosedStreamsEndTheRunAsTheirNullDevicesWould) {
     options.closeInput = c.closeInput;
     options.closeOutput = c.closeOutput;
     const auto start = std::chrono::steady_clock::now();
-    const RunOutput run = runTunlin(c.input, directory, options);
+    const RunOutput run = runProgram(c.input, directory, options);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "no wait for ever";
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.standardError, c.error);
@@ -69,7 +69,7 @@ TEST(StandardStreams, AnOutputThatCannotBeWrittenIsAFaultReportedOnTheStandardEr
   const ScratchDirectory directory;
   RunOptions options;
   options.outputFile = "/dev/full";
-  const RunOutput run = runTunlin("yy", directory, options);
+  const RunOutput run = runProgram("yy", directory, options);
   EXPECT_EQ(run.exitStatus, 61);
   EXPECT_EQ(run.standardError, reportAt(kDiskFull, "1100:0020"));
   EXPECT_FALSE(directory.exists(kCurveFileName)) << "the run ended at its first question";
@@ -81,13 +81,13 @@ TEST(StandardStreams, AnOutputThatFailsAtTheEndLeavesTheCurveFileWritten) {
   const ScratchDirectory whole;
   RunOptions toFile;
   toFile.outputFile = "listing.txt";
-  ASSERT_EQ(runTunlin("yy", whole, toFile).exitStatus, 0);
+  ASSERT_EQ(runProgram("yy", whole, toFile).exitStatus, 0);
   const std::string listing = whole.read("listing.txt");
 
   const ScratchDirectory directory;
   RunOptions options = toFile;
   options.limits = {{RLIMIT_FSIZE, listing.size() - 10}};
-  const RunOutput run = runTunlin("yy", directory, options);
+  const RunOutput run = runProgram("yy", directory, options);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitStatus, 61);
   EXPECT_EQ(run.standardError, reportAt(kDiskFull, "1000:0020"));
@@ -117,7 +117,7 @@ TEST(StandardStreams, TooFewDescriptorsForTheSignalWatchAreFault67) {
   const ScratchDirectory directory;
   RunOptions options;
   options.limits = {{RLIMIT_NOFILE, 4}};
-  const RunOutput run = runTunlin("yy", directory, options);
+  const RunOutput run = runProgram("yy", directory, options);
   EXPECT_EQ(run.signal, 0) << "no exception leaves the program";
   EXPECT_EQ(run.exitStatus, 67);
   EXPECT_EQ(run.standardOutput, reportAt("Zu viele Dateien", "1000:0030"));

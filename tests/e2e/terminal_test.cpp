@@ -21,7 +21,7 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -604,7 +604,7 @@ TEST_F(TerminalRun, AWindowOf24RowsRunsTheWholeDialogAndTheListing) {
   EXPECT_TRUE(run.settingsRestored());
   EXPECT_TRUE(run.cursorVisible());
   const ScratchDirectory batch;
-  runTunlin(batchKeys(kLongTableEntries), batch);
+  runProgram(batchKeys(kLongTableEntries), batch);
   EXPECT_EQ(directory.read(kCurveFileName), batch.read(kCurveFileName));
 }
 
@@ -684,7 +684,7 @@ TEST_F(TerminalRun, ADumbTerminalGetsLinesAndSeesTheLineAsItIsTyped) {
   EXPECT_TRUE(onlyPlainBytes(output));
   EXPECT_NE(output.find("\u2500\u2500"), std::string::npos) << "the glyphs in UTF-8";
   const ScratchDirectory batch;
-  runTunlin("n350\r3304\r5450\r6083\r120\r50\ryk", batch);
+  runProgram("n350\r3304\r5450\r6083\r120\r50\ryk", batch);
   EXPECT_EQ(directory.read(kCurveFileName), batch.read(kCurveFileName));
 }
 
@@ -802,9 +802,9 @@ TEST_F(TerminalRun, NoColorShowsTheSameScreensWithoutColourCodes) {
 TEST(TerminalSettings, LeaveTheRedirectedOutputAndTheCurveFileAlone) {
   const std::string keys = "n0\r3500\r99999\r100\r3800\r100\r50\ryk";
   const ScratchDirectory plain;
-  const RunOutput expected =
-      runTunlin(keys, plain,
-                {.environment = {{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}, {"NO_COLOR", nullptr}}});
+  const RunOutput expected = runProgram(
+      keys, plain,
+      {.environment = {{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}, {"NO_COLOR", nullptr}}});
   ASSERT_EQ(expected.exitStatus, 0);
   ASSERT_NE(expected.standardOutput.find("\x9A"
                                          "berlauf"),
@@ -822,7 +822,7 @@ TEST(TerminalSettings, LeaveTheRedirectedOutputAndTheCurveFileAlone) {
     SCOPED_TRACE(environment.front().first + std::string("=") +
                  (environment.front().second ? environment.front().second : "(unset)"));
     const ScratchDirectory each;
-    const RunOutput run = runTunlin(keys, each, {.environment = environment});
+    const RunOutput run = runProgram(keys, each, {.environment = environment});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, expected.standardOutput);
     EXPECT_EQ(each.read(kCurveFileName), plain.read(kCurveFileName));

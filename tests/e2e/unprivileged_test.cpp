@@ -11,7 +11,7 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
-#include "tuning/curve_file_text.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -39,7 +39,7 @@ class Unprivileged : public ::testing::Test {
   RunOutput run(std::string_view input) const {
     RunOptions options;
     options.unprivileged = true;
-    return runTunlin(input, directory, options);
+    return runProgram(input, directory, options);
   }
 
   ScratchDirectory directory;
@@ -80,7 +80,7 @@ TEST_F(Unprivileged, AWritableFileThatCannotBeReplacedIsWrittenInPlace) {
     setMode(each.path(), c.directoryMode);
     RunOptions options;
     options.unprivileged = true;
-    const RunOutput result = runTunlin(kSmallRun, each, options);
+    const RunOutput result = runProgram(kSmallRun, each, options);
     EXPECT_EQ(result.exitStatus, 0);
     const std::string curve = each.read(kCurveFileName);
     EXPECT_TRUE(curve.starts_with("Version 1.07g 1\r\n 0             100 \r\n")) << curve;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "curve/command_line.h"
+#include "curve/command/command_line.h"
 
 namespace {
 

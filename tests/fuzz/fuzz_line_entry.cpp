@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "console/line_entry.h"
+#include "console/entry/number_entry.h"
 #include "support/fake_host_files.h"
 #include "support/fake_platform.h"
 

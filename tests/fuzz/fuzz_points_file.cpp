@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "curve/curve_error.h"
-#include "curve/curve_model.h"
-#include "curve/leave_one_out.h"
-#include "curve/plateaus.h"
-#include "curve/point_set.h"
-#include "curve/points_file.h"
-#include "curve/svg_plot.h"
+#include "curve/model/curve_error.h"
+#include "curve/model/curve_model.h"
+#include "curve/model/leave_one_out.h"
+#include "curve/model/plateaus.h"
+#include "curve/model/point_set.h"
+#include "curve/model/points_file.h"
+#include "curve/picture/svg_plot.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void checkPointSet(const PointSet& set) {
   }
 }
 
-void checkCurve(const Curve& curve, const std::vector<CurvePoint>& points) {
+void checkCurve(const FittedCurve& curve, const std::vector<CurvePoint>& points) {
   for (const CurvePoint& point : points) {
     require(curve.frequencyAt(point.step) >= curve.lowestFrequency());
     require(curve.frequencyAt(point.step) <= curve.highestFrequency());
@@ -70,7 +70,7 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit) {
   for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::lc}) {
     for (const InterpolationSpace space :
          {InterpolationSpace::frequency, InterpolationSpace::inverseSquare}) {
-      const Curve curve = makeCurve(kind, points, space);
+      const FittedCurve curve = makeCurve(kind, points, space);
       checkCurve(curve, points);
       const LeaveOneOut result = leaveOneOut(kind, points, space);
       require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));

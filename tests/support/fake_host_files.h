@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host_files.h"
+#include "console/file_table/host_files.h"
 
 namespace tunlin::testing {
 

@@ -1,6 +1,6 @@
 #include "support/fake_platform.h"
 
-#include "console/host_error_faults.h"
+#include "console/file_table/host_error_faults.h"
 #include "faults/run_end.h"
 
 namespace tunlin::testing {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host_files.h"
+#include "console/file_table/host_files.h"
 #include "console/platform.h"
 
 namespace tunlin::testing {

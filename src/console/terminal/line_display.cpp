@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/control_bytes.h"
+#include "console/screen/control_bytes.h"
 #include "console/terminal/escape_sequences.h"
 
 namespace tunlin {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/pc_attribute.h"
+#include "console/screen/pc_attribute.h"
 #include "console/terminal/escape_sequences.h"
 
 namespace tunlin {

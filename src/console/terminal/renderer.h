@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "console/screen/text_screen.h"
 #include "console/terminal/character_set.h"
 #include "console/terminal/screen_view.h"
-#include "console/text_screen.h"
 
 namespace tunlin {
 

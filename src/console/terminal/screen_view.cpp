@@ -1,6 +1,6 @@
 #include "console/terminal/screen_view.h"
 
-#include "console/pc_attribute.h"
+#include "console/screen/pc_attribute.h"
 
 namespace tunlin {
 namespace {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/host_error_faults.h"
+#include "console/file_table/host_error_faults.h"
 #include "console/terminal/emergency_restore.h"
 #include "faults/run_end.h"
 

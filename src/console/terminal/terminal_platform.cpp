@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "console/host_error_faults.h"
+#include "console/file_table/host_error_faults.h"
 #include "console/terminal/descriptor_writes.h"
 #include "faults/run_end.h"
 

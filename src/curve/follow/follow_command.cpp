@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "curve/command_inputs.h"
-#include "curve/curve_error.h"
+#include "curve/command/command_inputs.h"
+#include "curve/command/output_file.h"
 #include "curve/follow/follow_loop.h"
 #include "curve/follow/follow_runner.h"
 #include "curve/follow/rig_connection.h"
 #include "curve/follow/stop_signals.h"
-#include "curve/output_file.h"
-#include "curve/whole_step.h"
+#include "curve/model/curve_error.h"
+#include "curve/model/whole_step.h"
 
 namespace tunlin::curve {
 namespace {
@@ -49,7 +49,7 @@ int runFollowCommand(const CommandLine& line) {
     writeStream(stdout, rigModelList(rigModels()), "standard output");
     return 0;
   }
-  const CurveSource curve = curveOf(line, 0);
+  const LookupCurve curve = curveOf(line, 0);
   const RigSettings rigSettings = rigSettingsOf(line);
   // Before Hamlib can start a thread, so that every thread holds the stop
   // signals back for the poll that waits for them.

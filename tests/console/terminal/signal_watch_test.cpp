@@ -84,11 +84,11 @@ TEST(SignalWatch, SignalsWithACoreGetTheEmergencyRestoreAndTheSizeLimitIsIgnored
   EXPECT_EQ(after.sa_handler, SIG_DFL) << "the action of before is back";
 }
 
-void countingHandler(int) {}
+void ownHandler(int) {}
 
 TEST(SignalWatch, PutsThePreviousHandlersBack) {
   struct sigaction own {};
-  own.sa_handler = countingHandler;
+  own.sa_handler = ownHandler;
   sigemptyset(&own.sa_mask);
   struct sigaction before {};
   ::sigaction(SIGTERM, &own, &before);
@@ -98,11 +98,11 @@ TEST(SignalWatch, PutsThePreviousHandlersBack) {
     const SignalWatch watch;
     struct sigaction during {};
     ::sigaction(SIGTERM, nullptr, &during);
-    EXPECT_NE(during.sa_handler, &countingHandler);
+    EXPECT_NE(during.sa_handler, &ownHandler);
   }
   struct sigaction after {};
   ::sigaction(SIGTERM, &before, &after);
-  EXPECT_EQ(after.sa_handler, &countingHandler);
+  EXPECT_EQ(after.sa_handler, &ownHandler);
   struct sigaction fatalAfter {};
   ::sigaction(SIGSEGV, nullptr, &fatalAfter);
   EXPECT_EQ(fatalAfter.sa_handler, fatalBefore.sa_handler);

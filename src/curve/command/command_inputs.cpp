@@ -1,0 +1,41 @@
+#include "curve/command/command_inputs.h"
+
+#include <string>
+
+#include "curve/command/input_text.h"
+#include "tuning/curve_file_format.h"
+
+namespace tunlin::curve {
+
+std::optional<FrequencyUnit> unitOf(const CommandLine& line) {
+  if (!line.unit) return std::nullopt;
+  const std::optional<FrequencyUnit> unit = frequencyUnitNamed(*line.unit);
+  if (!unit) throw UsageError("--unit wants kHz, Hz or MHz, not '" + *line.unit + "'");
+  return unit;
+}
+
+ModelKind modelOf(const CommandLine& line) {
+  if (!line.model) return ModelKind::pchip;
+  const std::optional<ModelKind> kind = modelNamed(*line.model);
+  if (!kind) throw UsageError("--model wants pchip, linear or lc, not '" + *line.model + "'");
+  return *kind;
+}
+
+MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name) {
+  return readMeasuredCurve(readInputText(name), displayName(name), unitOf(line));
+}
+
+LookupCurve curveFileNamed(std::string_view name) {
+  return LookupCurve::fromCurveFile(readInputText(name), displayName(name));
+}
+
+LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand) {
+  if (line.points) {
+    return LookupCurve::fromPoints(measuredPointsOf(line, *line.points), modelOf(line));
+  }
+  const std::string name =
+      line.operands.size() > fileOperand ? line.operands[fileOperand] : std::string(kCurveFileName);
+  return curveFileNamed(name);
+}
+
+}  // namespace tunlin::curve

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "curve/command/command_line.h"
+#include "curve/model/curve_model.h"
+#include "curve/model/lookup_curve.h"
+#include "curve/model/point_set.h"
+#include "curve/model/points_file.h"
+
+namespace tunlin::curve {
+
+// The option values that name something, checked: unknown names are usage
+// errors.
+std::optional<FrequencyUnit> unitOf(const CommandLine& line);
+ModelKind modelOf(const CommandLine& line);
+
+// The measured points of the points file `name` ("-": standard input).
+MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name);
+
+// The curve file `name` ("-": standard input) read back.
+LookupCurve curveFileNamed(std::string_view name);
+
+// The curve of step, freq and follow: the points with a model, or the curve
+// file at the operand `fileOperand`, 80loop1.txt in the current directory
+// when there is none.
+LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand);
+
+}  // namespace tunlin::curve

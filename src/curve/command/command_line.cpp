@@ -1,0 +1,287 @@
+#include "curve/command/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "tuning/curve_file_format.h"
+
+namespace tunlin::curve {
+namespace {
+
+struct CommandName {
+  std::string_view name;
+  Command command;
+  std::size_t fewestOperands;
+  std::size_t mostOperands;
+};
+
+constexpr std::array<CommandName, 6> kCommands{{
+    {"fit", Command::fit, 1, 1},
+    {"compare", Command::compare, 1, 1},
+    {"step", Command::step, 1, 2},
+    {"freq", Command::freq, 1, 2},
+    {"plot", Command::plot, 0, 1},
+    {"follow", Command::follow, 0, 1},
+}};
+
+enum class Option {
+  model,
+  points,
+  output,
+  unit,
+  cmax,
+  jump,
+  all,
+  listRigs,
+  rigModel,
+  rigFile,
+  serialSpeed,
+  setConf,
+  interval,
+  minChange,
+};
+
+struct OptionName {
+  std::string_view name;
+  Option option;
+  bool takesValue;
+  // The commands that take it.
+  std::initializer_list<Command> commands;
+};
+
+using enum Command;
+
+const std::array<OptionName, 15> kOptions{{
+    {"--model", Option::model, true, {fit, step, freq, plot, follow}},
+    {"--points", Option::points, true, {step, freq, plot, follow}},
+    {"-o", Option::output, true, {fit, plot}},
+    {"--output", Option::output, true, {fit, plot}},
+    {"--unit", Option::unit, true, {fit, compare, step, freq, plot, follow}},
+    {"--cmax", Option::cmax, true, {fit}},
+    {"--jump", Option::jump, true, {fit}},
+    {"--all", Option::all, false, {fit}},
+    {"--list-rigs", Option::listRigs, false, {follow}},
+    {"--rig-model", Option::rigModel, true, {follow}},
+    {"--rig-file", Option::rigFile, true, {follow}},
+    {"--serial-speed", Option::serialSpeed, true, {follow}},
+    {"--set-conf", Option::setConf, true, {follow}},
+    {"--interval", Option::interval, true, {follow}},
+    {"--min-change", Option::minChange, true, {follow}},
+}};
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+template <typename Number>
+Number wholeNumber(std::string_view name, std::string_view text, Number lowest, Number highest) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < lowest ||
+      value > highest) {
+    throw UsageError(std::string(name) + " wants a whole number from " + std::to_string(lowest) +
+                     " to " + std::to_string(highest) + ", not " + quoted(text));
+  }
+  return static_cast<Number>(value);
+}
+
+bool takes(const OptionName& option, Command command) {
+  return std::find(option.commands.begin(), option.commands.end(), command) !=
+         option.commands.end();
+}
+
+void setOption(CommandLine& line, const OptionName& option, std::string_view value) {
+  const std::string_view name = option.name;
+  switch (option.option) {
+    case Option::model:
+      line.model = std::string(value);
+      break;
+    case Option::points:
+      line.points = std::string(value);
+      break;
+    case Option::output:
+      line.output = std::string(value);
+      break;
+    case Option::unit:
+      line.unit = std::string(value);
+      break;
+    case Option::cmax:
+      line.cmaxPF = decimalArgument(name, value, NumberRange::positive);
+      break;
+    case Option::jump:
+      line.jump = wholeNumber<std::int32_t>(name, value, 1, 2 * kCurveFileLargestStep);
+      break;
+    case Option::all:
+      line.all = true;
+      break;
+    case Option::listRigs:
+      line.listRigs = true;
+      break;
+    case Option::rigModel:
+      line.rigModel = wholeNumber<int>(name, value, 1, std::numeric_limits<int>::max());
+      break;
+    case Option::rigFile:
+      line.rigFile = std::string(value);
+      break;
+    case Option::serialSpeed:
+      line.serialSpeed = wholeNumber<int>(name, value, 1, std::numeric_limits<int>::max());
+      break;
+    case Option::setConf:
+      if (value.find('=') == std::string_view::npos || value.front() == '=') {
+        throw UsageError("--set-conf wants KEY=VALUE, not " + quoted(value));
+      }
+      line.configuration.emplace_back(value);
+      break;
+    case Option::interval:
+      line.intervalMilliseconds = wholeNumber<int>(name, value, 1, 3'600'000);
+      break;
+    case Option::minChange:
+      line.minimumChangeKHz = decimalArgument(name, value, NumberRange::nonNegative);
+      break;
+  }
+}
+
+const CommandName* commandNamed(std::string_view name) {
+  for (const CommandName& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::string_view nameOf(Command command) {
+  for (const CommandName& entry : kCommands) {
+    if (entry.command == command) return entry.name;
+  }
+  return "";
+}
+
+// A negative number as the first operand of step and freq is no option.
+bool isNegativeNumber(std::string_view argument) {
+  return argument.size() > 1 && argument[0] == '-' &&
+         (std::isdigit(static_cast<unsigned char>(argument[1])) != 0 || argument[1] == '.');
+}
+
+bool isOperand(std::string_view argument, const CommandLine& line) {
+  if (argument == "-" || !argument.starts_with('-')) return true;
+  const bool takesNumber = line.command == Command::step || line.command == Command::freq;
+  return takesNumber && line.operands.empty() && isNegativeNumber(argument);
+}
+
+}  // namespace
+
+double decimalArgument(std::string_view what, std::string_view text, NumberRange range) {
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  const bool inRange = std::isfinite(value) && (range != NumberRange::positive || value > 0.0) &&
+                       (range != NumberRange::nonNegative || value >= 0.0);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
+    const char* kind = range == NumberRange::positive      ? "a positive number"
+                       : range == NumberRange::nonNegative ? "a non-negative number"
+                                                           : "a number";
+    throw UsageError(std::string(what) + " wants " + kind + ", not " + quoted(text));
+  }
+  return value;
+}
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  if (arguments.empty()) throw UsageError("a command is missing");
+  const std::string_view first = arguments.front();
+  if (first == "--help" || first == "-h") {
+    line.command = Command::help;
+    return line;
+  }
+  if (first == "--version") {
+    line.command = Command::version;
+    return line;
+  }
+  const CommandName* command = commandNamed(first);
+  if (command == nullptr) throw UsageError("unknown command " + quoted(first));
+  line.command = command->command;
+
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (optionsEnded || isOperand(argument, line)) {
+      line.operands.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      line.command = Command::help;
+      return line;
+    }
+    if (argument == "--version") {
+      line.command = Command::version;
+      return line;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const auto option = std::find_if(kOptions.begin(), kOptions.end(),
+                                     [name](const OptionName& o) { return o.name == name; });
+    if (option == kOptions.end()) throw UsageError("unknown option " + quoted(name));
+    if (!takes(*option, line.command)) {
+      throw UsageError(std::string(name) + " is no option of " + std::string(nameOf(line.command)));
+    }
+    std::string_view value;
+    if (option->takesValue) {
+      if (equals != std::string_view::npos) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        throw UsageError(std::string(name) + " wants a value");
+      }
+    } else if (equals != std::string_view::npos) {
+      throw UsageError(std::string(name) + " takes no value");
+    }
+    setOption(line, *option, value);
+  }
+
+  if (line.operands.size() < command->fewestOperands && !line.listRigs) {
+    throw UsageError(std::string(command->name) + " wants " +
+                     (command->fewestOperands == 1 ? "an operand" : "operands"));
+  }
+  if (line.operands.size() > command->mostOperands) {
+    throw UsageError("too many operands for " + std::string(command->name) + ": " +
+                     quoted(line.operands[command->mostOperands]));
+  }
+  const bool fileGiven = line.operands.size() == command->mostOperands &&
+                         (line.command == Command::step || line.command == Command::freq ||
+                          line.command == Command::follow);
+  if (fileGiven && line.points) {
+    throw UsageError(std::string(command->name) + " takes a curve file or --points, not both");
+  }
+  if (line.model && !line.points &&
+      (line.command == Command::step || line.command == Command::freq ||
+       line.command == Command::plot || line.command == Command::follow)) {
+    throw UsageError("--model needs --points: a curve file is interpolated between its rows");
+  }
+  if (line.command == Command::plot && !line.output) throw UsageError("plot wants -o OUT.svg");
+  return line;
+}
+
+std::string usageText() {
+  return "Usage:\n"
+         "  tunlin-curve fit POINTS [--model pchip|linear|lc] [--cmax PF] [--jump N]\n"
+         "                          [--unit kHz|Hz|MHz] [-o FILE] [--all]\n"
+         "  tunlin-curve compare POINTS [--unit kHz|Hz|MHz]\n"
+         "  tunlin-curve step KHZ [FILE | --points POINTS [--model M]]\n"
+         "  tunlin-curve freq STEP [FILE | --points POINTS [--model M]]\n"
+         "  tunlin-curve plot [FILE] [--points POINTS] [--model M] -o OUT.svg\n"
+         "  tunlin-curve follow [FILE | --points POINTS [--model M]] [--rig-model N]\n"
+         "                      [--rig-file PATH|HOST:PORT] [--serial-speed BAUD]\n"
+         "                      [--set-conf KEY=VALUE]... [--interval MS] [--min-change KHZ]\n"
+         "  tunlin-curve follow --list-rigs\n"
+         "  tunlin-curve --help | --version\n";
+}
+
+}  // namespace tunlin::curve

@@ -1,0 +1,137 @@
+#include "curve/command/commands.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "curve/command/command_inputs.h"
+#include "curve/command/input_text.h"
+#include "curve/command/output_file.h"
+#include "curve/command/reports.h"
+#include "curve/model/curve_error.h"
+#include "curve/model/fit_table.h"
+#include "curve/model/leave_one_out.h"
+#include "curve/model/lookup_curve.h"
+#include "curve/model/whole_step.h"
+#include "curve/picture/svg_plot.h"
+#include "tuning/curve_file_format.h"
+#include "tuning/version.h"
+
+namespace tunlin::curve {
+namespace {
+
+void printLine(const std::string& text) {
+  writeStream(stdout, text + "\n", "standard output");
+}
+
+}  // namespace
+
+int runFit(const CommandLine& line) {
+  const MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
+  const ModelKind kind = modelOf(line);
+  const double cmaxPF = line.cmaxPF.value_or(kDefaultCmaxPF);
+  const std::int32_t lowest = points.set.points.front().step;
+  const std::int32_t highest = points.set.points.back().step;
+  const std::int32_t jump = line.jump.value_or(defaultJump(lowest, highest));
+  const FittedTable table = fitTable(kind, points.set, cmaxPF, jump);
+  const std::string output = line.output.value_or(std::string(kCurveFileName));
+  const std::string report =
+      fitReport(points, kind, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
+  writeOutputFile(output, curveFileText(table.lowestStep, table.highestStep, table.table));
+  // With the curve file on standard output, the report goes to the messages.
+  writeStream(output == "-" ? stderr : stdout, report,
+              output == "-" ? "standard error" : "standard output");
+  return 0;
+}
+
+int runCompare(const CommandLine& line) {
+  const MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
+  writeStream(stdout, compareReport(points), "standard output");
+  return 0;
+}
+
+int runStep(const CommandLine& line) {
+  const double kHz = decimalArgument("step", line.operands[0], NumberRange::positive);
+  const LookupCurve curve = curveOf(line, 1);
+  printLine(std::to_string(nearestWholeStep(curve.stepFor(kHz))));
+  return 0;
+}
+
+int runFreq(const CommandLine& line) {
+  const double stepValue = decimalArgument("freq", line.operands[0], NumberRange::any);
+  const LookupCurve curve = curveOf(line, 1);
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.3f", curve.frequencyAt(stepValue));
+  printLine(text.data());
+  return 0;
+}
+
+int runPlot(const CommandLine& line) {
+  PlotData data;
+  std::optional<MeasuredCurve> points;
+  if (line.points) points = measuredPointsOf(line, *line.points);
+  const bool fromFile = !line.operands.empty() || !points;
+  const LookupCurve curve =
+      fromFile
+          ? curveFileNamed(line.operands.empty() ? std::string(kCurveFileName) : line.operands[0])
+          : LookupCurve::fromPoints(*points, modelOf(line));
+  data.title =
+      fromFile ? curve.name() : curve.name() + ": " + std::string(modelName(modelOf(line)));
+  data.curve = curve.polyline(kCurveSamples);
+  if (points) {
+    for (const MeasuredPoint& point : points->measured) {
+      data.points.push_back({static_cast<double>(point.step), point.frequencyKHz});
+    }
+    data.leftOut = leaveOneOut(modelOf(line), points->set).points;
+  }
+  writeOutputFile(*line.output, plotSvg(data));
+  return 0;
+}
+
+std::string helpText() {
+  return "tunlin-curve: the step-to-frequency curve of a stepper-tuned loop from measured points.\n"
+         "\n" +
+         usageText() +
+         "\n"
+         "Commands:\n"
+         "  fit      makes the curve from the points and writes it as a curve file in tunlin's\n"
+         "           format (80loop1.txt unless -o names another, - for standard output), and\n"
+         "           reports the leave-one-out error of the inner points beside the lc model's\n"
+         "  compare  the leave-one-out errors of the three models side by side\n"
+         "  step     the whole step for a frequency in kHz\n"
+         "  freq     the frequency in kHz at a step\n"
+         "  plot     an SVG picture of the curve, the points and their leave-one-out errors\n"
+         "  follow   the step for the radio's frequency, live, through Hamlib\n"
+         "\n"
+         "POINTS is a text file, one measured point a line: the step and the resonant frequency,\n"
+         "separated by a comma, a semicolon, a tab or blanks; # starts a comment; an optional\n"
+         "header line names the columns (step, freq_khz, freq_hz, MHz, ...). FILE is a curve file\n"
+         "as tunlin writes it, 80loop1.txt in the current directory by default. - is standard\n"
+         "input.\n"
+         "\n"
+         "Models: pchip (the default) is a monotone cubic through the points, linear joins them "
+         "by\n"
+         "straight lines, lc is tunlin's two-point model through the lowest and highest step.\n"
+         "pchip and linear lay their pieces in 1/f^2, which is linear in the capacitance: an\n"
+         "ideal loop is a straight line there, so they are exact for it, and on the measured\n"
+         "loops they are as good as in f or better (laid in f, 12 points of an ideal 3:1 loop\n"
+         "miss by 155 kHz RMS).\n"
+         "\n"
+         "Example:\n"
+         "  tunlin-curve fit sweep.csv && tunlin-curve step 7074\n"
+         "\n"
+         "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n"
+         "See the manual page tunlin-curve(1).\n";
+}
+
+int runHelp() {
+  writeStream(stdout, helpText(), "standard output");
+  return 0;
+}
+
+int runVersion() {
+  printLine("tunlin-curve " + std::string(kVersionNumber));
+  return 0;
+}
+
+}  // namespace tunlin::curve

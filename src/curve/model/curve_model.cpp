@@ -1,0 +1,224 @@
+#include "curve/model/curve_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
+
+namespace tunlin::curve {
+namespace {
+
+// Enough halvings to shrink any piece of up to 2e7 steps below 1e-9 steps.
+constexpr int kBisections = 80;
+
+int signOf(double value) {
+  return (value > 0.0) - (value < 0.0);
+}
+
+// The slope at an end from its two pieces, kept in the direction of the first
+// and from overshooting (the shape-preserving three-point formula).
+double endSlope(double h0, double h1, double d0, double d1) {
+  const double slope = ((2.0 * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
+  if (signOf(slope) != signOf(d0)) return 0.0;
+  if (signOf(d0) != signOf(d1) && std::fabs(slope) > 3.0 * std::fabs(d0)) return 3.0 * d0;
+  return slope;
+}
+
+// Fritsch-Butland slopes: a weighted harmonic mean of the neighbouring
+// secants, zero at an extremum or beside a flat piece; monotone data give a
+// monotone curve.
+std::vector<double> monotoneSlopes(const std::vector<double>& steps,
+                                   const std::vector<double>& values) {
+  const std::size_t n = steps.size();
+  std::vector<double> h(n - 1);
+  std::vector<double> d(n - 1);
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    h[k] = steps[k + 1] - steps[k];
+    d[k] = (values[k + 1] - values[k]) / h[k];
+  }
+  std::vector<double> slopes(n);
+  if (n == 2) {
+    slopes[0] = slopes[1] = d[0];
+    return slopes;
+  }
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    if (signOf(d[k - 1]) * signOf(d[k]) <= 0) {
+      slopes[k] = 0.0;
+      continue;
+    }
+    const double w1 = 2.0 * h[k] + h[k - 1];
+    const double w2 = h[k] + 2.0 * h[k - 1];
+    slopes[k] = (w1 + w2) / (w1 / d[k - 1] + w2 / d[k]);
+  }
+  slopes[0] = endSlope(h[0], h[1], d[0], d[1]);
+  slopes[n - 1] = endSlope(h[n - 2], h[n - 3], d[n - 2], d[n - 3]);
+  return slopes;
+}
+
+void requireUsable(std::span<const CurvePoint> points) {
+  if (points.size() < 2) throw std::invalid_argument("a curve needs two points at least");
+  int direction = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!(points[i].frequencyKHz > 0.0) || !std::isfinite(points[i].frequencyKHz) ||
+        !std::isfinite(points[i].step)) {
+      throw std::invalid_argument("a curve needs finite steps and positive frequencies");
+    }
+    if (i == 0) continue;
+    if (!(points[i].step > points[i - 1].step)) {
+      throw std::invalid_argument("a curve needs strictly rising steps");
+    }
+    const int change = signOf(points[i].frequencyKHz - points[i - 1].frequencyKHz);
+    if (change != 0 && direction != 0 && change != direction) {
+      throw std::invalid_argument("a curve needs monotone frequencies");
+    }
+    if (change != 0) direction = change;
+  }
+  if (direction == 0) throw std::invalid_argument("a curve needs the frequency to change");
+}
+
+// The cubic Hermite piece on [0, 1] with end values y0, y1 and end slopes
+// m0, m1 scaled to the piece.
+double hermite(double t, double y0, double y1, double m0, double m1) {
+  const double t2 = t * t;
+  const double t3 = t2 * t;
+  return (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * m0 + (-2 * t3 + 3 * t2) * y1 +
+         (t3 - t2) * m1;
+}
+
+}  // namespace
+
+std::optional<ModelKind> modelNamed(std::string_view name) {
+  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::lc}) {
+    if (name == modelName(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+std::string_view modelName(ModelKind kind) {
+  switch (kind) {
+    case ModelKind::pchip:
+      return "pchip";
+    case ModelKind::linear:
+      return "linear";
+    case ModelKind::lc:
+      return "lc";
+  }
+  return "?";
+}
+
+FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points,
+                      InterpolationSpace space) {
+  requireUsable(points);
+  FittedCurve curve(kind, kind == ModelKind::lc ? InterpolationSpace::inverseSquare : space);
+  const auto addKnot = [&curve](const CurvePoint& point) {
+    curve.steps_.push_back(point.step);
+    curve.values_.push_back(curve.toValue(point.frequencyKHz));
+    curve.knotsKHz_.push_back(point.frequencyKHz);
+  };
+  if (kind == ModelKind::lc) {
+    addKnot(points.front());
+    addKnot(points.back());
+  } else {
+    for (const CurvePoint& point : points) addKnot(point);
+  }
+  if (kind == ModelKind::pchip) curve.slopes_ = monotoneSlopes(curve.steps_, curve.values_);
+  return curve;
+}
+
+double FittedCurve::toValue(double frequencyKHz) const {
+  return space_ == InterpolationSpace::frequency ? frequencyKHz
+                                                 : 1.0 / (frequencyKHz * frequencyKHz);
+}
+
+double FittedCurve::toFrequency(double value) const {
+  return space_ == InterpolationSpace::frequency ? value : 1.0 / std::sqrt(value);
+}
+
+std::size_t FittedCurve::pieceOf(double step) const {
+  // The piece [k, k + 1] that holds the step; the last knot closes the last piece.
+  const auto above = std::upper_bound(steps_.begin(), steps_.end(), step);
+  return std::min(static_cast<std::size_t>(above - steps_.begin()), steps_.size() - 1) - 1;
+}
+
+double FittedCurve::frequencyAt(double step) const {
+  if (!(step >= lowestStep() && step <= highestStep())) {
+    throw CurveError("step " + numberText(step) + " lies outside the curve, which runs from step " +
+                     numberText(lowestStep()) + " to " + numberText(highestStep()));
+  }
+  const std::size_t k = pieceOf(step);
+  // At a knot its own frequency, which 1/f^2 and back might miss by a bit.
+  if (step == steps_[k]) return knotsKHz_[k];
+  if (step == steps_[k + 1]) return knotsKHz_[k + 1];
+  const double h = steps_[k + 1] - steps_[k];
+  const double t = (step - steps_[k]) / h;
+  const double y0 = values_[k];
+  const double y1 = values_[k + 1];
+  const double value =
+      slopes_.empty() ? y0 + t * (y1 - y0) : hermite(t, y0, y1, slopes_[k] * h, slopes_[k + 1] * h);
+  // Rounding must not carry the frequency past the piece's ends.
+  return std::clamp(toFrequency(value), std::min(knotsKHz_[k], knotsKHz_[k + 1]),
+                    std::max(knotsKHz_[k], knotsKHz_[k + 1]));
+}
+
+double FittedCurve::stepInPiece(std::size_t k, double value) const {
+  const double y0 = values_[k];
+  const double y1 = values_[k + 1];
+  const double h = steps_[k + 1] - steps_[k];
+  if (slopes_.empty()) return steps_[k] + h * std::clamp((value - y0) / (y1 - y0), 0.0, 1.0);
+  // The piece is monotone: halve the interval that holds the value.
+  const bool risingPiece = y1 > y0;
+  double low = 0.0;
+  double high = 1.0;
+  for (int i = 0; i < kBisections; ++i) {
+    const double middle = (low + high) / 2;
+    if (middle == low || middle == high) break;  // as narrow as a double gets
+    const double y = hermite(middle, y0, y1, slopes_[k] * h, slopes_[k + 1] * h);
+    if ((y < value) == risingPiece) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return steps_[k] + h * (low + high) / 2;
+}
+
+double FittedCurve::stepFor(double frequencyKHz) const {
+  if (!(frequencyKHz >= lowestFrequency() && frequencyKHz <= highestFrequency())) {
+    throw CurveError(numberText(frequencyKHz) + " kHz lies outside the curve, which runs from " +
+                     numberText(lowestFrequency()) + " to " + numberText(highestFrequency()) +
+                     " kHz");
+  }
+  const double value = toValue(frequencyKHz);
+  // The knots in rising value; a falling sequence is read through its negation.
+  const bool risingValues = values_.back() > values_.front();
+  const auto before = [risingValues](double a, double b) { return risingValues ? a < b : a > b; };
+  const auto [runBegin, runEnd] = std::equal_range(values_.begin(), values_.end(), value, before);
+  if (runBegin != runEnd) {
+    const auto first = static_cast<std::size_t>(runBegin - values_.begin());
+    const auto last = static_cast<std::size_t>(runEnd - values_.begin()) - 1;
+    return (steps_[first] + steps_[last]) / 2;
+  }
+  // Between two knots: the ends of the range are knots, so the value has one
+  // on either side.
+  const auto above = static_cast<std::size_t>(runBegin - values_.begin());
+  return stepInPiece(std::clamp<std::size_t>(above, 1, values_.size() - 1) - 1, value);
+}
+
+std::vector<CurvePoint> curveSamples(const FittedCurve& curve, int count) {
+  count = std::max(count, 2);
+  std::vector<CurvePoint> samples;
+  samples.reserve(static_cast<std::size_t>(count));
+  const double first = curve.lowestStep();
+  const double last = curve.highestStep();
+  for (int i = 0; i < count; ++i) {
+    // The last sample exactly at the end, which the sum might miss.
+    const double step = i == count - 1 ? last : first + (last - first) * i / (count - 1);
+    samples.push_back({step, curve.frequencyAt(step)});
+  }
+  return samples;
+}
+
+}  // namespace tunlin::curve

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "curve/model/curve_file_reader.h"
+#include "curve/model/curve_model.h"
+#include "curve/model/point_set.h"
+
+namespace tunlin::curve {
+
+// The curve a look-up works on: the rows of a curve file, interpolated
+// linearly between them, or a model made from measured points. Errors name
+// the file.
+class LookupCurve {
+ public:
+  static LookupCurve fromCurveFile(std::string_view text, std::string name);
+  static LookupCurve fromPoints(const MeasuredCurve& points, ModelKind kind);
+
+  double stepFor(double frequencyKHz) const;
+  double frequencyAt(double step) const;
+  bool covers(double frequencyKHz) const;
+  double lowestFrequency() const { return lowestKHz_; }
+  double highestFrequency() const { return highestKHz_; }
+  // The curve as a polyline by rising step, for a picture: a model in
+  // `modelSamples` samples, a curve file by its rows.
+  std::vector<CurvePoint> polyline(int modelSamples) const;
+  const std::string& name() const { return name_; }
+
+ private:
+  LookupCurve(std::string name, std::variant<CurveFileRows, FittedCurve> curve);
+
+  std::string name_;
+  std::variant<CurveFileRows, FittedCurve> curve_;
+  double lowestKHz_ = 0.0;
+  double highestKHz_ = 0.0;
+};
+
+}  // namespace tunlin::curve

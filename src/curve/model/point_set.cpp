@@ -1,0 +1,109 @@
+#include "curve/model/point_set.h"
+
+#include <algorithm>
+#include <string>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
+#include "curve/model/monotone_fit.h"
+
+namespace tunlin::curve {
+namespace {
+
+std::vector<StepPoint> averagedBySteps(std::span<const MeasuredPoint> points) {
+  std::vector<MeasuredPoint> sorted(points.begin(), points.end());
+  // Stable, so that the first of a step is the first in the file.
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const MeasuredPoint& a, const MeasuredPoint& b) { return a.step < b.step; });
+  std::vector<StepPoint> steps;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t end = i;
+    double sum = 0.0;
+    double lowest = sorted[i].frequencyKHz;
+    double highest = lowest;
+    for (; end < sorted.size() && sorted[end].step == sorted[i].step; ++end) {
+      sum += sorted[end].frequencyKHz;
+      lowest = std::min(lowest, sorted[end].frequencyKHz);
+      highest = std::max(highest, sorted[end].frequencyKHz);
+    }
+    StepPoint point;
+    point.step = sorted[i].step;
+    point.count = static_cast<int>(end - i);
+    point.measuredKHz = point.count == 1 ? sum : sum / point.count;
+    point.spreadKHz = highest - lowest;
+    point.firstLine = sorted[i].line;
+    steps.push_back(point);
+    i = end;
+  }
+  return steps;
+}
+
+}  // namespace
+
+PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view name) {
+  const std::string prefix = std::string(name) + ": ";
+  PointSet set;
+  set.points = averagedBySteps(points);
+  if (set.points.size() < 2) {
+    throw CurveError(prefix + "a curve needs points at two steps at least, found " +
+                     std::to_string(set.points.size()));
+  }
+  std::vector<double> measured;
+  std::vector<int> weights;
+  for (const StepPoint& point : set.points) {
+    measured.push_back(point.measuredKHz);
+    weights.push_back(point.count);
+  }
+  const auto [lowest, highest] = std::minmax_element(measured.begin(), measured.end());
+  if (*lowest == *highest) {
+    throw CurveError(prefix + "the frequency is " + numberText(*lowest) +
+                     " kHz at every step; a curve needs it to change");
+  }
+  const std::optional<Direction> direction = trendOf(measured);
+  if (!direction) {
+    throw CurveError(prefix +
+                     "as many pairs of points rise as fall; the direction of the curve is unclear");
+  }
+  set.direction = *direction;
+
+  const MonotoneFit fit = monotoneFit(measured, weights, set.direction);
+  if (fit.values.front() == fit.values.back()) {
+    throw CurveError(prefix + "the points do not rise or fall from one end to the other");
+  }
+  for (std::size_t i = 0; i < set.points.size(); ++i) {
+    set.points[i].curveKHz = fit.values[i];
+    set.points[i].pooled = fit.pooled[i];
+  }
+  return set;
+}
+
+std::vector<CurvePoint> curvePoints(const PointSet& set) {
+  std::vector<CurvePoint> points;
+  points.reserve(set.points.size());
+  for (const StepPoint& point : set.points) {
+    points.push_back({static_cast<double>(point.step), point.curveKHz});
+  }
+  return points;
+}
+
+std::vector<MonotoneViolation> monotoneViolations(const PointSet& set) {
+  std::vector<MonotoneViolation> violations;
+  for (const StepPoint& point : set.points) {
+    if (point.pooled && point.measuredKHz != point.curveKHz) {
+      violations.push_back(
+          {point.step, point.measuredKHz, point.measuredKHz - point.curveKHz, point.firstLine});
+    }
+  }
+  return violations;
+}
+
+MeasuredCurve readMeasuredCurve(std::string_view text, std::string name,
+                                std::optional<FrequencyUnit> unit) {
+  MeasuredCurve curve;
+  curve.name = std::move(name);
+  curve.measured = readPointsFile(text, curve.name, unit);
+  curve.set = makePointSet(curve.measured, curve.name);
+  return curve;
+}
+
+}  // namespace tunlin::curve

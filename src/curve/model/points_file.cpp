@@ -1,0 +1,345 @@
+#include "curve/model/points_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <system_error>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
+#include "tuning/curve_file_format.h"
+
+namespace tunlin::curve {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Far inside the range where 1/f^2 and its differences stay finite doubles.
+constexpr double kLowestKHz = 1e-3;  // 1 Hz
+constexpr double kHighestKHz = 1e9;  // 1 THz
+
+enum class Separator { comma, semicolon, tab, blanks };
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// One kind a file: a later line that uses another then has the wrong number
+// of fields, which is an error, rather than being split some other way.
+Separator separatorOf(std::string_view firstLine) {
+  if (firstLine.find(';') != std::string_view::npos) return Separator::semicolon;
+  if (firstLine.find('\t') != std::string_view::npos) return Separator::tab;
+  if (firstLine.find(',') != std::string_view::npos) return Separator::comma;
+  return Separator::blanks;
+}
+
+// Spreadsheets of many countries write a decimal comma; they separate their
+// fields with semicolons or tabs then.
+bool allowsDecimalComma(Separator separator) {
+  return separator == Separator::semicolon || separator == Separator::tab;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line, Separator separator) {
+  std::vector<std::string_view> fields;
+  if (separator == Separator::comma || separator == Separator::semicolon) {
+    const char mark = separator == Separator::comma ? ',' : ';';
+    for (;;) {
+      const std::size_t end = line.find(mark);
+      fields.push_back(trimmed(line.substr(0, end)));
+      if (end == std::string_view::npos) break;
+      line.remove_prefix(end + 1);
+    }
+    return fields;
+  }
+  // Tabs often align columns, so a run of tabs and blanks is one separator.
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+// The shape of a decimal number: sign, digits with at most one decimal mark,
+// an exponent. Returns the index of the decimal mark (npos for none), or no
+// value when `field` is not a number of that shape.
+struct NumberShape {
+  std::size_t markIndex = std::string_view::npos;
+  bool whole = true;  // digits only, after an optional sign
+};
+
+std::optional<NumberShape> shapeOf(std::string_view field, bool commaIsMark) {
+  NumberShape shape;
+  std::size_t i = 0;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
+    if (isDigit(c)) {
+      ++digits;
+    } else if ((c == '.' || (c == ',' && commaIsMark)) &&
+               shape.markIndex == std::string_view::npos) {
+      shape.markIndex = i;
+      shape.whole = false;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+    shape.whole = false;
+    ++i;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+    const std::size_t exponentStart = i;
+    while (i < field.size() && isDigit(field[i])) ++i;
+    if (i == exponentStart) return std::nullopt;
+  }
+  if (i != field.size()) return std::nullopt;
+  return shape;
+}
+
+struct Column {
+  enum class Kind { step, frequency, other } kind = Kind::other;
+  std::optional<FrequencyUnit> unit;
+};
+
+// "step", "steps"; "f", "freq", "frequency" with an optional unit after
+// '_', '-', a blank, '(', '[' or '/'; or a unit alone.
+Column columnNamed(std::string_view header) {
+  std::string name = lowered(trimmed(header));
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    name = name.substr(1, name.size() - 2);
+  }
+  if (name == "step" || name == "steps") return {Column::Kind::step, std::nullopt};
+  if (const auto unit = frequencyUnitNamed(name)) return {Column::Kind::frequency, unit};
+
+  const std::size_t baseEnd = name.find_first_not_of("abcdefghijklmnopqrstuvwxyz");
+  const std::string base = name.substr(0, baseEnd);
+  if (base != "f" && base != "freq" && base != "frequency") return {};
+  std::string_view rest =
+      baseEnd == std::string::npos ? "" : std::string_view(name).substr(baseEnd);
+  constexpr std::string_view kUnitMarks = " _-([/)]";
+  while (!rest.empty() && kUnitMarks.find(rest.front()) != std::string_view::npos) {
+    rest.remove_prefix(1);
+  }
+  while (!rest.empty() && kUnitMarks.find(rest.back()) != std::string_view::npos) {
+    rest.remove_suffix(1);
+  }
+  if (rest.empty()) return {Column::Kind::frequency, std::nullopt};
+  if (const auto unit = frequencyUnitNamed(rest)) return {Column::Kind::frequency, unit};
+  return {};
+}
+
+// Hz divided rather than multiplied by 1e-3, which is inexact: 7074500 Hz is
+// 7074.5 kHz exactly.
+double inKiloHertz(double value, FrequencyUnit unit) {
+  switch (unit) {
+    case FrequencyUnit::hertz:
+      return value / 1e3;
+    case FrequencyUnit::kiloHertz:
+      return value;
+    case FrequencyUnit::megaHertz:
+      return value * 1e3;
+  }
+  return value;
+}
+
+// Where the step and the frequency stand in a line and how many fields it has.
+struct Layout {
+  std::size_t fieldCount = 2;
+  std::size_t stepIndex = 0;
+  std::size_t frequencyIndex = 1;
+  bool fromHeader = false;
+  FrequencyUnit unit = FrequencyUnit::kiloHertz;
+};
+
+class PointsReader {
+ public:
+  PointsReader(std::string_view name, std::optional<FrequencyUnit> unit)
+      : name_(name), unitOverride_(unit) {}
+
+  void readLine(std::string_view line, int lineNumber) {
+    lineNumber_ = lineNumber;
+    line_ = line;
+    if (!separator_) {
+      separator_ = separatorOf(line);
+      const std::vector<std::string_view> fields = splitFields(line, *separator_);
+      if (isHeader(fields)) {
+        readHeader(fields);
+        return;
+      }
+      if (unitOverride_) layout_.unit = *unitOverride_;
+    }
+    readPoint(splitFields(line, *separator_));
+  }
+
+  std::vector<MeasuredPoint> takePoints() { return std::move(points_); }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    throw CurveError(linePrefix(name_, lineNumber_) + what);
+  }
+
+  // A line naming a column, or one without any number in it.
+  bool isHeader(const std::vector<std::string_view>& fields) const {
+    const bool namesColumn = std::any_of(fields.begin(), fields.end(), [](std::string_view f) {
+      return columnNamed(f).kind != Column::Kind::other;
+    });
+    const bool hasNumber = std::any_of(fields.begin(), fields.end(), [this](std::string_view f) {
+      return shapeOf(f, allowsDecimalComma(*separator_)).has_value();
+    });
+    return namesColumn || !hasNumber;
+  }
+
+  void readHeader(const std::vector<std::string_view>& fields) {
+    std::optional<std::size_t> stepIndex;
+    std::optional<std::size_t> frequencyIndex;
+    std::optional<FrequencyUnit> headerUnit;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const Column column = columnNamed(fields[i]);
+      if (column.kind == Column::Kind::step) {
+        if (stepIndex) fail("the header names two step columns: " + quotedText(line_));
+        stepIndex = i;
+      } else if (column.kind == Column::Kind::frequency) {
+        if (frequencyIndex) fail("the header names two frequency columns: " + quotedText(line_));
+        frequencyIndex = i;
+        headerUnit = column.unit;
+      }
+    }
+    if (!stepIndex) fail("the header names no step column: " + quotedText(line_));
+    if (!frequencyIndex) fail("the header names no frequency column: " + quotedText(line_));
+    layout_ = {fields.size(), *stepIndex, *frequencyIndex, true,
+               unitOverride_.value_or(headerUnit.value_or(FrequencyUnit::kiloHertz))};
+  }
+
+  void readPoint(const std::vector<std::string_view>& fields) {
+    if (fields.size() != layout_.fieldCount) {
+      const std::string found = std::to_string(fields.size());
+      if (layout_.fromHeader) {
+        fail("expected " + std::to_string(layout_.fieldCount) +
+             " fields as the header names, found " + found + ": " + quotedText(line_));
+      }
+      fail("expected 2 fields, the step and the frequency, found " + found + ": " +
+           quotedText(line_));
+    }
+    MeasuredPoint point;
+    point.step = readStep(fields[layout_.stepIndex]);
+    point.frequencyKHz = readFrequency(fields[layout_.frequencyIndex]);
+    point.line = lineNumber_;
+    points_.push_back(point);
+  }
+
+  std::int32_t readStep(std::string_view field) const {
+    if (field.empty()) fail("the step is missing: " + quotedText(line_));
+    const std::optional<NumberShape> shape = shapeOf(field, allowsDecimalComma(*separator_));
+    if (!shape) fail("not a number: " + quotedText(field));
+    if (!shape->whole) fail("not a whole step: " + quotedText(field));
+    const bool negative = field.front() == '-';
+    std::string_view digits = field.substr(field.front() == '+' || negative ? 1 : 0);
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    // Real controllers count up to about a million micro-steps; every step
+    // must fit the curve file.
+    std::int64_t magnitude = 0;
+    if (!digits.empty()) {
+      const char* end = digits.data() + digits.size();
+      const auto [last, error] = std::from_chars(digits.data(), end, magnitude);
+      if (error != std::errc() || last != end) magnitude = kCurveFileLargestStep + 1;
+    }
+    if (magnitude > kCurveFileLargestStep) {
+      fail("step outside " + stepRangeText() + ": " + quotedText(field));
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  }
+
+  double readFrequency(std::string_view field) {
+    if (field.empty()) fail("the frequency is missing: " + quotedText(line_));
+    const std::optional<NumberShape> shape = shapeOf(field, allowsDecimalComma(*separator_));
+    if (!shape) fail("not a number: " + quotedText(field));
+    std::string text(field.substr(field.front() == '+' ? 1 : 0));
+    if (shape->markIndex != std::string_view::npos) {
+      noteDecimalMark(field[shape->markIndex], field);
+      text[shape->markIndex - (field.front() == '+' ? 1 : 0)] = '.';
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    const double kiloHertz = inKiloHertz(value, layout_.unit);
+    if (result.ec == std::errc{} && kiloHertz <= 0.0) {
+      fail("frequency not above 0: " + quotedText(field));
+    }
+    if (result.ec != std::errc{} || kiloHertz < kLowestKHz || kiloHertz > kHighestKHz) {
+      fail("frequency outside 1 Hz to 1 THz: " + quotedText(field));
+    }
+    return kiloHertz;
+  }
+
+  // Where a comma may be the decimal mark, a point could be a thousands
+  // separator ("7.074" for 7074): a file must keep to one mark.
+  void noteDecimalMark(char mark, std::string_view field) {
+    if (!decimalMark_) {
+      decimalMark_ = mark;
+      decimalMarkLine_ = lineNumber_;
+    } else if (*decimalMark_ != mark) {
+      const std::string here = mark == ',' ? "decimal comma" : "decimal point";
+      const std::string there = mark == ',' ? "decimal point" : "decimal comma";
+      fail(here + " where line " + std::to_string(decimalMarkLine_) + " has a " + there + ": " +
+           quotedText(field));
+    }
+  }
+
+  std::string_view name_;
+  std::optional<FrequencyUnit> unitOverride_;
+  std::optional<Separator> separator_;
+  Layout layout_;
+  std::optional<char> decimalMark_;
+  int decimalMarkLine_ = 0;
+  int lineNumber_ = 0;
+  std::string_view line_;
+  std::vector<MeasuredPoint> points_;
+};
+
+}  // namespace
+
+std::optional<FrequencyUnit> frequencyUnitNamed(std::string_view name) {
+  const std::string lower = lowered(name);
+  if (lower == "hz") return FrequencyUnit::hertz;
+  if (lower == "khz") return FrequencyUnit::kiloHertz;
+  if (lower == "mhz") return FrequencyUnit::megaHertz;
+  return std::nullopt;
+}
+
+std::vector<MeasuredPoint> readPointsFile(std::string_view text, std::string_view name,
+                                          std::optional<FrequencyUnit> unit) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  PointsReader reader(name, unit);
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++lineNumber;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line = trimmed(line.substr(0, line.find('#')));
+    if (!line.empty()) reader.readLine(line, lineNumber);
+  }
+  return reader.takePoints();
+}
+
+}  // namespace tunlin::curve

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tunlin::curve {
+
+enum class FrequencyUnit { hertz, kiloHertz, megaHertz };
+
+// "Hz", "kHz" or "MHz" in any case; no value for any other name.
+std::optional<FrequencyUnit> frequencyUnitNamed(std::string_view name);
+
+// One measured point, as the file gives it.
+struct MeasuredPoint {
+  std::int32_t step = 0;
+  double frequencyKHz = 0.0;
+  int line = 0;  // in the file, from 1
+};
+
+// Reads the points of a points file, in the file's order: one point a line,
+// fields separated by commas, semicolons, tabs or blanks (one kind a file, as
+// the first line shows it), `#` comments, one optional header line naming a
+// step and a frequency column (`freq_khz`, `f [MHz]`, `Hz`, ...) among
+// others. Without a header a line holds exactly the step and the frequency.
+// A decimal comma is read where semicolons or tabs separate. The frequency is
+// in kHz unless the header names another unit; `unit` overrides both.
+// Anything else is a CurveError naming `name`, the line and the text.
+std::vector<MeasuredPoint> readPointsFile(std::string_view text, std::string_view name,
+                                          std::optional<FrequencyUnit> unit = std::nullopt);
+
+}  // namespace tunlin::curve

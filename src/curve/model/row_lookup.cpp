@@ -1,0 +1,76 @@
+#include "curve/model/row_lookup.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
+
+namespace tunlin::curve {
+namespace {
+
+// One column looked up, the other read off.
+struct Lookup {
+  double CurveFileRow::*key;
+  double CurveFileRow::*value;
+  std::string keyName;  // "frequency" or "step"
+  std::string (*keyText)(double);
+};
+
+std::string kiloHertzText(double value) {
+  return numberText(value) + " kHz";
+}
+std::string stepText(double value) {
+  return "step " + numberText(value);
+}
+
+double lookUp(const CurveFileRows& curve, const Lookup& lookup, double target) {
+  const std::vector<CurveFileRow>& rows = curve.rows;
+  if (rows.empty()) throw std::invalid_argument("a curve needs a row at least");
+  const double first = rows.front().*lookup.key;
+  const double last = rows.back().*lookup.key;
+  const bool rising = last >= first;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const double change = rows[i].*lookup.key - rows[i - 1].*lookup.key;
+    if (rising ? change < 0 : change > 0) {
+      throw CurveError(linePrefix(curve.name, rows[i].line) + "the " + lookup.keyName +
+                       " turns back here, so the curve gives no single answer");
+    }
+  }
+  if (!(target >= std::min(first, last) && target <= std::max(first, last))) {
+    throw CurveError(
+        curve.name + ": " + lookup.keyText(target) + " lies outside the curve, which runs from " +
+        lookup.keyText(std::min(first, last)) + " to " + lookup.keyText(std::max(first, last)));
+  }
+  const auto before = [&](const CurveFileRow& row, double x) {
+    return rising ? row.*lookup.key < x : row.*lookup.key > x;
+  };
+  const auto after = [&](double x, const CurveFileRow& row) {
+    return rising ? x < row.*lookup.key : x > row.*lookup.key;
+  };
+  const auto runBegin = std::lower_bound(rows.begin(), rows.end(), target, before);
+  const auto runEnd = std::upper_bound(runBegin, rows.end(), target, after);
+  if (runBegin != runEnd) {
+    return ((*runBegin).*lookup.value + (*(runEnd - 1)).*lookup.value) / 2;
+  }
+  // Strictly between the row before and the row at runBegin.
+  const CurveFileRow& low = *(runBegin - 1);
+  const CurveFileRow& high = *runBegin;
+  const double share = (target - low.*lookup.key) / (high.*lookup.key - low.*lookup.key);
+  return low.*lookup.value + share * (high.*lookup.value - low.*lookup.value);
+}
+
+}  // namespace
+
+double stepForFrequency(const CurveFileRows& curve, double frequencyKHz) {
+  return lookUp(curve,
+                {&CurveFileRow::frequencyKHz, &CurveFileRow::step, "frequency", kiloHertzText},
+                frequencyKHz);
+}
+
+double frequencyAtStep(const CurveFileRows& curve, double step) {
+  return lookUp(curve, {&CurveFileRow::step, &CurveFileRow::frequencyKHz, "step", stepText}, step);
+}
+
+}  // namespace tunlin::curve

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "curve/model/curve_model.h"
+#include "curve/model/curve_point.h"
+#include "curve/model/leave_one_out.h"
+
+namespace tunlin::curve {
+
+struct PlotData {
+  std::string title;
+  // The curve as a polyline by rising step: curveSamples of a model, or the
+  // rows of a curve file.
+  std::vector<CurvePoint> curve;
+  std::vector<CurvePoint> points;     // measured; none without points
+  std::vector<LeftOutPoint> leftOut;  // the error panel; none without points
+};
+
+// The layout, in SVG user units.
+inline constexpr double kPlotWidth = 800;
+inline constexpr double kPlotHeight = 600;
+
+// Samples enough for a smooth path: about two to a pixel of the plot's width.
+inline constexpr int kCurveSamples = 1600;
+
+// A self-contained SVG picture: frequency over step with labelled axes at
+// round numbers, the curve, the points, and below it a panel of each
+// left-out point's error in kHz as a stem from a zero line. Points on one
+// half pixel are drawn once, and of the errors on one half pixel column only
+// the extremes, so that 100,000 points still make a small picture. The
+// elements a test looks for carry a class: plot-area, curve, point,
+// error-area, zero, stem.
+std::string plotSvg(const PlotData& data);
+
+}  // namespace tunlin::curve

@@ -1,0 +1,85 @@
+#include "tuning/curve_file_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numbers/print_items.h"
+#include "numbers/value_text.h"
+#include "tuning/version.h"
+
+namespace tunlin {
+namespace {
+
+// A file's channel into memory: no line width, the column counted as the
+// file table counts it.
+class TextChannel final : public OutputChannel {
+ public:
+  int currentColumn() const override { return column_; }
+  int lineWidth() const override { return kUnlimitedWidth; }
+  void writeText(std::string_view text) override {
+    text_ += text;
+    for (const char byte : text) {
+      if (static_cast<unsigned char>(byte) >= 32) ++column_;
+    }
+  }
+  void writeLineEnd() override {
+    text_ += "\r\n";
+    column_ = 0;
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+  int column_ = 0;
+};
+
+void printNumber(OutputChannel& file, std::string valueText, ItemSeparator separator) {
+  printItem(file, numberItemText(std::move(valueText)), separator);
+}
+
+}  // namespace
+
+std::string curveFileFirstLine() {
+  std::string line(kVersionText);
+  line += kCurveFileFirstLineEnd;
+  return line;
+}
+
+bool isCurveFileFirstLine(std::string_view line) {
+  if (!line.starts_with(kCurveFileFirstLineStart) || !line.ends_with(kCurveFileFirstLineEnd)) {
+    return false;
+  }
+  const std::size_t versionLength =
+      line.size() -
+      std::min(line.size(), kCurveFileFirstLineStart.size() + kCurveFileFirstLineEnd.size());
+  const std::string_view version = line.substr(kCurveFileFirstLineStart.size(), versionLength);
+  const auto printable = [](char c) { return c > ' ' && c < '\x7f'; };
+  return !version.empty() && std::all_of(version.begin(), version.end(), printable);
+}
+
+void printCurveFileHeader(OutputChannel& file, std::int32_t stepsMin, std::int32_t stepsHigh) {
+  using enum ItemSeparator;
+  printItem(file, curveFileFirstLine(), lineEnd);
+  printNumber(file, formatInteger32(stepsMin), zone);
+  printNumber(file, formatInteger32(stepsHigh), lineEnd);
+}
+
+void printCurveFileRows(OutputChannel& file, const FrequencyTable& table) {
+  // The row counter is a single-precision count, as the loop was written.
+  const auto rowLimit = static_cast<float>(table.rowCount);
+  for (float i = 1.0F; i <= rowLimit; i += 1.0F) {
+    const auto row = static_cast<int>(std::nearbyint(i));
+    printNumber(file, formatSingle(table.freqColumn[row]), ItemSeparator::zone);
+    printNumber(file, formatSingle(table.stepColumn[row]), ItemSeparator::lineEnd);
+  }
+}
+
+std::string curveFileText(std::int32_t stepsMin, std::int32_t stepsHigh,
+                          const FrequencyTable& table) {
+  TextChannel file;
+  printCurveFileHeader(file, stepsMin, stepsHigh);
+  printCurveFileRows(file, table);
+  return file.take();
+}
+
+}  // namespace tunlin

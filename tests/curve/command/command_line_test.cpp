@@ -1,0 +1,134 @@
+#include "curve/command/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tunlin::curve {
+namespace {
+
+CommandLine parse(std::vector<std::string_view> arguments) {
+  return parseCommandLine(arguments);
+}
+
+// The message of the usage error, or "(accepted)".
+std::string refusal(std::vector<std::string_view> arguments) {
+  try {
+    parse(std::move(arguments));
+  } catch (const UsageError& error) {
+    return error.what();
+  }
+  return "(accepted)";
+}
+
+TEST(CommandLine, OptionsBeforeOrAfterTheOperands) {
+  for (const auto& arguments : std::vector<std::vector<std::string_view>>{
+           {"fit", "points.csv", "--model", "linear", "-o", "-", "--jump=20", "--all"},
+           {"fit", "--model=linear", "--output", "-", "points.csv", "--jump", "20", "--all"},
+       }) {
+    const CommandLine line = parse(arguments);
+    EXPECT_EQ(line.command, Command::fit);
+    EXPECT_EQ(line.operands, std::vector<std::string>{"points.csv"});
+    EXPECT_EQ(line.model, "linear");
+    EXPECT_EQ(line.output, "-");
+    EXPECT_EQ(line.jump, 20);
+    EXPECT_TRUE(line.all);
+  }
+}
+
+TEST(CommandLine, StepAndFreqTakeANumberAndACurveFile) {
+  const CommandLine step = parse({"step", "7074.5", "my curve.txt"});
+  EXPECT_EQ(step.command, Command::step);
+  EXPECT_EQ(step.operands, (std::vector<std::string>{"7074.5", "my curve.txt"}));
+  const CommandLine freq = parse({"freq", "-500", "--points", "p.csv", "--model", "lc"});
+  EXPECT_EQ(freq.operands, std::vector<std::string>{"-500"}) << "a negative step is no option";
+  EXPECT_EQ(freq.points, "p.csv");
+  EXPECT_EQ(parse({"step", "--", "-7"}).operands, std::vector<std::string>{"-7"});
+}
+
+TEST(CommandLine, FollowTakesTheRadioOptions) {
+  const CommandLine line =
+      parse({"follow", "--rig-model", "3073", "--rig-file=/dev/ttyUSB0", "--serial-speed", "19200",
+             "--set-conf", "civaddr=0x94", "--set-conf", "rts_state=OFF", "--interval", "100",
+             "--min-change", "0", "curve.txt"});
+  EXPECT_EQ(line.rigModel, 3073);
+  EXPECT_EQ(line.rigFile, "/dev/ttyUSB0");
+  EXPECT_EQ(line.serialSpeed, 19200);
+  EXPECT_EQ(line.configuration, (std::vector<std::string>{"civaddr=0x94", "rts_state=OFF"}));
+  EXPECT_EQ(line.intervalMilliseconds, 100);
+  EXPECT_EQ(line.minimumChangeKHz, 0.0);
+  EXPECT_TRUE(parse({"follow", "--list-rigs"}).listRigs);
+}
+
+TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
+  EXPECT_EQ(parse({"--help"}).command, Command::help);
+  EXPECT_EQ(parse({"-h"}).command, Command::help);
+  EXPECT_EQ(parse({"--version"}).command, Command::version);
+  EXPECT_EQ(parse({"plot", "--help"}).command, Command::help);
+}
+
+TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "a command is missing"},
+      {{"draw"}, "unknown command 'draw'"},
+      {{"fit"}, "fit wants an operand"},
+      {{"fit", "a.csv", "b.csv"}, "too many operands for fit: 'b.csv'"},
+      {{"fit", "a.csv", "--colour"}, "unknown option '--colour'"},
+      {{"compare", "a.csv", "--jump", "5"}, "--jump is no option of compare"},
+      {{"fit", "a.csv", "--jump"}, "--jump wants a value"},
+      {{"fit", "a.csv", "--jump", "0"}, "--jump wants a whole number from 1 to 19999998, not '0'"},
+      {{"fit", "a.csv", "--jump", "5x"},
+       "--jump wants a whole number from 1 to 19999998, not '5x'"},
+      {{"fit", "a.csv", "--cmax", "-3"}, "--cmax wants a positive number, not '-3'"},
+      {{"fit", "a.csv", "--cmax", "inf"}, "--cmax wants a positive number, not 'inf'"},
+      {{"fit", "a.csv", "--all=yes"}, "--all takes no value"},
+      {{"step", "7000", "curve.txt", "--points", "p.csv"},
+       "step takes a curve file or --points, not both"},
+      {{"step", "7000", "--model", "lc"},
+       "--model needs --points: a curve file is interpolated between its rows"},
+      {{"plot", "curve.txt"}, "plot wants -o OUT.svg"},
+      {{"follow", "--set-conf", "civaddr"}, "--set-conf wants KEY=VALUE, not 'civaddr'"},
+      {{"follow", "--interval", "0"}, "--interval wants a whole number from 1 to 3600000, not '0'"},
+      {{"follow", "--min-change", "-1"}, "--min-change wants a non-negative number, not '-1'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(refusal(c.arguments), c.message);
+  }
+}
+
+TEST(CommandLine, DecimalArgumentsAreFiniteNumbersInTheirRange) {
+  EXPECT_EQ(decimalArgument("step", "7074.5", NumberRange::positive), 7074.5);
+  EXPECT_EQ(decimalArgument("freq", "-500", NumberRange::any), -500.0);
+  EXPECT_EQ(decimalArgument("--min-change", "0", NumberRange::nonNegative), 0.0);
+  struct Case {
+    std::string_view text;
+    NumberRange range;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0", NumberRange::positive, "x wants a positive number, not '0'"},
+      {"-0.1", NumberRange::nonNegative, "x wants a non-negative number, not '-0.1'"},
+      {"7e3", NumberRange::any, "x wants a number, not '7e3'"},
+      {"7074,5", NumberRange::any, "x wants a number, not '7074,5'"},
+      {"", NumberRange::any, "x wants a number, not ''"},
+      {"nan", NumberRange::any, "x wants a number, not 'nan'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      decimalArgument("x", c.text, c.range);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tunlin::curve

@@ -1,0 +1,78 @@
+#include "curve/command/reports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace tunlin::curve {
+namespace {
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+// An ideal loop of `points` points from 7000 kHz on, as a file would give it.
+MeasuredCurve idealLoop(int points, std::string extraLines = "") {
+  std::string text = "step,freq_khz\n";
+  for (int i = 0; i < points; ++i) {
+    const double kHz = 1.0 / std::sqrt(1.0 / (7000.0 * 7000.0) * (1.0 - 0.0005 * i));
+    text += std::to_string(i * 100) + "," + std::to_string(kHz) + "\n";
+  }
+  text += extraLines;
+  MeasuredCurve curve;
+  curve.name = "sweep.csv";
+  curve.measured = readPointsFile(text, curve.name);
+  curve.set = makePointSet(curve.measured, curve.name);
+  return curve;
+}
+
+TEST(FitReport, ListsTheTwentyWorstUnlessAskedForAll) {
+  const MeasuredCurve points = idealLoop(30);
+  const FittedTable table = fitTable(ModelKind::pchip, points.set, kDefaultCmaxPF, 10);
+  const std::string worst = fitReport(points, ModelKind::pchip, table, "80loop1.txt", 120, false);
+  EXPECT_NE(worst.find("(the 20 worst of 28; --all shows every one)"), std::string::npos) << worst;
+  const std::string all = fitReport(points, ModelKind::pchip, table, "80loop1.txt", 120, true);
+  EXPECT_NE(all.find("(28 points)"), std::string::npos) << all;
+  // One table row a point shown: its line, its step and its figures.
+  EXPECT_EQ(count(all, "\n      3       100  "), 1u) << all;
+  EXPECT_NE(all.find("Curve file: 80loop1.txt, 292 rows from step 0 to 2900, a row every 10 steps"),
+            std::string::npos)
+      << all;
+  // The lc model's figures stand beside the chosen model's.
+  EXPECT_NE(all.find("pchip          lc\n  max error kHz"), std::string::npos) << all;
+}
+
+TEST(FitReport, WarnsOfPointsAgainstTheCurveAndAveragesPointsAtOneStep) {
+  const MeasuredCurve points = idealLoop(10, "450,6900\n1000,7020.5\n1000,7020.9\n");
+  const FittedTable table = fitTable(ModelKind::linear, points.set, kDefaultCmaxPF, 10);
+  const std::string report = fitReport(points, ModelKind::linear, table, "-", 120, false);
+  EXPECT_NE(
+      report.find("Warnings:\n  sweep.csv:12: step 450 at 6900.000 kHz runs against the rest"),
+      std::string::npos)
+      << report;
+  EXPECT_NE(report.find("  step 1000: 2 points, mean 7020.700 kHz, spread 0.400 kHz"),
+            std::string::npos)
+      << report;
+}
+
+TEST(CompareReport, ShowsTheThreeModelsSideBySide) {
+  const std::string report = compareReport(idealLoop(6));
+  EXPECT_NE(report.find("   pchip kHz   pchip steps  linear kHz  linear steps      lc kHz      "
+                        "lc steps\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("(4 points)"), std::string::npos) << report;
+  // An ideal loop: every model is exact to rounding at every inner point.
+  EXPECT_EQ(count(report, "      +0.000          +0.0"), 12u) << report;
+  EXPECT_EQ(report.find("-0.0"), std::string::npos) << "no negative zero\n" << report;
+  EXPECT_NE(report.find("  RMS error kHz         0.000       0.000       0.000"), std::string::npos)
+      << report;
+}
+
+}  // namespace
+}  // namespace tunlin::curve

@@ -1,0 +1,212 @@
+#include "curve/model/curve_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "curve/curve_test_data.h"
+#include "curve/model/curve_error.h"
+
+namespace tunlin::curve {
+namespace {
+
+using testing::IdealLoop;
+
+constexpr ModelKind kAllModels[] = {ModelKind::pchip, ModelKind::linear, ModelKind::lc};
+constexpr InterpolationSpace kBothSpaces[] = {InterpolationSpace::frequency,
+                                              InterpolationSpace::inverseSquare};
+
+std::string label(ModelKind kind, InterpolationSpace space) {
+  return std::string(modelName(kind)) +
+         (space == InterpolationSpace::frequency ? " in f" : " in 1/f^2");
+}
+
+TEST(CurveModel, AnIdealLoopIsExactInEveryModel) {
+  struct Case {
+    std::string label;
+    IdealLoop loop;
+    std::vector<double> steps;  // measured, both ends included
+  };
+  const std::vector<Case> cases = {
+      {"tunlin's default band", {0, 3304, 545, 6083}, {0, 50, 120, 300, 301, 545}},
+      {"falling, negative steps", {-2000, 14350, 1500, 7000}, {-2000, -1999, -800, 0, 1500}},
+      {"a million micro-steps, sparse", {10000, 6864, 1015000, 14442}, {10000, 400000, 1015000}},
+      {"the largest step counts", {-9999999, 1800, 9999999, 30000}, {-9999999, 1, 9999999}},
+  };
+  for (const Case& row : cases) {
+    const std::vector<CurvePoint> points = row.loop.pointsAt(row.steps);
+    for (const ModelKind kind : kAllModels) {
+      SCOPED_TRACE(row.label + ", " + std::string(modelName(kind)));
+      const FittedCurve curve = makeCurve(kind, points, InterpolationSpace::inverseSquare);
+      const double first = row.steps.front();
+      const double last = row.steps.back();
+      for (int i = 0; i <= 64; ++i) {
+        const double step = first + (last - first) * i / 64;
+        const double truth = row.loop.at(step);
+        ASSERT_NEAR(curve.frequencyAt(step), truth, truth * 1e-13) << "at step " << step;
+        ASSERT_NEAR(curve.stepFor(truth), step, (last - first) * 1e-9) << "for " << truth;
+      }
+    }
+  }
+}
+
+// Points with a knee: a flat stretch, then a steep one, which a plain cubic
+// would overshoot.
+const std::vector<CurvePoint> kKnee = {{0, 7000},   {100, 7001}, {200, 7002},
+                                       {210, 7300}, {220, 7310}, {400, 7320}};
+
+TEST(CurveModel, PchipNeitherOvershootsNorTurnsBack) {
+  for (const InterpolationSpace space : kBothSpaces) {
+    for (const bool falling : {false, true}) {
+      SCOPED_TRACE(label(ModelKind::pchip, space) + (falling ? ", falling" : ", rising"));
+      std::vector<CurvePoint> points = kKnee;
+      if (falling) {
+        for (CurvePoint& point : points) point.frequencyKHz = 14320 - point.frequencyKHz;
+      }
+      const FittedCurve curve = makeCurve(ModelKind::pchip, points, space);
+      double previous = curve.frequencyAt(0);
+      for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        const double low = std::min(points[k].frequencyKHz, points[k + 1].frequencyKHz);
+        const double high = std::max(points[k].frequencyKHz, points[k + 1].frequencyKHz);
+        EXPECT_NEAR(curve.frequencyAt(points[k].step), points[k].frequencyKHz, 1e-9);
+        for (int i = 0; i <= 200; ++i) {
+          const double step = points[k].step + (points[k + 1].step - points[k].step) * i / 200;
+          const double f = curve.frequencyAt(step);
+          ASSERT_GE(f, low) << "at step " << step;
+          ASSERT_LE(f, high) << "at step " << step;
+          ASSERT_TRUE(falling ? f <= previous : f >= previous) << "at step " << step;
+          previous = f;
+        }
+      }
+    }
+  }
+}
+
+TEST(CurveModel, StepForInvertsFrequencyAtOnRandomCurves) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> gap(1, 500);
+  std::uniform_real_distribution<double> rise(0, 40);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<CurvePoint> points = {{0, 5000}};
+    for (int i = 0; i < 12; ++i) {
+      // Every fourth piece is flat.
+      const double change = i % 4 == 3 ? 0.0 : rise(random);
+      points.push_back(
+          {std::round(points.back().step + gap(random)), points.back().frequencyKHz + change});
+    }
+    if (round % 2 == 1) {
+      for (CurvePoint& point : points) point.frequencyKHz = 12000 - point.frequencyKHz;
+    }
+    for (const ModelKind kind : kAllModels) {
+      for (const InterpolationSpace space : kBothSpaces) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + label(kind, space));
+        const FittedCurve curve = makeCurve(kind, points, space);
+        for (int i = 0; i <= 300; ++i) {
+          const double f = curve.lowestFrequency() +
+                           (curve.highestFrequency() - curve.lowestFrequency()) * i / 300;
+          const double step = curve.stepFor(f);
+          ASSERT_GE(step, curve.lowestStep());
+          ASSERT_LE(step, curve.highestStep());
+          ASSERT_NEAR(curve.frequencyAt(step), f, f * 1e-12) << "for " << f;
+        }
+      }
+    }
+  }
+}
+
+TEST(CurveModel, TheStepOfAFlatStretchIsItsMiddle) {
+  const std::vector<CurvePoint> points = {{0, 7000},  {10, 7000}, {20, 7100},
+                                          {30, 7100}, {40, 7100}, {50, 7200}};
+  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear}) {
+    for (const InterpolationSpace space : kBothSpaces) {
+      SCOPED_TRACE(label(kind, space));
+      const FittedCurve curve = makeCurve(kind, points, space);
+      EXPECT_EQ(curve.stepFor(7000), 5);
+      EXPECT_EQ(curve.stepFor(7100), 30);
+      EXPECT_EQ(curve.stepFor(7200), 50);
+      EXPECT_EQ(curve.frequencyAt(35), 7100);
+    }
+  }
+}
+
+TEST(CurveModel, TheSpaceDecidesBetweenPoints) {
+  const std::vector<CurvePoint> points = {{0, 100}, {10, 200}};
+  EXPECT_DOUBLE_EQ(
+      makeCurve(ModelKind::linear, points, InterpolationSpace::frequency).frequencyAt(5), 150);
+  // Halfway in 1/f^2, as a capacitance changing by the same amount each step.
+  const double halfway = 1 / std::sqrt((1.0 / 10000 + 1.0 / 40000) / 2);
+  for (const ModelKind kind : kAllModels) {
+    SCOPED_TRACE(modelName(kind));
+    EXPECT_DOUBLE_EQ(makeCurve(kind, points, InterpolationSpace::inverseSquare).frequencyAt(5),
+                     halfway);
+  }
+  // lc is tunlin's model whatever the space.
+  EXPECT_DOUBLE_EQ(makeCurve(ModelKind::lc, points, InterpolationSpace::frequency).frequencyAt(5),
+                   halfway);
+}
+
+TEST(CurveModel, AnswersOnlyWithinItsRange) {
+  const FittedCurve rising =
+      makeCurve(ModelKind::pchip, std::vector<CurvePoint>{{0, 7000}, {40, 7200}});
+  const FittedCurve falling =
+      makeCurve(ModelKind::lc, std::vector<CurvePoint>{{0, 7200}, {40, 7000}});
+  EXPECT_EQ(rising.direction(), Direction::rising);
+  EXPECT_EQ(falling.direction(), Direction::falling);
+  EXPECT_EQ(falling.lowestFrequency(), 7000);
+  EXPECT_EQ(falling.highestFrequency(), 7200);
+  struct Case {
+    std::function<void()> query;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[&] { rising.frequencyAt(41); },
+       "step 41 lies outside the curve, which runs from step 0 to 40"},
+      {[&] { falling.frequencyAt(-0.5); },
+       "step -0.5 lies outside the curve, which runs from step 0 to 40"},
+      {[&] { rising.stepFor(7200.5); },
+       "7200.5 kHz lies outside the curve, which runs from 7000 to 7200 kHz"},
+      {[&] { falling.stepFor(6999); },
+       "6999 kHz lies outside the curve, which runs from 7000 to 7200 kHz"},
+      {[&] { rising.stepFor(NAN); },
+       "nan kHz lies outside the curve, which runs from 7000 to 7200 kHz"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.message);
+    try {
+      row.query();
+      ADD_FAILURE() << "no error";
+    } catch (const CurveError& error) {
+      EXPECT_EQ(std::string(error.what()), row.message);
+    }
+  }
+}
+
+TEST(CurveModel, RefusesPointsNoPointSetGives) {
+  const std::vector<std::vector<CurvePoint>> cases = {
+      {{0, 7000}},
+      {{0, 7000}, {0, 7100}},
+      {{10, 7000}, {0, 7100}},
+      {{0, 7000}, {10, 7100}, {20, 7050}},
+      {{0, 7000}, {10, 7000}},
+      {{0, 0}, {10, 7000}},
+      {{0, 7000}, {NAN, 7100}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    EXPECT_THROW(makeCurve(ModelKind::pchip, cases[i]), std::invalid_argument);
+  }
+}
+
+TEST(CurveModel, NamesItsModels) {
+  for (const ModelKind kind : kAllModels) EXPECT_EQ(modelNamed(modelName(kind)), kind);
+  EXPECT_EQ(modelNamed("PCHIP"), std::nullopt);
+  EXPECT_EQ(modelNamed("spline"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tunlin::curve

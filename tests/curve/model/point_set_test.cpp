@@ -1,0 +1,123 @@
+#include "curve/model/point_set.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "curve/curve_test_data.h"
+#include "curve/model/curve_error.h"
+
+namespace tunlin::curve {
+namespace {
+
+TEST(PointSet, AveragesPointsAtOneStepAndKeepsTheirSpread) {
+  // sh123's three 12 m points share a step; the file lists them unsorted here.
+  const std::vector<MeasuredPoint> points = {
+      {4640, 27000, 1}, {4360, 24940, 2}, {3900, 21450, 3}, {4360, 24890, 4}, {4360, 24990, 5}};
+  const PointSet set = makePointSet(points, "points.csv");
+  ASSERT_EQ(set.points.size(), 3u);
+  EXPECT_EQ(set.direction, Direction::rising);
+  const StepPoint& shared = set.points[1];
+  EXPECT_EQ(shared.step, 4360);
+  EXPECT_DOUBLE_EQ(shared.measuredKHz, 24940);
+  EXPECT_DOUBLE_EQ(shared.curveKHz, 24940);
+  EXPECT_EQ(shared.count, 3);
+  EXPECT_DOUBLE_EQ(shared.spreadKHz, 100);
+  EXPECT_EQ(shared.firstLine, 2);
+  EXPECT_EQ(set.points[0].step, 3900);
+  EXPECT_EQ(set.points[0].spreadKHz, 0);
+  EXPECT_TRUE(monotoneViolations(set).empty());
+}
+
+struct ViolationCase {
+  std::string label;
+  std::vector<MeasuredPoint> points;
+  Direction direction;
+  std::vector<MonotoneViolation> violations;
+};
+
+TEST(PointSet, NamesThePointsAgainstTheDirection) {
+  const std::vector<ViolationCase> cases = {
+      {"a typing error in a rising sweep",
+       {{100, 7000, 1}, {200, 7030, 2}, {300, 70600, 3}, {400, 7090, 4}, {500, 7120, 5}},
+       Direction::rising,
+       {{300, 70600, 70600 - 7090, 3}}},
+      {"a backlash pair: either may be wrong",
+       {{100, 7000, 1}, {200, 7022, 2}, {300, 7018, 3}, {400, 7090, 4}},
+       Direction::rising,
+       {{200, 7022, 2, 2}, {300, 7018, -2, 3}}},
+      {"a falling curve with two points swapped",
+       {{0, 14000, 1}, {10, 13000, 2}, {20, 13500, 3}, {30, 12000, 4}, {40, 11000, 5}},
+       Direction::falling,
+       {{10, 13000, -250, 2}, {20, 13500, 250, 3}}},
+      // The lowest step's point is wrong; the direction still follows the rest.
+      {"a wrong first point",
+       {{0, 9000, 1}, {10, 7010, 2}, {20, 7020, 3}, {30, 7030, 4}, {40, 7040, 5}},
+       Direction::rising,
+       {{0, 9000, 9000 - 7010, 1}}},
+  };
+  for (const ViolationCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    const PointSet set = makePointSet(row.points, "points.csv");
+    EXPECT_EQ(set.direction, row.direction);
+    const std::vector<MonotoneViolation> violations = monotoneViolations(set);
+    ASSERT_EQ(violations.size(), row.violations.size());
+    for (std::size_t i = 0; i < violations.size(); ++i) {
+      EXPECT_EQ(violations[i].step, row.violations[i].step);
+      EXPECT_DOUBLE_EQ(violations[i].measuredKHz, row.violations[i].measuredKHz);
+      EXPECT_DOUBLE_EQ(violations[i].distanceKHz, row.violations[i].distanceKHz);
+      EXPECT_EQ(violations[i].firstLine, row.violations[i].firstLine);
+    }
+  }
+}
+
+TEST(PointSet, CurvePointsAreMonotoneOnNoisySweeps) {
+  // Up and down sweeps with noise larger than the change between points.
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 3.0);
+  for (const Direction direction : {Direction::rising, Direction::falling}) {
+    std::vector<MeasuredPoint> points;
+    for (int step = 0; step <= 2000; step += 10) {
+      const double ideal = direction == Direction::rising ? 7000 + step * 0.1 : 7200 - step * 0.1;
+      points.push_back({step, ideal + noise(random), step / 10 + 1});
+      points.push_back({step + 5, ideal + noise(random), step / 10 + 1});
+    }
+    const PointSet set = makePointSet(points, "points.csv");
+    EXPECT_EQ(set.direction, direction);
+    for (std::size_t i = 1; i < set.points.size(); ++i) {
+      const double change = set.points[i].curveKHz - set.points[i - 1].curveKHz;
+      ASSERT_TRUE(direction == Direction::rising ? change >= 0 : change <= 0) << "at " << i;
+    }
+  }
+}
+
+TEST(PointSet, RefusesWhatMakesNoCurve) {
+  struct Case {
+    std::vector<MeasuredPoint> points;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "points.csv: a curve needs points at two steps at least, found 0"},
+      {{{100, 7000, 1}, {100, 7100, 2}},
+       "points.csv: a curve needs points at two steps at least, found 1"},
+      {{{100, 7000, 1}, {200, 7000, 2}, {300, 7000, 3}},
+       "points.csv: the frequency is 7000 kHz at every step; a curve needs it to change"},
+      {{{100, 7000, 1}, {200, 7100, 2}, {300, 7000, 3}},
+       "points.csv: as many pairs of points rise as fall; the direction of the curve is "
+       "unclear"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.message);
+    try {
+      makePointSet(row.points, "points.csv");
+      ADD_FAILURE() << "no error";
+    } catch (const CurveError& error) {
+      EXPECT_EQ(std::string(error.what()), row.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tunlin::curve

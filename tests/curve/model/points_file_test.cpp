@@ -1,0 +1,165 @@
+#include "curve/model/points_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "curve/curve_test_data.h"
+#include "curve/model/curve_error.h"
+
+namespace tunlin::curve {
+namespace {
+
+using Unit = std::optional<FrequencyUnit>;
+
+struct ReadCase {
+  std::string label;
+  std::string text;
+  std::vector<MeasuredPoint> points;
+  Unit unit = std::nullopt;
+};
+
+void expectPoints(const std::vector<MeasuredPoint>& actual,
+                  const std::vector<MeasuredPoint>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("point " + std::to_string(i));
+    EXPECT_EQ(actual[i].step, expected[i].step);
+    EXPECT_DOUBLE_EQ(actual[i].frequencyKHz, expected[i].frequencyKHz);
+    EXPECT_EQ(actual[i].line, expected[i].line);
+  }
+}
+
+TEST(PointsFile, ReadsEveryLayout) {
+  const std::vector<ReadCase> cases = {
+      {"commas, no header", "1000,7074.5\n2000, 7100\n", {{1000, 7074.5, 1}, {2000, 7100, 2}}},
+      {"blanks and tabs align columns",
+       "  1000   7074.5\n2000\t\t 7100  \n",
+       {{1000, 7074.5, 1}, {2000, 7100, 2}}},
+      {"semicolons with a decimal comma",
+       "1000;7074,5\n2000;7100\n",
+       {{1000, 7074.5, 1}, {2000, 7100, 2}}},
+      {"tabs with a decimal comma", "1000\t7074,5\n", {{1000, 7074.5, 1}}},
+      {"a point in a semicolon file", "1000;7074.5\n", {{1000, 7074.5, 1}}},
+      {"comments, blank lines, CR LF and a byte order mark",
+       "\xEF\xBB\xBF# loop 1\r\n\r\n1000,7074.5 # up\r\n   \r\n#2000,1\r\n3000,7200\r\n",
+       {{1000, 7074.5, 3}, {3000, 7200, 6}}},
+      {"no line end at the end", "1000,7074.5", {{1000, 7074.5, 1}}},
+      {"signs, leading zeros, exponents",
+       "+0100,7.0745e3\n-5,+7.1E+03\n0,.5\n007,7074.\n",
+       {{100, 7074.5, 1}, {-5, 7100, 2}, {0, 0.5, 3}, {7, 7074, 4}}},
+      {"the step range's ends", "-9999999,1\n9999999,2\n", {{-9999999, 1, 1}, {9999999, 2, 2}}},
+      {"a header with further columns in any order",
+       "dir,freq_khz,step\nup,7074.5,1000\n",
+       {{1000, 7074.5, 2}}},
+      {"a header in Hz", "step,freq_hz\n1000,7074500\n", {{1000, 7074.5, 2}}},
+      {"a header in MHz, with brackets and capitals",
+       "Step;Frequency [MHz]\n1000;7,0745\n",
+       {{1000, 7074.5, 2}}},
+      {"a unit alone names the frequency", "step MHz\n1000 7.0745\n", {{1000, 7074.5, 2}}},
+      {"f with a unit in parentheses", "\"step\",\"f (Hz)\"\n1000,7074500\n", {{1000, 7074.5, 2}}},
+      {"the unit option over the header's",
+       "step,freq_khz\n1000,7.0745\n",
+       {{1000, 7074.5, 2}},
+       FrequencyUnit::megaHertz},
+      {"the unit option without a header",
+       "1000,7074500\n",
+       {{1000, 7074.5, 1}},
+       FrequencyUnit::hertz},
+      {"comments only", "# nothing measured yet\n\n", {}},
+  };
+  for (const ReadCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    expectPoints(readPointsFile(row.text, "points.csv", row.unit), row.points);
+  }
+}
+
+struct ErrorCase {
+  std::string text;
+  std::string message;
+};
+
+TEST(PointsFile, NoLineIsReadAsSomethingElse) {
+  const std::vector<ErrorCase> cases = {
+      {"1000,7074\n2000,7100\n3000,abc\n", "points.csv:3: not a number: 'abc'"},
+      {"1000,7074.5.1\n", "points.csv:1: not a number: '7074.5.1'"},
+      {"1e3,7074\n", "points.csv:1: not a whole step: '1e3'"},
+      {"1000.0,7074\n", "points.csv:1: not a whole step: '1000.0'"},
+      {"10000000,7074\n", "points.csv:1: step outside -9999999 to 9999999: '10000000'"},
+      {"-10000000,7074\n", "points.csv:1: step outside -9999999 to 9999999: '-10000000'"},
+      {",7074\n", "points.csv:1: the step is missing: ',7074'"},
+      {"1000;\n", "points.csv:1: the frequency is missing: '1000;'"},
+      // A decimal comma where commas separate splits the number in two.
+      {"1000,7074,5\n",
+       "points.csv:1: expected 2 fields, the step and the frequency, found 3: '1000,7074,5'"},
+      // The comma makes commas the separator, and the blank stays inside a field.
+      {"1000 7074,5\n", "points.csv:1: not a number: '1000 7074'"},
+      {"1000\n", "points.csv:1: expected 2 fields, the step and the frequency, found 1: '1000'"},
+      // The first line decides the separator; a line with another is not split.
+      {"1000,7074\n2000 7100\n",
+       "points.csv:2: expected 2 fields, the step and the frequency, found 1: '2000 7100'"},
+      {"1000,0\n", "points.csv:1: frequency not above 0: '0'"},
+      {"1000,-7074\n", "points.csv:1: frequency not above 0: '-7074'"},
+      {"1000,1e400\n", "points.csv:1: frequency outside 1 Hz to 1 THz: '1e400'"},
+      {"1000,0.0001\n", "points.csv:1: frequency outside 1 Hz to 1 THz: '0.0001'"},
+      // "7.074" might be 7074 with a thousands point where commas are decimal.
+      {"1000;7074,5\n2000;7.100\n",
+       "points.csv:2: decimal point where line 1 has a decimal comma: '7.100'"},
+      {"step,freq_khz,dir\n1000,7074\n",
+       "points.csv:2: expected 3 fields as the header names, found 2: '1000,7074'"},
+      {"position,freq_khz\n1000,7074\n",
+       "points.csv:1: the header names no step column: 'position,freq_khz'"},
+      {"step,volts\n", "points.csv:1: the header names no frequency column: 'step,volts'"},
+      {"x,y\n", "points.csv:1: the header names no step column: 'x,y'"},
+      {"step,freq_khz,freq_hz\n",
+       "points.csv:1: the header names two frequency columns: 'step,freq_khz,freq_hz'"},
+      {"step,steps,f\n", "points.csv:1: the header names two step columns: 'step,steps,f'"},
+      {"1000,7074\nstep,freq\n", "points.csv:2: not a number: 'step'"},
+      {"# a comment\r\n\r\n1000,7074\r\n2000,7x\r\n", "points.csv:4: not a number: '7x'"},
+      // Bytes that could steer a terminal are shown, not sent.
+      {"1000,\x1b[2J\n", "points.csv:1: not a number: '\\x1b[2J'"},
+  };
+  for (const ErrorCase& row : cases) {
+    SCOPED_TRACE(row.text);
+    try {
+      readPointsFile(row.text, "points.csv");
+      ADD_FAILURE() << "no error";
+    } catch (const CurveError& error) {
+      EXPECT_EQ(std::string(error.what()), row.message);
+    }
+  }
+}
+
+TEST(PointsFile, ReadsTheSharedDataSets) {
+  struct Expected {
+    std::string file;
+    std::size_t count;
+    MeasuredPoint first;
+  };
+  const std::vector<Expected> cases = {
+      {"hb9iiu_40m_detailed.csv", 31, {51769, 6990.818, 8}},
+      {"hb9iiu_full_path.csv", 68, {10000, 6864.038, 6}},
+      {"sh123_calpoints.csv", 23, {1620, 10100, 8}},
+  };
+  for (const Expected& row : cases) {
+    SCOPED_TRACE(row.file);
+    const auto points = readPointsFile(testing::dataFileText(row.file), row.file);
+    ASSERT_EQ(points.size(), row.count);
+    EXPECT_EQ(points.front().step, row.first.step);
+    EXPECT_DOUBLE_EQ(points.front().frequencyKHz, row.first.frequencyKHz);
+    EXPECT_EQ(points.front().line, row.first.line);
+  }
+}
+
+TEST(PointsFile, NamesTheUnitOption) {
+  EXPECT_EQ(frequencyUnitNamed("kHz"), FrequencyUnit::kiloHertz);
+  EXPECT_EQ(frequencyUnitNamed("MHZ"), FrequencyUnit::megaHertz);
+  EXPECT_EQ(frequencyUnitNamed("hz"), FrequencyUnit::hertz);
+  EXPECT_EQ(frequencyUnitNamed("GHz"), std::nullopt);
+  EXPECT_EQ(frequencyUnitNamed(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tunlin::curve

@@ -1,0 +1,268 @@
+#include "curve/picture/svg_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "curve/curve_test_data.h"
+#include "curve/model/leave_one_out.h"
+#include "curve/model/point_set.h"
+#include "curve/model/points_file.h"
+
+namespace tunlin::curve {
+namespace {
+
+struct Element {
+  std::string name;
+  std::map<std::string, std::string> attributes;
+
+  double number(const std::string& attribute) const {
+    const auto found = attributes.find(attribute);
+    if (found == attributes.end()) throw std::runtime_error("no " + attribute + " on " + name);
+    return std::stod(found->second);
+  }
+  bool hasClass(const std::string& cls) const {
+    const auto found = attributes.find("class");
+    return found != attributes.end() && found->second == cls;
+  }
+};
+
+// The elements of an SVG text in order. Fails the test where the text is not
+// well-formed: tags that do not nest, attributes without quotes, a bare '&'.
+std::vector<Element> parseSvg(const std::string& svg) {
+  std::vector<Element> elements;
+  std::vector<std::string> open;
+  std::size_t i = 0;
+  while ((i = svg.find('<', i)) != std::string::npos) {
+    const std::size_t end = svg.find('>', i);
+    EXPECT_NE(end, std::string::npos);
+    if (end == std::string::npos) break;
+    const std::string tag = svg.substr(i + 1, end - i - 1);
+    const std::string text = svg.substr(i, end + 1 - i);
+    if (tag.starts_with('/')) {
+      EXPECT_FALSE(open.empty());
+      if (open.empty()) break;
+      EXPECT_EQ(tag.substr(1), open.back());
+      open.pop_back();
+    } else {
+      Element element;
+      std::istringstream in(tag);
+      in >> element.name;
+      std::string rest = tag.substr(element.name.size());
+      const bool selfClosing = rest.ends_with('/');
+      if (selfClosing) rest.pop_back();
+      std::size_t at = 0;
+      while ((at = rest.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t equals = rest.find("=\"", at);
+        EXPECT_NE(equals, std::string::npos) << text;
+        if (equals == std::string::npos) break;
+        const std::size_t close = rest.find('"', equals + 2);
+        element.attributes[rest.substr(at, equals - at)] =
+            rest.substr(equals + 2, close - equals - 2);
+        at = close + 1;
+      }
+      elements.push_back(element);
+      if (!selfClosing) open.push_back(element.name);
+    }
+    i = end + 1;
+  }
+  EXPECT_TRUE(open.empty());
+  for (std::size_t amp = svg.find('&'); amp != std::string::npos; amp = svg.find('&', amp + 1)) {
+    const std::size_t semicolon = svg.find(';', amp);
+    EXPECT_TRUE(semicolon != std::string::npos && semicolon - amp <= 5) << svg.substr(amp, 10);
+  }
+  return elements;
+}
+
+struct Box {
+  double left, top, right, bottom;
+  bool holds(double x, double y) const {
+    return x >= left && x <= right && y >= top && y <= bottom;
+  }
+};
+
+Box boxOf(const std::vector<Element>& elements, const std::string& cls) {
+  for (const Element& e : elements) {
+    if (e.name == "rect" && e.hasClass(cls)) {
+      return {e.number("x"), e.number("y"), e.number("x") + e.number("width"),
+              e.number("y") + e.number("height")};
+    }
+  }
+  throw std::runtime_error("no rect of class " + cls);
+}
+
+std::vector<std::pair<double, double>> pathPoints(const std::string& d) {
+  std::vector<std::pair<double, double>> points;
+  std::string text;
+  for (const char c : d) {
+    if (c == 'M' || c == 'L') {
+      text += std::string(" ") + c + ' ';
+    } else {
+      text += c == ',' ? ' ' : c;
+    }
+  }
+  std::istringstream in(text);
+  std::string command;
+  double x = 0;
+  double y = 0;
+  while (in >> command >> x >> y) points.emplace_back(x, y);
+  return points;
+}
+
+// The path's y at x, between the two path points around it.
+double pathYAt(const std::vector<std::pair<double, double>>& path, double x) {
+  const auto above = std::lower_bound(path.begin(), path.end(), std::make_pair(x, -1e300));
+  if (above == path.begin()) return above->second;
+  if (above == path.end()) return path.back().second;
+  const auto below = above - 1;
+  return below->second +
+         (x - below->first) / (above->first - below->first) * (above->second - below->second);
+}
+
+struct PlotCase {
+  std::string label;
+  PlotData data;
+  Direction direction;
+};
+
+PlotCase fitOfSharedData(const std::string& file) {
+  const PointSet set = makePointSet(readPointsFile(testing::dataFileText(file), file), file);
+  const std::vector<CurvePoint> points = curvePoints(set);
+  const FittedCurve curve = makeCurve(ModelKind::pchip, points);
+  PlotData data{file + " & pchip <default>", curveSamples(curve, kCurveSamples), points,
+                leaveOneOut(ModelKind::pchip, set).points};
+  return {file, data, set.direction};
+}
+
+TEST(SvgPlot, EverythingLiesInsideItsPanelAndTheCurveKeepsItsDirection) {
+  const testing::IdealLoop falling{-9999999, 30000, 9999999, 1800};
+  std::vector<PlotCase> cases;
+  for (const std::string& file : testing::kSharedDataFiles) cases.push_back(fitOfSharedData(file));
+  cases.push_back({"a falling curve file without points",
+                   {"80loop1.txt", falling.pointsAt({-9999999, -5000000, 0, 9999999}), {}, {}},
+                   Direction::falling});
+  for (const PlotCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    const std::string svg = plotSvg(row.data);
+    const std::vector<Element> elements = parseSvg(svg);
+    ASSERT_FALSE(elements.empty());
+    const Element& root = elements.front();
+    EXPECT_EQ(root.name, "svg");
+    EXPECT_EQ(root.attributes.at("xmlns"), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(root.attributes.at("viewBox"), "0 0 800.00 600.00");
+    EXPECT_EQ(root.number("width"), 800);
+    EXPECT_EQ(root.number("height"), 600);
+    EXPECT_EQ(root.attributes.at("font-family"), "sans-serif");
+    for (const std::string reference : {"href", "url(", "<image", "<script", "@import"}) {
+      EXPECT_EQ(svg.find(reference), std::string::npos) << reference;
+    }
+
+    const Box plot = boxOf(elements, "plot-area");
+    std::vector<std::pair<double, double>> path;
+    std::vector<std::pair<double, double>> circles;
+    for (const Element& e : elements) {
+      if (e.name == "path" && e.hasClass("curve")) path = pathPoints(e.attributes.at("d"));
+      if (e.name == "circle" && e.hasClass("point")) {
+        circles.emplace_back(e.number("cx"), e.number("cy"));
+        EXPECT_TRUE(plot.holds(circles.back().first, circles.back().second));
+      }
+    }
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_EQ(circles.size(), row.data.points.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      ASSERT_TRUE(plot.holds(path[i].first, path[i].second)) << "path point " << i;
+      if (i == 0) continue;
+      ASSERT_GT(path[i].first, path[i - 1].first) << "path point " << i;
+      // Up the picture is down in SVG.
+      if (row.direction == Direction::rising) {
+        ASSERT_LE(path[i].second, path[i - 1].second) << "path point " << i;
+      } else {
+        ASSERT_GE(path[i].second, path[i - 1].second) << "path point " << i;
+      }
+    }
+    // The path is dense enough to pass through the points it was made from.
+    for (const auto& [x, y] : circles) EXPECT_NEAR(pathYAt(path, x), y, 0.5) << "at x " << x;
+
+    std::size_t stems = 0;
+    for (const Element& e : elements) {
+      if (e.name == "line" && (e.hasClass("stem") || e.hasClass("zero"))) {
+        const Box errors = boxOf(elements, "error-area");
+        EXPECT_TRUE(errors.holds(e.number("x1"), e.number("y1")));
+        EXPECT_TRUE(errors.holds(e.number("x2"), e.number("y2")));
+        stems += e.hasClass("stem");
+      }
+    }
+    EXPECT_EQ(stems, row.data.leftOut.size());
+  }
+}
+
+TEST(SvgPlot, ManyPointsMakeASmallPictureThatKeepsTheLargestErrors) {
+  // 20,000 noisy points of an ideal loop, each with an error.
+  std::mt19937 random(4);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  const testing::IdealLoop loop{0, 3500, 2000000, 10500};
+  PlotData data{"dense", {}, {}, {}};
+  for (int i = 0; i < 20000; ++i) {
+    const double step = i * 100;
+    data.points.push_back({step, loop.at(step) + noise(random)});
+    const double error = noise(random);
+    data.leftOut.push_back({step, loop.at(step), loop.at(step) + error, step, error, 0});
+  }
+  data.curve = curveSamples(makeCurve(ModelKind::lc, loop.pointsAt({0, 2000000})), kCurveSamples);
+  const std::string svg = plotSvg(data);
+  EXPECT_LT(svg.size(), 1'000'000u);
+
+  const std::vector<Element> elements = parseSvg(svg);
+  const Box plot = boxOf(elements, "plot-area");
+  double zero = 0;
+  double longestUp = 0;
+  double longestDown = 0;
+  for (const Element& e : elements) {
+    if (e.name == "circle" && e.hasClass("point")) {
+      EXPECT_TRUE(plot.holds(e.number("cx"), e.number("cy")));
+    }
+    if (e.name == "line" && e.hasClass("zero")) zero = e.number("y1");
+    if (e.name == "line" && e.hasClass("stem")) {
+      longestUp = std::max(longestUp, e.number("y1") - e.number("y2"));
+      longestDown = std::max(longestDown, e.number("y2") - e.number("y1"));
+    }
+  }
+  EXPECT_GT(zero, 0);
+  double largest = 0;
+  double smallest = 0;
+  for (const LeftOutPoint& point : data.leftOut) {
+    largest = std::max(largest, point.errorKHz);
+    smallest = std::min(smallest, point.errorKHz);
+  }
+  EXPECT_NEAR(longestUp / longestDown, largest / -smallest, 0.01);
+}
+
+TEST(SvgPlot, LabelsTheAxesAndTheErrorsAtRoundNumbers) {
+  const PlotCase row = fitOfSharedData("hb9iiu_40m_detailed.csv");
+  const std::string svg = plotSvg(row.data);
+  std::vector<std::string> texts;
+  for (std::size_t at = svg.find("<text"); at != std::string::npos;
+       at = svg.find("<text", at + 1)) {
+    const std::size_t start = svg.find('>', at) + 1;
+    texts.push_back(svg.substr(start, svg.find("</text>", start) - start));
+  }
+  const auto has = [&](const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  EXPECT_TRUE(has("hb9iiu_40m_detailed.csv &amp; pchip &lt;default&gt;"));
+  EXPECT_TRUE(has("frequency (kHz)"));
+  EXPECT_TRUE(has("step"));
+  // Steps 51769 to 157129, frequencies 6990.8 to 7350.3 kHz, errors within 3 kHz.
+  for (const std::string label : {"60000", "100000", "140000", "7000", "7100", "7300", "0", "-2"}) {
+    EXPECT_TRUE(has(label)) << label;
+  }
+}
+
+}  // namespace
+}  // namespace tunlin::curve

@@ -1,0 +1,66 @@
+// Arbitrary bytes as a curve file, read and looked up at every row and
+// between rows. An even first byte puts tunlin's first line before them, so
+// that the rows are reached at once. Only a CurveError may come out.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/curve_file_reader.h"
+#include "curve/model/row_lookup.h"
+#include "curve/model/whole_step.h"
+#include "tuning/curve_file_format.h"
+
+namespace {
+
+using namespace tunlin::curve;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Looks up `target` and checks that the answer lies among the rows' values:
+// it is interpolated between two of them.
+void lookUpEither(const CurveFileRows& curve, double target, bool byFrequency) {
+  try {
+    const double answer =
+        byFrequency ? stepForFrequency(curve, target) : frequencyAtStep(curve, target);
+    double lowest = INFINITY;
+    double highest = -INFINITY;
+    for (const CurveFileRow& row : curve.rows) {
+      lowest = std::fmin(lowest, byFrequency ? row.step : row.frequencyKHz);
+      highest = std::fmax(highest, byFrequency ? row.step : row.frequencyKHz);
+    }
+    const double slack = (highest - lowest) * 1e-12;
+    require(answer >= lowest - slack && answer <= highest + slack);
+    if (byFrequency) nearestWholeStep(answer);
+  } catch (const CurveError&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::string text = data[0] % 2 == 0 ? "Version 1.07g 1\r\n" : "";
+  text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  CurveFileRows curve;
+  try {
+    curve = readCurveFile(text, "80loop1.txt");
+  } catch (const CurveError&) {
+    return 0;
+  }
+  require(!curve.rows.empty() && curve.rows.size() <= kCurveFileMaxRows);
+  for (std::size_t i = 0; i < curve.rows.size(); ++i) {
+    const CurveFileRow& row = curve.rows[i];
+    lookUpEither(curve, row.frequencyKHz, true);
+    lookUpEither(curve, row.step, false);
+    if (i == 0) continue;
+    lookUpEither(curve, (row.frequencyKHz + curve.rows[i - 1].frequencyKHz) / 2, true);
+    lookUpEither(curve, (row.step + curve.rows[i - 1].step) / 2, false);
+  }
+  return 0;
+}
