@@ -1,7 +1,8 @@
 // Arbitrary bytes as a points file, taken through everything a fit does with
 // it: the point set, each model and space, leave-one-out, plateaus, lookups
 // and the picture. The first byte chooses the unit option. Only a CurveError
-// may come out; a broken promise of a unit aborts.
+// may come out; a broken promise of a unit aborts. The same bytes as one
+// field, quoted by the writer's rule, must read back as they are.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "curve/model/leave_one_out.h"
 #include "curve/model/plateaus.h"
 #include "curve/model/point_set.h"
+#include "curve/model/points_fields.h"
 #include "curve/model/points_file.h"
 #include "curve/picture/svg_plot.h"
 
@@ -82,11 +84,21 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit) {
   }
 }
 
+void roundTrip(std::string_view value) {
+  const std::string text = "step,freq_khz,file\n1,2," + pointsField(value) + "\n";
+  const std::vector<PointsRecord> records = pointsRecords(text, "points.csv");
+  require(records.size() == 2 && records[1].line == 2);
+  const std::vector<std::string> fields =
+      splitFields(records[1].text, separatorOf(records[0].text));
+  require(fields.size() == 3 && fields[2] == value);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  roundTrip(text);
   try {
     fit(text, unitOption(data[0]));
   } catch (const CurveError&) {

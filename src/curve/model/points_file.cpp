@@ -7,6 +7,7 @@
 
 #include "curve/model/curve_error.h"
 #include "curve/model/message_text.h"
+#include "curve/model/points_fields.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
@@ -17,19 +18,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr double kLowestKHz = 1e-3;  // 1 Hz
 constexpr double kHighestKHz = 1e9;  // 1 THz
 
-enum class Separator { comma, semicolon, tab, blanks };
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 std::string lowered(std::string_view text) {
@@ -40,42 +30,10 @@ std::string lowered(std::string_view text) {
   return lower;
 }
 
-// One kind a file: a later line that uses another then has the wrong number
-// of fields, which is an error, rather than being split some other way.
-Separator separatorOf(std::string_view firstLine) {
-  if (firstLine.find(';') != std::string_view::npos) return Separator::semicolon;
-  if (firstLine.find('\t') != std::string_view::npos) return Separator::tab;
-  if (firstLine.find(',') != std::string_view::npos) return Separator::comma;
-  return Separator::blanks;
-}
-
 // Spreadsheets of many countries write a decimal comma; they separate their
 // fields with semicolons or tabs then.
 bool allowsDecimalComma(Separator separator) {
   return separator == Separator::semicolon || separator == Separator::tab;
-}
-
-std::vector<std::string_view> splitFields(std::string_view line, Separator separator) {
-  std::vector<std::string_view> fields;
-  if (separator == Separator::comma || separator == Separator::semicolon) {
-    const char mark = separator == Separator::comma ? ',' : ';';
-    for (;;) {
-      const std::size_t end = line.find(mark);
-      fields.push_back(trimmed(line.substr(0, end)));
-      if (end == std::string_view::npos) break;
-      line.remove_prefix(end + 1);
-    }
-    return fields;
-  }
-  // Tabs often align columns, so a run of tabs and blanks is one separator.
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isBlank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !isBlank(line[i])) ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
 }
 
 // The shape of a decimal number: sign, digits with at most one decimal mark,
@@ -124,10 +82,7 @@ struct Column {
 // "step", "steps"; "f", "freq", "frequency" with an optional unit after
 // '_', '-', a blank, '(', '[' or '/'; or a unit alone.
 Column columnNamed(std::string_view header) {
-  std::string name = lowered(trimmed(header));
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-    name = name.substr(1, name.size() - 2);
-  }
+  const std::string name = lowered(header);
   if (name == "step" || name == "steps") return {Column::Kind::step, std::nullopt};
   if (const auto unit = frequencyUnitNamed(name)) return {Column::Kind::frequency, unit};
 
@@ -176,19 +131,19 @@ class PointsReader {
   PointsReader(std::string_view name, std::optional<FrequencyUnit> unit)
       : name_(name), unitOverride_(unit) {}
 
-  void readLine(std::string_view line, int lineNumber) {
-    lineNumber_ = lineNumber;
-    line_ = line;
+  void readRecord(const PointsRecord& record) {
+    lineNumber_ = record.line;
+    line_ = record.text;
     if (!separator_) {
-      separator_ = separatorOf(line);
-      const std::vector<std::string_view> fields = splitFields(line, *separator_);
+      separator_ = separatorOf(line_);
+      const std::vector<std::string> fields = splitFields(line_, *separator_);
       if (isHeader(fields)) {
         readHeader(fields);
         return;
       }
       if (unitOverride_) layout_.unit = *unitOverride_;
     }
-    readPoint(splitFields(line, *separator_));
+    readPoint(splitFields(line_, *separator_));
   }
 
   std::vector<MeasuredPoint> takePoints() { return std::move(points_); }
@@ -199,7 +154,7 @@ class PointsReader {
   }
 
   // A line naming a column, or one without any number in it.
-  bool isHeader(const std::vector<std::string_view>& fields) const {
+  bool isHeader(const std::vector<std::string>& fields) const {
     const bool namesColumn = std::any_of(fields.begin(), fields.end(), [](std::string_view f) {
       return columnNamed(f).kind != Column::Kind::other;
     });
@@ -209,7 +164,7 @@ class PointsReader {
     return namesColumn || !hasNumber;
   }
 
-  void readHeader(const std::vector<std::string_view>& fields) {
+  void readHeader(const std::vector<std::string>& fields) {
     std::optional<std::size_t> stepIndex;
     std::optional<std::size_t> frequencyIndex;
     std::optional<FrequencyUnit> headerUnit;
@@ -230,7 +185,7 @@ class PointsReader {
                unitOverride_.value_or(headerUnit.value_or(FrequencyUnit::kiloHertz))};
   }
 
-  void readPoint(const std::vector<std::string_view>& fields) {
+  void readPoint(const std::vector<std::string>& fields) {
     if (fields.size() != layout_.fieldCount) {
       const std::string found = std::to_string(fields.size());
       if (layout_.fromHeader) {
@@ -329,16 +284,7 @@ std::vector<MeasuredPoint> readPointsFile(std::string_view text, std::string_vie
                                           std::optional<FrequencyUnit> unit) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   PointsReader reader(name, unit);
-  int lineNumber = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++lineNumber;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = trimmed(line.substr(0, line.find('#')));
-    if (!line.empty()) reader.readLine(line, lineNumber);
-  }
+  for (const PointsRecord& record : pointsRecords(text, name)) reader.readRecord(record);
   return reader.takePoints();
 }
 

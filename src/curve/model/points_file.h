@@ -21,12 +21,13 @@ struct MeasuredPoint {
 
 // Reads the points of a points file, in the file's order: one point a line,
 // fields separated by commas, semicolons, tabs or blanks (one kind a file, as
-// the first line shows it), `#` comments, one optional header line naming a
-// step and a frequency column (`freq_khz`, `f [MHz]`, `Hz`, ...) among
-// others. Without a header a line holds exactly the step and the frequency.
-// A decimal comma is read where semicolons or tabs separate. The frequency is
-// in kHz unless the header names another unit; `unit` overrides both.
-// Anything else is a CurveError naming `name`, the line and the text.
+// the first line shows it), fields in double quotes as CSV writes them,
+// `#` comments, one optional header line naming a step and a frequency
+// column (`freq_khz`, `f [MHz]`, `Hz`, ...) among others. Without a header a
+// line holds exactly the step and the frequency. A decimal comma is read
+// where semicolons or tabs separate. The frequency is in kHz unless the
+// header names another unit; `unit` overrides both. Anything else is a
+// CurveError naming `name`, the line and the text.
 std::vector<MeasuredPoint> readPointsFile(std::string_view text, std::string_view name,
                                           std::optional<FrequencyUnit> unit = std::nullopt);
 

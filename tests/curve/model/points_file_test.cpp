@@ -69,6 +69,10 @@ TEST(PointsFile, ReadsEveryLayout) {
        {{1000, 7074.5, 1}},
        FrequencyUnit::hertz},
       {"comments only", "# nothing measured yet\n\n", {}},
+      {"quoted fields holding a separator, a comment mark and a line end",
+       "step,freq_khz,swr,file\n1000,7074.5,1.1,\"a,b#1.s1p\"\n2000,7100,,\"two\nlines\"\n3000,"
+       "7200,,x\n",
+       {{1000, 7074.5, 2}, {2000, 7100, 3}, {3000, 7200, 5}}},
   };
   for (const ReadCase& row : cases) {
     SCOPED_TRACE(row.label);
@@ -118,6 +122,9 @@ TEST(PointsFile, NoLineIsReadAsSomethingElse) {
       {"step,steps,f\n", "points.csv:1: the header names two step columns: 'step,steps,f'"},
       {"1000,7074\nstep,freq\n", "points.csv:2: not a number: 'step'"},
       {"# a comment\r\n\r\n1000,7074\r\n2000,7x\r\n", "points.csv:4: not a number: '7x'"},
+      {"step,freq_khz,file\n1000,7074,\"a.s1p\n",
+       "points.csv:2: a quote is never closed: '\"a.s1p\\x0a'"},
+      {"step,freq_khz,file\n,7074,a.s1p\n", "points.csv:2: the step is missing: ',7074,a.s1p'"},
       // Bytes that could steer a terminal are shown, not sent.
       {"1000,\x1b[2J\n", "points.csv:1: not a number: '\\x1b[2J'"},
   };

@@ -1,0 +1,168 @@
+#include "curve/model/points_fields.h"
+
+#include <algorithm>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
+
+namespace tunlin::curve {
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// A quote opens a quoted field only where a field can start, so that a quote
+// inside a word (5" for inches) stays a character.
+bool opensQuote(std::string_view text, std::size_t i) {
+  if (text[i] != '"') return false;
+  if (i == 0) return true;
+  const char before = text[i - 1];
+  return before == ',' || before == ';' || before == '\n' || isBlank(before);
+}
+
+// After an opening quote at `i`: the index of its closing quote, or npos.
+std::size_t closingQuote(std::string_view text, std::size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    if (i + 1 < text.size() && text[i + 1] == '"') {
+      ++i;
+    } else {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A field's value as it is built: blanks at its ends outside quotes are not
+// part of it.
+class FieldValue {
+ public:
+  void plain(char c) {
+    if (isBlank(c) && !started_) return;
+    started_ = true;
+    value_ += c;
+    if (!isBlank(c)) kept_ = value_.size();
+  }
+  // The text between a quote and its closing quote, "" read as one quote.
+  void quoted(std::string_view inside) {
+    started_ = true;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      value_ += inside[i];
+      if (inside[i] == '"') ++i;
+    }
+    kept_ = value_.size();
+  }
+  bool started() const { return started_; }
+  std::string take() {
+    value_.resize(kept_);
+    std::string value = std::move(value_);
+    *this = FieldValue();
+    return value;
+  }
+
+ private:
+  std::string value_;
+  std::size_t kept_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace
+
+std::vector<PointsRecord> pointsRecords(std::string_view text, std::string_view name) {
+  std::vector<PointsRecord> records;
+  int line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    const int startLine = line;
+    std::size_t contentEnd = std::string_view::npos;
+    for (; i < text.size() && text[i] != '\n'; ++i) {
+      if (text[i] == '#') {
+        contentEnd = i;
+        i = std::min(text.find('\n', i), text.size());
+        break;
+      }
+      if (!opensQuote(text, i)) continue;
+      const std::size_t closing = closingQuote(text, i);
+      if (closing == std::string_view::npos) {
+        throw CurveError(linePrefix(name, line) +
+                         "a quote is never closed: " + quotedText(text.substr(i)));
+      }
+      for (std::size_t j = i; j < closing; ++j) line += text[j] == '\n' ? 1 : 0;
+      i = closing;
+    }
+    std::string_view content = text.substr(start, std::min(contentEnd, i) - start);
+    if (i < text.size()) {
+      ++i;
+      ++line;
+    }
+    if (content.ends_with('\r')) content.remove_suffix(1);
+    content = trimmed(content);
+    if (!content.empty()) records.push_back({content, startLine});
+  }
+  return records;
+}
+
+Separator separatorOf(std::string_view record) {
+  bool semicolon = false;
+  bool tab = false;
+  bool comma = false;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (opensQuote(record, i)) {
+      i = std::min(closingQuote(record, i), record.size());
+      continue;
+    }
+    semicolon = semicolon || record[i] == ';';
+    tab = tab || record[i] == '\t';
+    comma = comma || record[i] == ',';
+  }
+  if (semicolon) return Separator::semicolon;
+  if (tab) return Separator::tab;
+  if (comma) return Separator::comma;
+  return Separator::blanks;
+}
+
+std::vector<std::string> splitFields(std::string_view record, Separator separator) {
+  const bool marked = separator == Separator::comma || separator == Separator::semicolon;
+  const char mark = separator == Separator::comma ? ',' : ';';
+  std::vector<std::string> fields;
+  FieldValue field;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const char c = record[i];
+    if (opensQuote(record, i)) {
+      const std::size_t closing = std::min(closingQuote(record, i), record.size());
+      field.quoted(record.substr(i + 1, closing - i - 1));
+      i = closing;
+    } else if (marked && c == mark) {
+      fields.push_back(field.take());
+    } else if (!marked && isBlank(c)) {
+      if (field.started()) fields.push_back(field.take());
+    } else {
+      field.plain(c);
+    }
+  }
+  if (marked || field.started()) fields.push_back(field.take());
+  return fields;
+}
+
+std::string pointsField(std::string_view value) {
+  const bool quoted = value.find_first_of(",\"\r\n#") != std::string_view::npos ||
+                      (!value.empty() && (isBlank(value.front()) || isBlank(value.back())));
+  if (!quoted) return std::string(value);
+  std::string field = "\"";
+  for (const char c : value) {
+    field += c;
+    if (c == '"') field += '"';
+  }
+  field += '"';
+  return field;
+}
+
+}  // namespace tunlin::curve

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tunlin::curve {
+
+// How the fields of a points file are separated: one kind a file.
+enum class Separator { comma, semicolon, tab, blanks };
+
+// One line of a points file without its comment and line end; a quoted field
+// may carry it over line ends, and `line` is where it starts (from 1).
+struct PointsRecord {
+  std::string_view text;
+  int line = 0;
+};
+
+// The records of a points file that hold more than blanks. `#` starts a
+// comment outside quotes; a quote opens a quoted field at the start of a
+// record or after a comma, semicolon, tab or blank, holds "" for a quote, and
+// a quote never closed is a CurveError naming `name` and its line.
+std::vector<PointsRecord> pointsRecords(std::string_view text, std::string_view name);
+
+// The separator a record shows, outside its quoted fields.
+Separator separatorOf(std::string_view record);
+
+// The fields of a record: quotes taken off, blanks around them dropped
+// (those inside quotes kept). Tabs often align columns, so a run of tabs and
+// blanks is one separator where tabs or blanks separate.
+std::vector<std::string> splitFields(std::string_view record, Separator separator);
+
+// What a writer of a points file uses.
+inline constexpr char kPointsSeparator = ',';
+
+// A field as a points file's writer puts it: quoted, with doubled quotes,
+// where it holds a comma, a quote or a line end (as RFC 4180 writes CSV),
+// and also where the reader would take part of it for a comment (`#`) or
+// drop blanks around it. Read back by splitFields, it is `value` again.
+std::string pointsField(std::string_view value);
+
+}  // namespace tunlin::curve
