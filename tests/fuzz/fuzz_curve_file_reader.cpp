@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const CurveError&) {
     return 0;
   }
-  require(!curve.rows.empty() && curve.rows.size() <= kCurveFileMaxRows);
+  require(!curve.rows.empty() && curve.rows.size() <= tunlin::kCurveFileMaxRows);
   for (std::size_t i = 0; i < curve.rows.size(); ++i) {
     const CurveFileRow& row = curve.rows[i];
     lookUpEither(curve, row.frequencyKHz, true);
