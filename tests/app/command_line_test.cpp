@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tuning/version.h"
+
 namespace tunlin {
 namespace {
 
@@ -24,7 +26,7 @@ TEST(TunlinCommandLine, WithoutArgumentsTheRunGoesAhead) {
 TEST(TunlinCommandLine, VersionIsTheProgramsNameAndNumber) {
   const std::optional<CommandLineReply> reply = replyTo({"--version"});
   ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->text, "tunlin 1.07g\n");
+  EXPECT_EQ(reply->text, "tunlin " + std::string(kVersionNumber) + "\n");
   EXPECT_FALSE(reply->toStandardError);
   EXPECT_EQ(reply->exitStatus, 0);
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tuning/curve_file_format.h"
+
 namespace tunlin {
 namespace {
 
@@ -120,6 +122,7 @@ TEST_F(HelpTextTest, EveryPageBeginsWithItsHeading) {
 
 TEST_F(HelpTextTest, QuotesTheProgramsTextsByteForByte) {
   // The German messages in code page 437 bytes: \x84, \x81 and \x9A are the umlauts.
+  const std::string firstLine = curveFileFirstLine();
   const std::vector<std::string_view> quoted = {
       "Korrigieren Sie die Eingabe",
       "\x9A"
@@ -137,7 +140,7 @@ TEST_F(HelpTextTest, QuotesTheProgramsTextsByteForByte) {
       "Ok ? Y/N/Q>",
       "Steps min Was: 0? ",
       "Freq Low Was: 3304 KHz? ",
-      "Version 1.07g 1",
+      firstLine,
       "80loop1.txt",
   };
   for (const std::string_view quote : quoted) {

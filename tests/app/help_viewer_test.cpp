@@ -6,6 +6,7 @@
 
 #include "app/parameter_dialog.h"
 #include "support/console_fixture.h"
+#include "support/program_texts.h"
 
 namespace tunlin {
 namespace {
@@ -147,8 +148,7 @@ TEST(HelpViewer, TheDialogStartsAgainAfterIt) {
   TuningParameters p;
   runParameterDialog(fixture.console, p);
   const TextScreen& screen = fixture.console.screen();
-  EXPECT_EQ(screen.trimmedRowText(1),
-            "Step-to-frequency curve of a stepper-tuned LC circuit        Version 1.07g");
+  EXPECT_EQ(screen.trimmedRowText(1), testing::kTitleLine);
   EXPECT_EQ(screen.trimmedRowText(3), "Use default parameters Y/N or Help ?>");
   EXPECT_EQ(screen.trimmedRowText(25), "") << "the start screen's clear blanks the status line";
   EXPECT_EQ(screen.cell(1, 1).attribute, 7);

@@ -5,6 +5,7 @@
 #include "support/console_fixture.h"
 #include "support/program_texts.h"
 #include "support/tuning_defaults.h"
+#include "tuning/version.h"
 
 namespace tunlin {
 namespace {
@@ -77,7 +78,7 @@ TEST(ParameterDialog, NoAtTheConfirmationEntersAgainUnderTheVersionAlone) {
   TuningParameters p = testing::defaultParameters();
   runParameterDialog(fixture.console, p);
   const TextScreen& screen = fixture.console.screen();
-  EXPECT_EQ(screen.trimmedRowText(1), "Version 1.07g");
+  EXPECT_EQ(screen.trimmedRowText(1), kVersionText);
   EXPECT_EQ(screen.rowText(2), kRuleLine);
   EXPECT_EQ(screen.trimmedRowText(3), "Steps min Was: 0? 7");
   EXPECT_EQ(screen.trimmedRowText(4), "Freq Low Was: 3500 KHz?");

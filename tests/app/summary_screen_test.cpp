@@ -8,6 +8,7 @@
 #include "support/console_fixture.h"
 #include "support/program_texts.h"
 #include "support/tuning_defaults.h"
+#include "tuning/version.h"
 
 namespace tunlin {
 namespace {
@@ -28,7 +29,8 @@ TEST(SummaryScreen, ShowsTheParametersInLightRedAndTheDerivedValuesInGrey) {
     const std::uint8_t colour = row >= 5 && row <= 10 ? 12 : 7;
     EXPECT_EQ(screen.cell(row, 1).attribute, colour);
   }
-  EXPECT_EQ(screen.rowText(1).substr(61, 13), "Version 1.07g") << "the version begins in column 62";
+  EXPECT_EQ(screen.rowText(1).substr(61, kVersionText.size()), kVersionText)
+      << "the version begins in column 62";
   EXPECT_EQ(fixture.platform.keysLeft(), 0u) << "one key ends the wait";
 }
 

@@ -9,6 +9,7 @@
 
 #include "console/terminal/cp437.h"
 #include "faults/fault.h"
+#include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 
 namespace tunlin {
@@ -97,6 +98,7 @@ TEST(ManPage, HoldsItsSectionsTheVersionTheExampleAndEveryGermanMessage) {
   std::string version = "tunlin ";
   version += kVersionNumber;
   expected.push_back(version);
+  expected.push_back(curveFileFirstLine());
   const std::string_view unprintable = faultMessage(0);
   for (int number = 1; number < 256; ++number) {
     const std::string_view message = faultMessage(static_cast<std::uint16_t>(number));
@@ -133,6 +135,7 @@ TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
   std::string version = "tunlin-curve ";
   version += kVersionNumber;
   expected.push_back(version);
+  expected.push_back(curveFileFirstLine());
   for (const std::string& part : expected) {
     SCOPED_TRACE(part);
     EXPECT_NE(text.find(part), std::string::npos);

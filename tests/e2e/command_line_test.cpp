@@ -8,6 +8,7 @@
 
 #include "console/terminal/pseudo_terminal.h"
 #include "e2e/run_binary.h"
+#include "tuning/version.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -20,7 +21,7 @@ TEST(StartedWithArguments, HelpAndVersionOnStandardOutputUsageErrorsOnStandardEr
     int exitStatus;
   };
   const std::vector<Case> cases = {
-      {{"--version"}, "tunlin 1.07g\n", "", 0},
+      {{"--version"}, "tunlin " + std::string(kVersionNumber) + "\n", "", 0},
       {{"--help"}, "Usage: tunlin [--help | --version]\n", "", 0},
       {{"-x"}, "", "tunlin: unexpected argument '-x'\nUsage: tunlin", 2},
       {{"--version", "--help"}, "", "tunlin: unexpected argument '--help'\n", 2},
@@ -63,7 +64,7 @@ TEST(StartedWithArguments, VersionAtATerminalWritesItsLineAndNothingElse) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // No screen, no colours, no cursor: the terminal's own line end after the text.
-  EXPECT_EQ(terminal.shown(), "tunlin 1.07g\r\n");
+  EXPECT_EQ(terminal.shown(), "tunlin " + std::string(kVersionNumber) + "\r\n");
   EXPECT_TRUE(testing::sameSettings(terminal.settings(), before));
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/curve_file_texts.h"
 #include "tuning/curve_file_format.h"
+#include "tuning/version.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -45,8 +47,8 @@ TEST(CurveCommands, FitWritesTheCurveFileAndReportsOnStandardOutput) {
   EXPECT_NE(run.standardOutput.find("Points: 31 in "), std::string::npos) << run.standardOutput;
   EXPECT_NE(run.standardOutput.find("RMS error kHz"), std::string::npos);
   const std::string file = directory.read(kCurveFileName);
-  EXPECT_TRUE(
-      file.starts_with("Version 1.07g 1\r\n 51769         157129 \r\n 6991          51769 \r\n"))
+  EXPECT_TRUE(file.starts_with(testing::curveFileHeaderLine() +
+                               " 51769         157129 \r\n 6991          51769 \r\n"))
       << file.substr(0, 80);
   EXPECT_TRUE(file.ends_with(" 7350          157129 \r\n"));
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)});
@@ -57,8 +59,7 @@ TEST(CurveCommands, FitToStandardOutputSendsTheReportToStandardError) {
   const RunOutput run =
       runCurve(directory, {"fit", "-", "--model", "lc", "--jump=50", "-o", "-"}, twoBandEdges());
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-  EXPECT_TRUE(run.standardOutput.starts_with("Version 1.07g 1\r\n 0             545 \r\n"));
-  EXPECT_TRUE(run.standardOutput.ends_with(" 5559          500 \r\n 6083          545 \r\n"));
+  EXPECT_EQ(run.standardOutput, testing::defaultCurveFile());
   EXPECT_NE(run.standardError.find("by tunlin's own calculation"), std::string::npos)
       << run.standardError;
   EXPECT_FALSE(directory.exists(kCurveFileName));
@@ -169,7 +170,8 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
 
 TEST(CurveCommands, TheCurveFileIsReplacedWholeOrNotAtAll) {
   ScratchDirectory directory;
-  const std::string old = "Version 1.07g 1\r\n 0             1 \r\n 7000          0 \r\n";
+  const std::string old =
+      testing::curveFileHeaderLine() + " 0             1 \r\n 7000          0 \r\n";
   directory.write(kCurveFileName, old);
   const RunOutput failed = runCurve(directory, {"fit", "-"}, "0,7000\n1,x\n");
   EXPECT_EQ(failed.exitStatus, 1);
@@ -182,7 +184,8 @@ TEST(CurveCommands, TheCurveFileIsReplacedWholeOrNotAtAll) {
 
   const RunOutput fitted = runCurve(directory, {"fit", "-", "--jump", "100"}, twoBandEdges());
   ASSERT_EQ(fitted.exitStatus, 0) << fitted.standardError;
-  EXPECT_TRUE(directory.read(kCurveFileName).starts_with("Version 1.07g 1\r\n 0             545 "));
+  EXPECT_TRUE(directory.read(kCurveFileName)
+                  .starts_with(testing::curveFileHeaderLine() + " 0             545 "));
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)})
       << "no temporary left";
 }
@@ -211,7 +214,7 @@ TEST(CurveCommands, HelpAndVersion) {
   ScratchDirectory directory;
   const RunOutput version = runCurve(directory, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.standardOutput, "tunlin-curve 1.07g\n");
+  EXPECT_EQ(version.standardOutput, "tunlin-curve " + std::string(kVersionNumber) + "\n");
   const RunOutput help = runCurve(directory, {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_NE(help.standardOutput.find("Usage:\n  tunlin-curve fit POINTS"), std::string::npos);

@@ -7,7 +7,9 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "support/curve_file_texts.h"
 #include "tuning/curve_file_format.h"
+#include "tuning/version.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -16,13 +18,12 @@ const std::string kEntries3500 = "0\r3500\r100\r3800\r100\r50\r";
 // Each number is its value text (a sign blank, the digits) and one blank;
 // the second of a line starts in the next print zone, at column 15.
 //                                1234567890123456789
-const std::string kCurve3500 =
-    "Version 1.07g 1\r\n"
-    " 0             100 \r\n"
-    " 3500          0 \r\n"
-    " 3641          50 \r\n"
-    " 3800          100 \r\n"
-    " 3800          100 \r\n";
+const std::string kCurve3500 = testing::curveFileHeaderLine() +
+                               " 0             100 \r\n"
+                               " 3500          0 \r\n"
+                               " 3641          50 \r\n"
+                               " 3800          100 \r\n"
+                               " 3800          100 \r\n";
 
 bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
@@ -47,7 +48,7 @@ TEST(BatchRun, DefaultsAccepted) {
   EXPECT_TRUE(contains(run.standardOutput, "\r\npi= 3.141592653589793 \r\n"));
   EXPECT_TRUE(contains(run.standardOutput, "\r\nL= 19.3 uH\r\n"));
   EXPECT_TRUE(contains(run.standardOutput, "Frequency= 6083 kHz         Steps= 545 \r\n"));
-  EXPECT_EQ(dir.read(kCurveFileName).substr(0, 17), "Version 1.07g 1\r\n");
+  EXPECT_EQ(dir.read(kCurveFileName), testing::defaultCurveFile());
 }
 
 TEST(BatchRun, EntryPassThenAccept) {
@@ -65,7 +66,8 @@ TEST(BatchRun, SecondPassShowsTheValuesOfTheFirst) {
   const RunOutput run = runProgram("n" + kEntries3500 + "n" + kEntries3500 + "yk", dir);
   EXPECT_EQ(run.exitStatus, 0);
   const std::string rule(80, '\xC4');
-  EXPECT_TRUE(contains(run.standardOutput, "Version 1.07g\r\n" + rule + "\r\nSteps min Was: 0? "));
+  EXPECT_TRUE(contains(run.standardOutput,
+                       std::string(kVersionText) + "\r\n" + rule + "\r\nSteps min Was: 0? "));
   EXPECT_TRUE(contains(run.standardOutput, "Cmax in pF Was: 120 pF? "));
   EXPECT_TRUE(contains(run.standardOutput, "Cmax in pF Was: 100 pF? "));
   EXPECT_TRUE(contains(run.standardOutput, "Freq Low Was: 3500 KHz? "));

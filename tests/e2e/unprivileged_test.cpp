@@ -11,6 +11,7 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "support/curve_file_texts.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
@@ -83,8 +84,9 @@ TEST_F(Unprivileged, AWritableFileThatCannotBeReplacedIsWrittenInPlace) {
     const RunOutput result = runProgram(kSmallRun, each, options);
     EXPECT_EQ(result.exitStatus, 0);
     const std::string curve = each.read(kCurveFileName);
-    EXPECT_TRUE(curve.starts_with("Version 1.07g 1\r\n 0             100 \r\n")) << curve;
-    EXPECT_EQ(curve.size(), 119U) << "emptied before it was written";
+    const std::string header = testing::curveFileHeaderLine();
+    EXPECT_TRUE(curve.starts_with(header + " 0             100 \r\n")) << curve;
+    EXPECT_EQ(curve.size(), header.size() + 102U) << "emptied before it was written";
     EXPECT_EQ(each.entries(), std::vector<std::string>{std::string(kCurveFileName)});
   }
 }

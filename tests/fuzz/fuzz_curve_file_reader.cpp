@@ -45,7 +45,7 @@ void lookUpEither(const CurveFileRows& curve, double target, bool byFrequency) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::string text = data[0] % 2 == 0 ? "Version 1.07g 1\r\n" : "";
+  std::string text = data[0] % 2 == 0 ? tunlin::curveFileFirstLine() + "\r\n" : "";
   text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   CurveFileRows curve;
   try {

@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "tuning/version.h"
+
 // The program's own screen texts that several tests compare against, in code
 // page 437 bytes. Header only, so that the end-to-end tests can use it too.
 namespace tunlin::testing {
 
 inline const std::string kRuleLine(80, '\xC4');
 inline const std::string kTitleLine =
-    "Step-to-frequency curve of a stepper-tuned LC circuit        Version 1.07g";
+    "Step-to-frequency curve of a stepper-tuned LC circuit        " + std::string(kVersionText);
 
 // The summary of the default parameters, row by row, without trailing blanks:
 // what the screen shows from row 1 on.

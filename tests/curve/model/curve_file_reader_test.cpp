@@ -6,48 +6,97 @@
 #include <vector>
 
 #include "curve/model/curve_error.h"
+#include "curve/model/fit_table.h"
 #include "numbers/value_text.h"
+#include "support/curve_file_texts.h"
+#include "support/error_message.h"
+#include "support/table_rows.h"
+#include "support/tuning_defaults.h"
 #include "tuning/curve_file_format.h"
+#include "tuning/tuning_calculation.h"
+#include "tuning/version.h"
 
 namespace tunlin::curve {
 namespace {
 
-constexpr std::string_view kHeader = "Version 1.07g 1\r\n";
+using tunlin::testing::curveFileHeaderLine;
+using tunlin::testing::errorMessageOf;
+using tunlin::testing::tableOf;
 
-// Two print items as tunlin puts them on a line: the first padded to the
-// next zone of 14 columns (a whole zone when it fills one), the second, CR LF.
-std::string zonedLine(const std::string& first, const std::string& second) {
-  std::string line = first + ' ';
-  line.append(14 - line.size() % 14, ' ');
-  return line + second + " \r\n";
+// The writer's bytes for these rows; the writer's own test holds them byte
+// for byte.
+std::string curveText(std::int32_t lowest, std::int32_t highest,
+                      std::initializer_list<std::pair<float, float>> rows) {
+  return curveFileText(lowest, highest, tableOf(rows));
 }
 
-std::string rowLine(float frequencyKHz, float step) {
-  return zonedLine(formatSingle(frequencyKHz), formatSingle(step));
-}
-
-std::string rangeLine(std::int32_t lowest, std::int32_t highest) {
-  return zonedLine(formatInteger32(lowest), formatInteger32(highest));
+std::string readError(const std::string& text) {
+  return errorMessageOf<CurveError>([&] { readCurveFile(text, "80loop1.txt"); });
 }
 
 TEST(CurveFileRows, ReadsTheBytesTunlinWrites) {
-  // The start and end of tunlin's default run, byte for byte.
-  const std::string text = std::string(kHeader) +
-                           " 0             545 \r\n"
-                           " 3304          0 \r\n"
-                           " 3416          50 \r\n"
-                           " 6083          545 \r\n";
-  ASSERT_EQ(rangeLine(0, 545) + rowLine(3304, 0), text.substr(kHeader.size(), 40));
-  const CurveFileRows curve = readCurveFile(text, "80loop1.txt");
+  const CurveFileRows curve = readCurveFile(tunlin::testing::defaultCurveFile(), "80loop1.txt");
   EXPECT_EQ(curve.name, "80loop1.txt");
   EXPECT_EQ(curve.lowestStep, 0);
   EXPECT_EQ(curve.highestStep, 545);
-  ASSERT_EQ(curve.rows.size(), 3u);
+  ASSERT_EQ(curve.rows.size(), 12u);
   EXPECT_EQ(curve.rows[1].frequencyKHz, 3416);
   EXPECT_EQ(curve.rows[1].step, 50);
   EXPECT_EQ(curve.rows[1].line, 4);
-  EXPECT_EQ(curve.rows[2].frequencyKHz, 6083);
-  EXPECT_EQ(curve.rows[2].step, 545);
+  EXPECT_EQ(curve.rows[11].frequencyKHz, 6083);
+  EXPECT_EQ(curve.rows[11].step, 545);
+  EXPECT_EQ(curve.rows[11].line, 14);
+}
+
+// Every kind of table either program writes comes back row for row.
+TEST(CurveFileRows, ReadsBackEveryTableTheWriterWrites) {
+  const auto tunlinTable = [](std::int16_t stepsMin, std::int16_t stepsHigh,
+                              std::int16_t stepsJump) {
+    TuningParameters p = tunlin::testing::defaultParameters();
+    p.stepsMin = stepsMin;
+    p.stepsHigh = stepsHigh;
+    p.stepsJump = stepsJump;
+    computeTuning(p);
+    FittedTable written{p.stepsMin, p.stepsHigh, p.stepsJump, true, {}, {}};
+    fillFrequencyTable(p, written.table);
+    return written;
+  };
+  const auto companionTable = [](std::vector<MeasuredPoint> points, std::int32_t jump) {
+    for (std::size_t i = 0; i < points.size(); ++i) points[i].line = static_cast<int>(i + 1);
+    return fitTable(ModelKind::pchip, makePointSet(points, "points.csv"), kDefaultCmaxPF, jump);
+  };
+  struct Case {
+    const char* name;
+    FittedTable written;
+  };
+  const std::vector<Case> cases = {
+      {"tunlin's defaults", tunlinTable(0, 545, 50)},
+      {"a falling curve", companionTable({{0, 7300.0}, {1500, 7150.0}, {3000, 7000.0}}, 10)},
+      {"negative steps", tunlinTable(-1000, -100, 50)},
+      {"the widest steps",
+       companionTable({{-9999999, 7000.0}, {0, 7150.0}, {9999999, 7300.0}}, 20000)},
+      {"one row", tunlinTable(0, 545, 0)},  // a jump of 0 gives the end row alone
+      {"the full table", tunlinTable(0, 1497, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FrequencyTable& table = c.written.table;
+    const CurveFileRows curve = readCurveFile(
+        curveFileText(c.written.lowestStep, c.written.highestStep, table), "80loop1.txt");
+    EXPECT_EQ(curve.lowestStep, c.written.lowestStep);
+    EXPECT_EQ(curve.highestStep, c.written.highestStep);
+    ASSERT_EQ(curve.rows.size(), static_cast<std::size_t>(table.rowCount));
+    for (std::size_t row = 1; row <= curve.rows.size(); ++row) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      EXPECT_EQ(curve.rows[row - 1].frequencyKHz, table.freqColumn[row]);
+      EXPECT_EQ(curve.rows[row - 1].step, table.stepColumn[row]);
+      EXPECT_EQ(curve.rows[row - 1].line, static_cast<int>(row) + 2);
+    }
+  }
+  // The cases are what their names say.
+  ASSERT_GT(cases[1].written.table.freqColumn[1], cases[1].written.table.freqColumn[301]);
+  EXPECT_EQ(cases[4].written.table.rowCount, 1);
+  EXPECT_EQ(cases[5].written.table.rowCount, kCurveFileMaxRows);
 }
 
 TEST(CurveFileRows, ReadsEveryFormOfAValueText) {
@@ -69,57 +118,82 @@ TEST(CurveFileRows, ReadsEveryFormOfAValueText) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text);
     ASSERT_EQ(formatSingle(row.value), row.text);
-    const CurveFileRows curve = readCurveFile(
-        std::string(kHeader) + rangeLine(-5, 5) + rowLine(row.value, row.value) + rowLine(7000, 5),
-        "80loop1.txt");
+    const CurveFileRows curve =
+        readCurveFile(curveText(-5, 5, {{row.value, row.value}, {7000, 5}}), "80loop1.txt");
     EXPECT_EQ(curve.rows[0].frequencyKHz, row.read);
     EXPECT_EQ(curve.rows[0].step, row.read);
   }
   // 8 digits, which only a frequency can have: the exponent form.
   ASSERT_EQ(formatSingle(12345678.0F), " 1.234568E+07");
   ASSERT_EQ(formatSingle(1e7F), " 1E+07");
-  const CurveFileRows curve = readCurveFile(
-      std::string(kHeader) + rangeLine(0, 5) + rowLine(12345678.0F, 0) + rowLine(1e7F, 5),
-      "80loop1.txt");
+  const CurveFileRows curve =
+      readCurveFile(curveText(0, 5, {{12345678.0F, 0}, {1e7F, 5}}), "80loop1.txt");
   EXPECT_EQ(curve.rows[0].frequencyKHz, 12345680);
   EXPECT_EQ(curve.rows[1].frequencyKHz, 1e7);
 }
 
-TEST(CurveFileRows, ReadsTheLargestTableAndLineFeedsAlone) {
-  std::string text = std::string(kHeader) + rangeLine(0, 1498);
-  for (int row = 0; row < kCurveFileMaxRows; ++row) {
-    text += rowLine(3000.0F + row, static_cast<float>(row));
-  }
-  EXPECT_EQ(readCurveFile(text, "80loop1.txt").rows.size(), 1499u);
+TEST(CurveFileRows, ReadsLineFeedsAlone) {
   std::string lineFeeds;
-  for (const char c : text) {
+  for (const char c : tunlin::testing::defaultCurveFile()) {
     if (c != '\r') lineFeeds += c;
   }
-  EXPECT_EQ(readCurveFile(lineFeeds, "80loop1.txt").rows.back().frequencyKHz, 4498);
+  const CurveFileRows curve = readCurveFile(lineFeeds, "80loop1.txt");
+  ASSERT_EQ(curve.rows.size(), 12u);
+  EXPECT_EQ(curve.rows.back().frequencyKHz, 6083);
+}
+
+// The version is the writing program's: files of other releases are read.
+TEST(CurveFileRows, TheFirstLineNamesAnyVersionAndNothingElse) {
+  const std::vector<std::string> versions = {"1.07f", "1.08", "2.0-beta1",
+                                             std::string(kVersionNumber)};
+  for (const std::string& version : versions) {
+    SCOPED_TRACE(version);
+    const CurveFileRows curve = readCurveFile(
+        "Version " + version + " 1\r\n 0             1 \r\n 7000          1 \r\n", "80loop1.txt");
+    EXPECT_EQ(curve.rows.size(), 1u);
+  }
+  struct Case {
+    std::string line;
+    std::string quoted;  // as the message shows it
+  };
+  const std::vector<Case> cases = {
+      {"Version 2.0 2", "'Version 2.0 2'"},
+      {"Version  1", "'Version  1'"},  // no version
+      {"Version 1", "'Version 1'"},
+      {"Version 2.0", "'Version 2.0'"},  // the title line's
+      {"version 2.0 1", "'version 2.0 1'"},
+      {" Version 2.0 1", "' Version 2.0 1'"},
+      {"Version 2.0 1 ", "'Version 2.0 1 '"},
+      {"Version 2.0  1", "'Version 2.0  1'"},
+      {"Version 2 0 1", "'Version 2 0 1'"},
+      {"Version 2.0\t1", "'Version 2.0\\x091'"},
+      {"Version 2.\xC3\xA9 1", "'Version 2.\\xc3\\xa9 1'"},
+      {"step,freq", "'step,freq'"},
+  };
+  const std::string firstLine = curveFileFirstLine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(readError(c.line + "\r\n 0             1 \r\n 7000          1 \r\n"),
+              "80loop1.txt:1: not a curve file of tunlin, which starts with \"" + firstLine +
+                  "\": " + c.quoted);
+  }
 }
 
 TEST(CurveFileRows, NamesTheLineThatIsNotTunlins) {
-  const std::string start = std::string(kHeader) + rangeLine(0, 545);
+  const std::string header = curveFileHeaderLine();
+  const std::string start = curveText(0, 545, {});
   std::string tooMany = start;
-  for (int row = 0; row <= kCurveFileMaxRows; ++row)
-    tooMany += rowLine(3000, static_cast<float>(row));
+  for (int row = 0; row <= kCurveFileMaxRows; ++row) tooMany += " 3000          0 \r\n";
   struct Case {
     std::string text;
     std::string message;
   };
   const std::vector<Case> cases = {
       {"", "80loop1.txt:1: empty, not a curve file"},
-      {"Version 1.07g 2\r\n",
-       "80loop1.txt:1: not a curve file of tunlin, which starts with \"Version 1.07g 1\": "
-       "'Version 1.07g 2'"},
-      {"step,freq\r\n",
-       "80loop1.txt:1: not a curve file of tunlin, which starts with \"Version 1.07g 1\": "
-       "'step,freq'"},
-      {std::string(kHeader), "80loop1.txt:2: no rows of a frequency and a step"},
+      {header, "80loop1.txt:2: no rows of a frequency and a step"},
       {start, "80loop1.txt:3: no rows of a frequency and a step"},
-      {std::string(kHeader) + " 0 \r\n",
-       "80loop1.txt:2: expected the lowest and the highest step: ' 0 '"},
-      {std::string(kHeader) + " 0  .5 \r\n",
+      {header + " 0 \r\n", "80loop1.txt:2: expected the lowest and the highest step: ' 0 '"},
+      {header + " 0  .5 \r\n",
        "80loop1.txt:2: expected the lowest and the highest step: ' 0  .5 '"},
       {start + " 3304 \r\n", "80loop1.txt:3: expected a row of a frequency and a step: ' 3304 '"},
       {start + " 3304 0 1\r\n",
@@ -137,25 +211,20 @@ TEST(CurveFileRows, NamesTheLineThatIsNotTunlins) {
        "80loop1.txt:3: expected a row of a frequency and a step: ' 1E+400 0'"},
       {start + " 1E+39 0\r\n",
        "80loop1.txt:3: expected a row of a frequency and a step: ' 1E+39 0'"},
-      {start + rowLine(3304, 1.234568E+07F),
+      {curveText(0, 545, {{3304, 1.234568E+07F}}),
        "80loop1.txt:3: a step beyond -9999999 to 9999999, which no curve file holds: ' 3304        "
        "  "
        "1.234568E+07 '"},
-      {start + rowLine(3304, 0) + "\r\n" + rowLine(6083, 545),
+      {curveText(0, 545, {{3304, 0}}) + "\r\n" + " 6083          545 \r\n",
        "80loop1.txt:4: expected a row of a frequency and a step: ''"},
       // tunlin ends every line; a file without the last end was cut short.
-      {start + rowLine(3304, 0) + " 6083          54",
+      {curveText(0, 545, {{3304, 0}}) + " 6083          54",
        "80loop1.txt:4: the line has no end, so the file is cut short: ' 6083          54'"},
       {tooMany, "80loop1.txt:1502: more than 1499 rows, which tunlin never writes"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.message);
-    try {
-      readCurveFile(row.text, "80loop1.txt");
-      ADD_FAILURE() << "no error";
-    } catch (const CurveError& error) {
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
+    EXPECT_EQ(readError(row.text), row.message);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "curve/follow/rigctld/rigctld_process.h"
+#include "support/curve_file_texts.h"
 #include "support/scratch_directory.h"
 
 namespace tunlin::curve::testing {
@@ -25,11 +26,10 @@ const std::string kDummyOutside =
 class LinearCurveFile {
  public:
   LinearCurveFile() {
-    directory_.write("80loop1.txt",
-                     "Version 1.07g 1\r\n"
-                     " 0             3000 \r\n"
-                     " 7000          0 \r\n"
-                     " 7300          3000 \r\n");
+    directory_.write("80loop1.txt", tunlin::testing::curveFileHeaderLine() +
+                                        " 0             3000 \r\n"
+                                        " 7000          0 \r\n"
+                                        " 7300          3000 \r\n");
   }
   std::string path() const { return directory_.pathOf("80loop1.txt"); }
 
