@@ -9,9 +9,16 @@
 #include "curve/command/commands.h"
 #include "curve/follow/follow_command.h"
 #include "curve/model/curve_error.h"
+#include "files/standard_streams.h"
 
 int main(int argc, char** argv) {
   namespace curve = tunlin::curve;
+  // The descriptors 0 to 2 were filled before anything could take them
+  // (files/standard_streams); output into a closed one would be lost.
+  if (tunlin::standardStreamsClosedAtStart().output) {
+    std::fputs("tunlin-curve: standard output is closed\n", stderr);
+    return 1;
+  }
   // A file too large must fail its write, not kill the program.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);

@@ -201,13 +201,19 @@ TEST(CurveCommands, FollowListsTheRadiosAndWantsADeviceForADirectOne) {
   const RunOutput direct = runCurve(directory, {"follow", "--rig-model", "3073"});
   EXPECT_EQ(direct.exitStatus, 2);
   EXPECT_TRUE(direct.standardError.starts_with(
-      "tunlin-curve: --rig-model 3073 talks to the radio directly and wants --rig-file"))
+      "tunlin-curve: rig model 3073 (Icom IC-7300) is on a serial port: -r/--rig-file names "
+      "its device"))
       << direct.standardError;
-  const RunOutput unknown =
-      runCurve(directory, {"follow", "--rig-model", "999999", "--rig-file", "/dev/null"});
-  EXPECT_EQ(unknown.exitStatus, 1);
-  EXPECT_EQ(unknown.standardError, "tunlin-curve: Hamlib has no rig model 999999\n");
-  EXPECT_EQ(unknown.standardOutput, "");
+  // An unknown model is told first, with a device or without.
+  for (const bool withDevice : {true, false}) {
+    SCOPED_TRACE(withDevice);
+    std::vector<std::string> arguments = {"follow", "--rig-model", "999999"};
+    if (withDevice) arguments.insert(arguments.end(), {"--rig-file", "/dev/null"});
+    const RunOutput unknown = runCurve(directory, arguments);
+    EXPECT_EQ(unknown.exitStatus, 1);
+    EXPECT_EQ(unknown.standardError, "tunlin-curve: Hamlib has no rig model 999999\n");
+    EXPECT_EQ(unknown.standardOutput, "");
+  }
 }
 
 TEST(CurveCommands, HelpAndVersion) {

@@ -101,12 +101,19 @@ TEST_F(Packages, OneForEachProgramNamedTheDebianWayWithTheLibrariesItNeeds) {
     for (const std::string_view library : {"libc6", "libstdc++6"}) {
       EXPECT_NE(depends.find(library), std::string::npos) << "found by shlibdeps: " << depends;
     }
-    EXPECT_EQ(depends.find("libhamlib") != std::string::npos, row.needsTheRadioLibrary) << depends;
+    // follow loads Hamlib at run time: the package names it, as no binary
+    // of it links the library.
+    EXPECT_EQ(depends.find("libhamlib4 (>= 4.") != std::string::npos, row.needsTheRadioLibrary)
+        << depends;
     const fs::path root = unpacked(row.package);
     ASSERT_FALSE(root.empty());
     for (const std::string& file : row.files) {
       EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
+    const std::string dynamic =
+        shellOutput(commandLine({"readelf", "-d", (root / row.files.front()).string()}));
+    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("hamlib"), std::string::npos) << dynamic;
   }
 }
 

@@ -35,6 +35,7 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
   }
   if (options.closeInput) ::close(STDIN_FILENO);
   if (options.closeOutput) ::close(STDOUT_FILENO);
+  if (options.closeError) ::close(STDERR_FILENO);
   for (const auto& [resource, value] : options.limits) {
     const rlimit limit{value, value};
     if (::setrlimit(resource, &limit) != 0) ::_exit(126);

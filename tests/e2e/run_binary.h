@@ -31,9 +31,10 @@ struct RunOptions {
   // Resource limits set for the program alone (RLIMIT_FSIZE, RLIMIT_NOFILE).
   std::vector<std::pair<int, rlim_t>> limits{};
   // Standard streams closed when it starts, as `<&-`, `>&-` and `2>&-` do; a
-  // closed standard output cannot be captured.
+  // closed standard output or error cannot be captured.
   bool closeInput = false;
   bool closeOutput = false;
+  bool closeError = false;
   // A file (or device) the standard output goes to instead of the capture.
   std::string outputFile{};
   // Run through `setpriv` as the unprivileged user 65534 (needs root).

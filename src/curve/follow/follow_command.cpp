@@ -9,6 +9,7 @@
 #include "curve/command/output_file.h"
 #include "curve/follow/follow_loop.h"
 #include "curve/follow/follow_runner.h"
+#include "curve/follow/hamlib_library.h"
 #include "curve/follow/rig_connection.h"
 #include "curve/follow/stop_signals.h"
 #include "curve/model/curve_error.h"
@@ -21,10 +22,6 @@ RigSettings rigSettingsOf(const CommandLine& line) {
   RigSettings settings;
   settings.model = line.rigModel.value_or(kNetRigctlModel);
   settings.port = line.rigFile.value_or("");
-  if (settings.model != kNetRigctlModel && settings.port.empty()) {
-    throw UsageError("--rig-model " + std::to_string(settings.model) +
-                     " talks to the radio directly and wants --rig-file, e.g. /dev/ttyUSB0");
-  }
   settings.serialSpeed = line.serialSpeed;
   for (const std::string& text : line.configuration) {
     // The command line has checked the form already.
@@ -42,22 +39,32 @@ FollowSettings followSettingsOf(const CommandLine& line) {
   return settings;
 }
 
+const Hamlib& hamlibOrError() {
+  try {
+    return loadHamlib();
+  } catch (const HamlibMissing& error) {
+    throw CurveError(error.what());
+  }
+}
+
 }  // namespace
 
 int runFollowCommand(const CommandLine& line) {
+  const Hamlib& hamlib = hamlibOrError();
   if (line.listRigs) {
-    writeStream(stdout, rigModelList(rigModels()), "standard output");
+    writeStream(stdout, rigModelList(rigModels(hamlib)), "standard output");
     return 0;
   }
   const LookupCurve curve = curveOf(line, 0);
-  const RigSettings rigSettings = rigSettingsOf(line);
   // Before Hamlib can start a thread, so that every thread holds the stop
   // signals back for the poll that waits for them.
   StopSignals stop;
   BrokenPipeAsError brokenPipe;
   std::optional<RigConnection> rig;
   try {
-    rig.emplace(rigSettings);
+    rig.emplace(hamlib, rigSettingsOf(line));
+  } catch (const RigDeviceMissing& error) {
+    throw UsageError(error.what());
   } catch (const RigSetupError& error) {
     throw CurveError(error.what());
   }

@@ -35,7 +35,7 @@ FollowLoop::FollowLoop(CurveLookup curve, FollowSettings settings)
   }
 }
 
-PollAnswer FollowLoop::reading(double hz) {
+PollAnswer FollowLoop::answered() {
   PollAnswer answer;
   answer.pause = settings_.interval;
   if (failures_ > 0) {
@@ -43,7 +43,12 @@ PollAnswer FollowLoop::reading(double hz) {
   }
   failures_ = 0;
   everAnswered_ = true;
+  return answer;
+}
 
+PollAnswer FollowLoop::reading(double hz) {
+  PollAnswer answer = answered();
+  noFrequency_ = false;
   const double kHz = hz / 1000;
   const std::optional<std::int64_t> step = curve_.stepFor(kHz);
   if (!step) {
@@ -63,7 +68,20 @@ PollAnswer FollowLoop::reading(double hz) {
   return answer;
 }
 
+PollAnswer FollowLoop::noFrequency(double value) {
+  PollAnswer answer = answered();
+  if (!noFrequency_) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    answer.messages.push_back(std::string("the radio reads ") + text +
+                              " Hz, which is no frequency");
+  }
+  noFrequency_ = true;
+  return answer;
+}
+
 PollAnswer FollowLoop::failure(std::string_view reason) {
+  noFrequency_ = false;
   PollAnswer answer;
   if (failures_ == 0) {
     answer.messages.push_back("the radio does not answer (" + std::string(reason) +

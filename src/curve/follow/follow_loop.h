@@ -44,10 +44,15 @@ class FollowLoop {
   FollowLoop(CurveLookup curve, FollowSettings settings);
 
   PollAnswer reading(double hz);
+  // The radio answered a number that is no frequency; said once for a run
+  // of them, and polled again at the interval.
+  PollAnswer noFrequency(double value);
   // `reason` says what failed; it is shown once for a run of failures.
   PollAnswer failure(std::string_view reason);
 
  private:
+  // The start of every answer the radio gave.
+  PollAnswer answered();
   bool movedEnough(double hz) const;
   std::chrono::milliseconds retryPause() const;
 
@@ -56,6 +61,7 @@ class FollowLoop {
   double minChangeHz_;
   std::optional<double> lastPrintedHz_;
   bool outside_ = false;
+  bool noFrequency_ = false;
   int failures_ = 0;
   bool everAnswered_ = false;
 };

@@ -87,8 +87,10 @@ int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
     if (stop.received() != 0) return 0;
     const FrequencyReading reading = radio.read();
     if (stop.received() != 0) return 0;
-    const PollAnswer answer =
-        reading.hz ? loop.reading(*reading.hz) : loop.failure(reading.failure);
+    const PollAnswer answer = reading.hz ? loop.reading(*reading.hz)
+                              : reading.notAFrequencyValue
+                                  ? loop.noFrequency(*reading.notAFrequencyValue)
+                                  : loop.failure(reading.failure);
 
     for (const std::string& message : answer.messages) {
       const WriteOutcome outcome =

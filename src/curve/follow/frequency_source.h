@@ -6,12 +6,18 @@
 
 namespace tunlin::curve {
 
-// One try to read the radio: its frequency in Hz, or why there is none.
+// One try to read the radio: its frequency in Hz, a number it answered that
+// is no frequency, or why there is no answer.
 struct FrequencyReading {
-  static FrequencyReading of(double hz) { return {hz, {}}; }
-  static FrequencyReading failed(std::string reason) { return {std::nullopt, std::move(reason)}; }
+  static FrequencyReading of(double hz) { return {hz, std::nullopt, {}}; }
+  // Below 0 or not finite.
+  static FrequencyReading notAFrequency(double value) { return {std::nullopt, value, {}}; }
+  static FrequencyReading failed(std::string reason) {
+    return {std::nullopt, std::nullopt, std::move(reason)};
+  }
 
   std::optional<double> hz;
+  std::optional<double> notAFrequencyValue;
   std::string failure;
 };
 

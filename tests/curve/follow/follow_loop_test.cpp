@@ -96,6 +96,40 @@ TEST(FollowLoop, SaysOnceThatTheRadioDoesNotAnswerAndBacksOffUpToFiveSeconds) {
   });
 }
 
+TEST(FollowLoop, SaysOnceThatAReadingIsNoFrequencyAndPollsOnAtTheInterval) {
+  const std::string noFrequency = "the radio reads -5000 Hz, which is no frequency";
+  enum class Kind { reading, noFrequency, failure };
+  struct Case {
+    Kind kind;
+    double value;
+    std::optional<std::int64_t> step;
+    std::vector<std::string> messages;
+    int pauseMs;
+  };
+  const std::vector<Case> cases = {
+      {Kind::reading, 7100000, 1000, {}, 200},
+      {Kind::noFrequency, -5000, std::nullopt, {noFrequency}, 200},
+      {Kind::noFrequency, -5000, std::nullopt, {}, 200},
+      {Kind::noFrequency, -7, std::nullopt, {}, 200},   // the same run of them
+      {Kind::reading, 7100000, std::nullopt, {}, 200},  // unchanged: nothing to print
+      {Kind::noFrequency, -5000, std::nullopt, {noFrequency}, 200},
+      {Kind::failure, 0, std::nullopt, {kNoAnswer}, 400},
+      {Kind::noFrequency, -5000, std::nullopt, {"the radio answers again", noFrequency}, 200},
+      {Kind::reading, 7150000, 1500, {}, 200},
+  };
+  FollowLoop loop(linearCurve(), {});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("poll " + std::to_string(i));
+    const Case& c = cases[i];
+    const PollAnswer answer = c.kind == Kind::reading       ? loop.reading(c.value)
+                              : c.kind == Kind::noFrequency ? loop.noFrequency(c.value)
+                                                            : loop.failure("timed out");
+    EXPECT_EQ(answer.step, c.step);
+    EXPECT_EQ(answer.messages, c.messages);
+    EXPECT_EQ(answer.pause, milliseconds(c.pauseMs));
+  }
+}
+
 TEST(FollowLoop, BackOffStartsFromTheIntervalAndNeverFallsBelowIt) {
   struct Case {
     int intervalMs;

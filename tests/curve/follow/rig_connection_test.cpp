@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "curve/follow/hamlib_library.h"
+
 namespace tunlin::curve {
 namespace {
 
@@ -49,9 +51,10 @@ TEST(RigConnection, RefusesSettingsThatCannotWork) {
       {"unknown model",
        {999999, "/dev/ttyUSB0", std::nullopt, {}},
        "Hamlib has no rig model 999999"},
-      {"direct radio without a port",
+      {"radio on a serial port without its device",
        {3073, "", std::nullopt, {}},
-       "rig model 3073 talks to the radio directly and needs the path of its port"},
+       "rig model 3073 (Icom IC-7300) is on a serial port: -r/--rig-file names its device, "
+       "e.g. /dev/ttyUSB0"},
       {"serial speed for rigctld",
        {kNetRigctlModel, "", 9600, {}},
        "rig model 2 has no serial port to set a speed for"},
@@ -71,7 +74,7 @@ TEST(RigConnection, RefusesSettingsThatCannotWork) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     try {
-      RigConnection rig(c.settings);
+      RigConnection rig(loadHamlib(), c.settings);
       ADD_FAILURE() << "no error";
     } catch (const RigSetupError& error) {
       EXPECT_EQ(error.what(), c.message);
@@ -81,9 +84,9 @@ TEST(RigConnection, RefusesSettingsThatCannotWork) {
 
 TEST(RigConnection, TakesAWorkableSetupWithoutTouchingTheRadio) {
   // Neither a device nor a daemon exists: the radio is first opened at a read.
-  RigConnection rigctld({kNetRigctlModel, "", std::nullopt, {{"timeout", "300"}}});
+  RigConnection rigctld(loadHamlib(), {kNetRigctlModel, "", std::nullopt, {{"timeout", "300"}}});
   EXPECT_EQ(rigctld.port(), "localhost:4532");
-  RigConnection icom({3073, "/dev/null", 19200, {{"civaddr", "0x94"}}});
+  RigConnection icom(loadHamlib(), {3073, "/dev/null", 19200, {{"civaddr", "0x94"}}});
   EXPECT_EQ(icom.port(), "/dev/null");
   // A port that cannot be opened is a failure to read, not a setup error: a
   // radio plugged in later is found then. (Not a missing device: Hamlib
@@ -108,7 +111,7 @@ int closedPort() {
 
 TEST(RigConnection, AMissingRigctldIsAFailureToReadEveryTime) {
   const std::string port = "127.0.0.1:" + std::to_string(closedPort());
-  RigConnection rig({kNetRigctlModel, port, std::nullopt, {}});
+  RigConnection rig(loadHamlib(), {kNetRigctlModel, port, std::nullopt, {}});
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     const auto start = std::chrono::steady_clock::now();
@@ -120,7 +123,7 @@ TEST(RigConnection, AMissingRigctldIsAFailureToReadEveryTime) {
 }
 
 TEST(RigModels, ListsHamlibsModelsByNumber) {
-  const std::vector<RigModel> models = rigModels();
+  const std::vector<RigModel> models = rigModels(loadHamlib());
   ASSERT_GT(models.size(), 100u);
   EXPECT_EQ(models[0].number, 1);
   EXPECT_EQ(models[0].maker, "Hamlib");

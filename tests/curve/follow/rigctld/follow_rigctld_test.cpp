@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "curve/follow/follow_runner.h"
+#include "curve/follow/hamlib_library.h"
 #include "curve/follow/linear_curve.h"
 #include "curve/follow/rig_connection.h"
 #include "curve/follow/rigctld/rigctld_process.h"
@@ -55,7 +56,7 @@ class Follower {
     StopSignals stop;
     BrokenPipeAsError brokenPipe;
     ready_.set_value();
-    RigConnection rig({kNetRigctlModel, address, std::nullopt, {}});
+    RigConnection rig(loadHamlib(), {kNetRigctlModel, address, std::nullopt, {}});
     FollowLoop loop(linearCurve(), settings);
     status_ = runFollow(rig, loop, stop, {stepPipe.writeEnd, messagePipe.writeEnd, ""});
   }
@@ -122,6 +123,22 @@ TEST(FollowRigctld, AFrequencyOutsideTheCurveGivesNoStepAndOneMessage) {
   for (const std::string& message : expected) EXPECT_EQ(follower.messages.next(kSoon), message);
   EXPECT_EQ(follower.stop(), 0);
   EXPECT_EQ(follower.messages.next(0ms), std::nullopt);
+}
+
+TEST(FollowRigctld, ANumberThatIsNoFrequencyIsSaidOnceAndTheFollowingGoesOn) {
+  Rigctld rigctld;
+  Follower follower(rigctld.address());
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1000");
+  EXPECT_EQ(follower.messages.next(kSoon), "7100.000 kHz is inside the curve");
+  rigctld.setFrequency(-5000);
+  EXPECT_EQ(follower.messages.next(kSoon), "the radio reads -5000 Hz, which is no frequency");
+  std::this_thread::sleep_for(kAFewPolls);
+  rigctld.setFrequency(7150000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1500");
+  EXPECT_EQ(follower.stop(), 0);
+  EXPECT_EQ(follower.messages.next(0ms), std::nullopt) << "no failure, no reconnection";
 }
 
 TEST(FollowRigctld, WaitsForAStoppedRigctldAndGoesOnWhenItIsBack) {

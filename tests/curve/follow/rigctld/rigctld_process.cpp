@@ -151,16 +151,24 @@ int freePort() {
   return ntohs(address.sin_port);
 }
 
-bool connectedTo(int port) {
+std::vector<int> localPortsConnectedTo(int port) {
   std::set<std::string> ownSockets;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
     const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
     if (target.starts_with("socket:[")) ownSockets.insert(target.substr(8, target.size() - 9));
   }
-  return std::ranges::any_of(tcpRows(), [&](const TcpRow& row) {
-    return row.remotePort == port && row.state == "01" && ownSockets.contains(row.inode);
-  });
+  std::vector<int> ports;
+  for (const TcpRow& row : tcpRows()) {
+    if (row.remotePort == port && row.state == "01" && ownSockets.contains(row.inode)) {
+      ports.push_back(row.localPort);
+    }
+  }
+  return ports;
+}
+
+bool connectedTo(int port) {
+  return !localPortsConnectedTo(port).empty();
 }
 
 Rigctld::Rigctld() : port_(freePort()) {

@@ -31,6 +31,9 @@ struct PipeEnds {
 int freePort();
 // Whether this process has a TCP connection to `port` on the loopback.
 bool connectedTo(int port);
+// The local ports of this process's TCP connections to `port`: a connection
+// made anew has another one.
+std::vector<int> localPortsConnectedTo(int port);
 
 // Hamlib's dummy radio behind a rigctld on the loopback, on a port of its
 // own, ended when it goes. The dummy starts at 145 MHz, again after every

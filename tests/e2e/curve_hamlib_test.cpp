@@ -1,0 +1,91 @@
+// Hamlib, and the libraries it pulls in, only where a radio is talked to:
+// follow loads it at run time, no other command loads it, and the companion
+// names no Hamlib library among those it needs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/host_commands.h"
+#include "e2e/run_binary.h"
+
+namespace tunlin::e2e {
+namespace {
+
+const std::string kPoints = TUNLIN_SOURCE_DIR "/tests/curve/data/hb9iiu_40m_detailed.csv";
+
+// 7000 to 7300 kHz over the steps 0 to 3000, as tunlin writes it.
+const std::string kCurveFile =
+    "Version 1.07g 1\r\n 0             3000 \r\n 7000          0 \r\n 7300          3000 \r\n";
+
+RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
+                   Environment environment = {}) {
+  RunOptions options;
+  options.program = TUNLIN_CURVE_BINARY;
+  options.arguments = std::move(arguments);
+  options.environment = std::move(environment);
+  return runProgram("", directory, options);
+}
+
+TEST(CurveHamlib, TheCompanionNeedsNoHamlibLibrary) {
+  const std::string binary = quotedForShell(TUNLIN_CURVE_BINARY);
+  int status = -1;
+  const std::string dynamic = shellOutput("readelf -d " + binary, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+  EXPECT_EQ(dynamic.find("hamlib"), std::string::npos) << dynamic;
+  const std::string libraries = shellOutput("ldd " + binary, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  for (const char* pulledIn : {"hamlib", "libusb", "libindiclient", "libnova", "libudev"}) {
+    EXPECT_EQ(libraries.find(pulledIn), std::string::npos) << pulledIn << " in\n" << libraries;
+  }
+}
+
+// What the dynamic loader reports loading (LD_DEBUG=files), command by
+// command.
+TEST(CurveHamlib, OnlyFollowLoadsIt) {
+  ScratchDirectory directory;
+  directory.write("80loop1.txt", kCurveFile);
+  struct Case {
+    std::vector<std::string> arguments;
+    bool loadsHamlib;
+  };
+  const std::vector<Case> cases = {
+      {{"step", "7100"}, false},
+      {{"freq", "1000"}, false},
+      {{"fit", kPoints, "-o", "fitted.txt"}, false},
+      {{"compare", kPoints}, false},
+      {{"plot", "-o", "curve.svg"}, false},
+      {{"--help"}, false},
+      {{"follow", "--list-rigs"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const RunOutput run = runCurve(directory, c.arguments, {{"LD_DEBUG", "files"}});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardError.find("file=libhamlib.so.4") != std::string::npos, c.loadsHamlib);
+  }
+}
+
+TEST(CurveHamlib, FollowWithoutHamlibSaysWhatItNeedsAndTheRestWorks) {
+  ScratchDirectory directory;
+  directory.write("80loop1.txt", kCurveFile);
+  // Found first on the library path, and no library: as if none were there.
+  directory.write("libhamlib.so.4", "");
+  const Environment noHamlib = {{"LD_LIBRARY_PATH", directory.path().c_str()}};
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"follow"}, {"follow", "--list-rigs"}}) {
+    SCOPED_TRACE(arguments.size());
+    const RunOutput follow = runCurve(directory, arguments, noHamlib);
+    EXPECT_EQ(follow.exitStatus, 1);
+    EXPECT_EQ(follow.standardError, "tunlin-curve: follow needs Hamlib (libhamlib4)\n");
+    EXPECT_EQ(follow.standardOutput, "");
+  }
+  const RunOutput step = runCurve(directory, {"step", "7100"}, noHamlib);
+  EXPECT_EQ(step.exitStatus, 0) << step.standardError;
+  EXPECT_EQ(step.standardOutput, "1000\n");
+}
+
+}  // namespace
+}  // namespace tunlin::e2e

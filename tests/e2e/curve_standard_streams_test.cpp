@@ -1,0 +1,94 @@
+// The companion started with standard streams closed, beside a library
+// whose constructor opens descriptors (as Hamlib's does): 0 to 2 are the
+// null device before any constructor runs, so nothing is read from or
+// written into a stranger's descriptor.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+
+namespace tunlin::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPoints = TUNLIN_SOURCE_DIR "/tests/curve/data/hb9iiu_40m_detailed.csv";
+const std::string kCurveFile =
+    "Version 1.07g 1\r\n 0             3000 \r\n 7000          0 \r\n 7300          3000 \r\n";
+
+struct Closed {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
+
+RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
+                   Closed closed) {
+  RunOptions options;
+  options.program = TUNLIN_CURVE_BINARY;
+  options.arguments = std::move(arguments);
+  options.closeInput = closed.input;
+  options.closeOutput = closed.output;
+  options.closeError = closed.error;
+  options.environment = {{"LD_PRELOAD", TUNLIN_DESCRIPTOR_TAKER}};
+  return runProgram("", directory, options);
+}
+
+TEST(CurveStandardStreams, AClosedStandardOutputIsAnErrorOfEveryCommandBeforeItDoesAnything) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"fit", kPoints},     {"fit", kPoints, "-o", "-"},
+      {"compare", kPoints}, {"step", "7100"},
+      {"freq", "1000"},     {"plot", "-o", "curve.svg"},
+      {"follow"},           {"follow", "--list-rigs"},
+      {"--help"},           {"--version"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(arguments.front() + " " + arguments.back());
+    ScratchDirectory directory;
+    directory.write("80loop1.txt", kCurveFile);
+    const RunOutput run = runCurve(directory, arguments, {.output = true});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "tunlin-curve: standard output is closed\n");
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"80loop1.txt"});
+    EXPECT_EQ(directory.read("80loop1.txt"), kCurveFile);
+  }
+}
+
+TEST(CurveStandardStreams, AClosedStandardInputReadsAsEmpty) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"fit", "-", "-o", "fitted.txt"},
+       "tunlin-curve: standard input: a curve needs points at two steps at least, found 0\n"},
+      {{"step", "7100", "-"}, "tunlin-curve: standard input:1: empty, not a curve file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ScratchDirectory directory;
+    const auto start = std::chrono::steady_clock::now();
+    const RunOutput run = runCurve(directory, c.arguments, {.input = true});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "no wait for ever";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, c.error);
+    EXPECT_TRUE(directory.entries().empty());
+  }
+}
+
+TEST(CurveStandardStreams, AClosedStandardErrorLeavesOnlyTheExitStatus) {
+  ScratchDirectory directory;
+  directory.write("80loop1.txt", kCurveFile);
+  const RunOutput inside = runCurve(directory, {"step", "7100"}, {.error = true});
+  EXPECT_EQ(inside.exitStatus, 0);
+  EXPECT_EQ(inside.standardOutput, "1000\n");
+  const RunOutput outside = runCurve(directory, {"step", "9000"}, {.error = true});
+  EXPECT_EQ(outside.exitStatus, 1);
+  EXPECT_EQ(outside.standardOutput, "") << "the message went nowhere else";
+}
+
+}  // namespace
+}  // namespace tunlin::e2e
