@@ -124,7 +124,7 @@ TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
       "freq",
       "plot",
       "follow",
-      "OPTIONS --model pchip|linear|lc",
+      "OPTIONS --model pchip|linear|linear-1/f2|lc",
       "1/f\xC2\xB2",
       "FILES POINTS",
       "EXIT STATUS 0",

@@ -146,10 +146,10 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
        "tunlin-curve: unknown option '--colour'\nTry 'tunlin-curve --help' for more "
        "information.\n"},
       {"unknown model",
-       {"fit", "-", "--model", "spline"},
+       {"fit", "-", "--model", "akima"},
        twoBandEdges(),
        2,
-       "tunlin-curve: --model wants pchip, linear or lc, not 'spline'\n"},
+       "tunlin-curve: --model wants pchip, linear, linear-1/f2 or lc, not 'akima'\n"},
       {"a jump that passes the rows",
        {"fit", "-", "--jump", "1"},
        "0,3304\n4000,6083\n",

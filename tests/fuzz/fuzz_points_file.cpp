@@ -1,5 +1,5 @@
 // Arbitrary bytes as a points file, taken through everything a fit does with
-// it: the point set, each model and space, leave-one-out, plateaus, lookups
+// it: the point set, each model, leave-one-out, plateaus, lookups
 // and the picture. The first byte chooses the unit option. Only a CurveError
 // may come out; a broken promise of a unit aborts. The same bytes as one
 // field, quoted by the writer's rule, must read back as they are.
@@ -69,17 +69,15 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit) {
   monotoneViolations(set);
   const std::vector<CurvePoint> points = curvePoints(set);
   findPlateaus(points);
-  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::lc}) {
-    for (const InterpolationSpace space :
-         {InterpolationSpace::frequency, InterpolationSpace::inverseSquare}) {
-      const FittedCurve curve = makeCurve(kind, points, space);
-      checkCurve(curve, points);
-      const LeaveOneOut result = leaveOneOut(kind, points, space);
-      require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
-      if (kind == ModelKind::pchip && space == kDefaultSpace) {
-        const std::string svg = plotSvg({"fuzz", curveSamples(curve, 64), points, result.points});
-        require(svg.ends_with("</svg>\n"));
-      }
+  for (const ModelKind kind :
+       {ModelKind::pchip, ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::lc}) {
+    const FittedCurve curve = makeCurve(kind, points);
+    checkCurve(curve, points);
+    const LeaveOneOut result = leaveOneOut(kind, set);
+    require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
+    if (kind == ModelKind::pchip) {
+      const std::string svg = plotSvg({"fuzz", curveSamples(curve, 64), points, result.points});
+      require(svg.ends_with("</svg>\n"));
     }
   }
 }

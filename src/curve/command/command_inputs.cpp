@@ -17,7 +17,8 @@ std::optional<FrequencyUnit> unitOf(const CommandLine& line) {
 ModelKind modelOf(const CommandLine& line) {
   if (!line.model) return ModelKind::pchip;
   const std::optional<ModelKind> kind = modelNamed(*line.model);
-  if (!kind) throw UsageError("--model wants pchip, linear or lc, not '" + *line.model + "'");
+  if (!kind)
+    throw UsageError("--model wants pchip, linear, linear-1/f2 or lc, not '" + *line.model + "'");
   return *kind;
 }
 

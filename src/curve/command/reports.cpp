@@ -17,8 +17,8 @@ namespace {
 // The report lists this many of the worst points unless asked for all.
 constexpr std::size_t kWorstShown = 20;
 
-constexpr std::array<ModelKind, 3> kAllModels = {ModelKind::pchip, ModelKind::linear,
-                                                 ModelKind::lc};
+constexpr std::array<ModelKind, 4> kAllModels = {ModelKind::pchip, ModelKind::linear,
+                                                 ModelKind::linearInverseSquare, ModelKind::lc};
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* format, ...) {
@@ -37,9 +37,17 @@ double tidied(double value, double resolution) {
 }
 
 std::string spaceName(ModelKind kind) {
-  if (kind == ModelKind::lc) return "the two-point LC model through the lowest and highest step";
-  return std::string(modelName(kind)) +
-         (kDefaultSpace == InterpolationSpace::inverseSquare ? ", laid in 1/f^2" : ", laid in f");
+  switch (kind) {
+    case ModelKind::lc:
+      return "the two-point LC model through the lowest and highest step";
+    case ModelKind::linear:
+      return "linear, straight lines in f between the points";
+    case ModelKind::linearInverseSquare:
+      return "linear-1/f2, straight lines in 1/f^2 between the points";
+    case ModelKind::pchip:
+      return "pchip, a monotone cubic in 1/f^2 through the points";
+  }
+  return std::string(modelName(kind));
 }
 
 std::string directionText(Direction direction) {

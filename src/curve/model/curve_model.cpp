@@ -91,7 +91,8 @@ double hermite(double t, double y0, double y1, double m0, double m1) {
 }  // namespace
 
 std::optional<ModelKind> modelNamed(std::string_view name) {
-  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::lc}) {
+  for (const ModelKind kind :
+       {ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::pchip, ModelKind::lc}) {
     if (name == modelName(kind)) return kind;
   }
   return std::nullopt;
@@ -103,16 +104,22 @@ std::string_view modelName(ModelKind kind) {
       return "pchip";
     case ModelKind::linear:
       return "linear";
+    case ModelKind::linearInverseSquare:
+      return "linear-1/f2";
     case ModelKind::lc:
       return "lc";
   }
   return "?";
 }
 
-FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points,
-                      InterpolationSpace space) {
+InterpolationSpace spaceOf(ModelKind kind) {
+  return kind == ModelKind::linear ? InterpolationSpace::frequency
+                                   : InterpolationSpace::inverseSquare;
+}
+
+FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points) {
   requireUsable(points);
-  FittedCurve curve(kind, kind == ModelKind::lc ? InterpolationSpace::inverseSquare : space);
+  FittedCurve curve(kind, spaceOf(kind));
   const auto addKnot = [&curve](const CurvePoint& point) {
     curve.steps_.push_back(point.step);
     curve.values_.push_back(curve.toValue(point.frequencyKHz));
@@ -183,6 +190,10 @@ double FittedCurve::stepInPiece(std::size_t k, double value) const {
     }
   }
   return steps_[k] + h * (low + high) / 2;
+}
+
+double FittedCurve::stepOnPiece(std::size_t piece, double frequencyKHz) const {
+  return stepInPiece(piece, toValue(frequencyKHz));
 }
 
 double FittedCurve::stepFor(double frequencyKHz) const {

@@ -11,27 +11,23 @@
 namespace tunlin::curve {
 
 enum class ModelKind {
-  pchip,   // a monotone piecewise cubic through the points, no overshoot
-  linear,  // straight pieces between the points
-  lc,      // tunlin's two-point model through the lowest and the highest step
+  linear,               // straight lines in f between the points, as loop controllers join them
+  linearInverseSquare,  // straight lines in 1/f^2
+  pchip,                // a monotone piecewise cubic in 1/f^2 through the points, no overshoot
+  lc,                   // tunlin's two-point model through the lowest and the highest step
 };
 
-// "pchip", "linear" or "lc"; no value for any other name.
+// "linear", "linear-1/f2", "pchip" or "lc"; no value for any other name.
 std::optional<ModelKind> modelNamed(std::string_view name);
 std::string_view modelName(ModelKind kind);
 
-// What the pieces of pchip and linear are laid in. 1/f^2 is linear in the
-// capacitance, so an ideal loop is a straight line there; lc is always laid
-// in it.
+// What a model's pieces are laid in. 1/f^2 is linear in the capacitance, so
+// an ideal loop is a straight line there: exact for it (laid in f, 12 points
+// of an ideal 3:1 loop miss by 155 kHz RMS). Measured loops are not ideal:
+// on points in band clusters straight lines in 1/f^2 miss by 1.3 to 2 times
+// what straight lines in f do.
 enum class InterpolationSpace { frequency, inverseSquare };
-
-// Chosen by leaving each point out. On the shared real loops the two spaces
-// are about even (pchip RMS: 1.45 and 10.2 kHz both ways on the HB9IIU sets,
-// 138 against 170 kHz on SH123 in favour of 1/f^2; linear: 149 against
-// 193 kHz on SH123 in favour of f). On ideal loops 1/f^2 is exact and f is
-// not (pchip on 12 points of a 3:1 loop: 155 kHz RMS), and with noise added
-// 1/f^2 stays at the noise while f stays far off.
-inline constexpr InterpolationSpace kDefaultSpace = InterpolationSpace::inverseSquare;
+InterpolationSpace spaceOf(ModelKind kind);
 
 // A monotone step-to-frequency curve over a closed step range.
 class FittedCurve {
@@ -52,8 +48,12 @@ class FittedCurve {
   ModelKind kind() const { return kind_; }
   InterpolationSpace space() const { return space_; }
 
+  // The step for a frequency on the piece from knot `piece` to the next, the
+  // frequency within the frequencies of its ends.
+  double stepOnPiece(std::size_t piece, double frequencyKHz) const;
+
  private:
-  friend FittedCurve makeCurve(ModelKind, std::span<const CurvePoint>, InterpolationSpace);
+  friend FittedCurve makeCurve(ModelKind, std::span<const CurvePoint>);
   FittedCurve(ModelKind kind, InterpolationSpace space) : kind_(kind), space_(space) {}
 
   std::size_t pieceOf(double step) const;
@@ -71,10 +71,8 @@ class FittedCurve {
 
 // The curve of a model through `points`: at least two, by strictly rising
 // step, frequencies positive and monotone, the first and the last different
-// (as a PointSet gives them); std::invalid_argument otherwise. `space` is
-// ignored by lc.
-FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points,
-                      InterpolationSpace space = kDefaultSpace);
+// (as a PointSet gives them); std::invalid_argument otherwise.
+FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points);
 
 // The curve at `count` (at least 2) evenly spaced steps from its lowest to
 // its highest step.

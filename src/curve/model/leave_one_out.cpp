@@ -4,100 +4,195 @@
 #include <cmath>
 #include <optional>
 
+#include "curve/model/monotone_fit.h"
+
 namespace tunlin::curve {
 namespace {
 
-// A pchip slope at a knot depends on the knots beside it (at the ends, on
-// the next two). Without knot k, the slopes at k - 1 and k + 1 change, so the
-// pieces from k - 2 to k + 2 are the same in the curve of the knots k - 3 to
-// k + 3 as in the curve of all the rest; further pieces are the whole curve's.
+// A pchip slope at a knot depends on the knots beside it (at the ends, on the
+// next two): a curve of the changed knots and three more on each side has
+// the rest's own pieces but its first and last.
 constexpr std::size_t kReach = 3;
-constexpr std::size_t kExactReach = 2;
 
-std::vector<CurvePoint> neighboursWithout(std::span<const CurvePoint> points, std::size_t k) {
-  const std::size_t first = k >= kReach ? k - kReach : 0;
-  const std::size_t last = std::min(k + kReach, points.size() - 1);
-  std::vector<CurvePoint> neighbours;
-  for (std::size_t i = first; i <= last; ++i) {
-    if (i != k) neighbours.push_back(points[i]);
-  }
-  return neighbours;
-}
+// A window of more than this many values is not refitted: its points lie in
+// pools of dozens (dense noise, a long stretch against the direction), which
+// one point moves by a hair, and the others keep their values. Refitting
+// them all would cost O(n^2) on a long stretch.
+constexpr std::size_t kMostRefitValues = 64;
 
-// What the rest of the points, without knot k, gives.
-class Rest {
+// The monotone points without point k: the whole fit's, but in the refitted
+// window, by their index among the rest.
+class RestPoints {
  public:
-  Rest(std::span<const CurvePoint> points, std::size_t k, const FittedCurve& whole,
-       const std::optional<FittedCurve>& neighbourhood)
-      : points_(points), k_(k), whole_(whole), neighbourhood_(neighbourhood) {}
+  RestPoints(std::span<const CurvePoint> all, std::size_t k, RefitWindow window)
+      : all_(all), k_(k), window_(std::move(window)) {}
 
-  // The step for a frequency, held to the rest's range. Where knots of the
-  // rest share it, the rest is flat between the first and the last of them,
-  // which may lie far away.
+  std::size_t size() const { return all_.size() - 1; }
+  // The index in the whole set of the rest's point `i`.
+  std::size_t wholeIndex(std::size_t i) const { return i < k_ ? i : i + 1; }
+  // The rest's index of a point of the whole set other than k.
+  std::size_t restIndex(std::size_t whole) const { return whole < k_ ? whole : whole - 1; }
+  CurvePoint operator[](std::size_t i) const {
+    const std::size_t whole = wholeIndex(i);
+    if (whole >= window_.begin && whole < window_.end) {
+      return {all_[whole].step, window_.values[restIndex(whole) - restIndex(window_.begin)]};
+    }
+    return all_[whole];
+  }
+  const RefitWindow& window() const { return window_; }
+  std::size_t leftOut() const { return k_; }
+
+ private:
+  std::span<const CurvePoint> all_;
+  std::size_t k_;
+  RefitWindow window_;
+};
+
+// The curve of the rest, built anew only around the refitted window.
+class RestCurve {
+ public:
+  RestCurve(ModelKind kind, const RestPoints& rest, const FittedCurve& whole)
+      : rest_(rest), whole_(whole) {
+    // The rest's knots whose values or neighbours changed: the refitted
+    // window and the two beside the gap of the point left out.
+    const RefitWindow& window = rest.window();
+    const std::size_t k = rest.leftOut();
+    const std::size_t firstChanged = std::min(window.begin, k - 1);
+    const std::size_t lastChanged = std::min(std::max(window.end - 2, k), rest.size() - 1);
+    first_ = firstChanged >= kReach ? firstChanged - kReach : 0;
+    last_ = std::min(lastChanged + kReach, rest.size() - 1);
+    if (kind == ModelKind::lc) {
+      first_ = 0;
+      last_ = rest.size() - 1;
+      const CurvePoint ends[] = {rest[0], rest[last_]};
+      local_.emplace(makeCurve(kind, ends));
+      lcOnly_ = true;
+      return;
+    }
+    std::vector<CurvePoint> points;
+    points.reserve(last_ - first_ + 1);
+    for (std::size_t i = first_; i <= last_; ++i) points.push_back(rest[i]);
+    if (points.front().frequencyKHz != points.back().frequencyKHz) {
+      local_.emplace(makeCurve(kind, points));
+    } else {
+      flatKHz_ = points.front().frequencyKHz;
+    }
+  }
+
+  // At a step between the rest's neighbours of the point left out.
+  double frequencyAt(double step) const { return local_ ? local_->frequencyAt(step) : flatKHz_; }
+
+  // The step for a frequency held to the rest's range. Where knots of the
+  // rest share it, the middle of the first and the last of them, which may
+  // lie far away.
   double stepFor(double f) const {
-    const bool rising = points_.back().frequencyKHz > points_.front().frequencyKHz;
-    f = std::clamp(f, std::min(points_.front().frequencyKHz, points_.back().frequencyKHz),
-                   std::max(points_.front().frequencyKHz, points_.back().frequencyKHz));
-    const auto before = [rising](const CurvePoint& a, double b) {
-      return rising ? a.frequencyKHz < b : a.frequencyKHz > b;
-    };
-    const auto after = [rising](double a, const CurvePoint& b) {
-      return rising ? a < b.frequencyKHz : a > b.frequencyKHz;
-    };
-    const std::size_t at = index(std::lower_bound(points_.begin(), points_.end(), f, before));
-    std::size_t first = at;
-    std::size_t end = index(std::upper_bound(points_.begin(), points_.end(), f, after));
-    if (first == k_) ++first;
-    if (end == k_ + 1) --end;
-    if (first < end) return (points_[first].step + points_[end - 1].step) / 2;
-
-    // Strictly inside the rest's piece that ends at `at` (the ends of the
-    // range are knots, so 0 < at < size), or across k.
-    const std::size_t low = at - 1 == k_ ? k_ - 1 : at - 1;
-    const std::size_t high = at == k_ ? k_ + 1 : at;
-    const bool nearby = low + kExactReach >= k_ && high <= k_ + kExactReach;
-    return nearby && neighbourhood_ ? neighbourhood_->stepFor(f) : whole_.stepFor(f);
+    if (lcOnly_) {
+      return local_->stepFor(std::clamp(f, local_->lowestFrequency(), local_->highestFrequency()));
+    }
+    const double firstKHz = rest_[0].frequencyKHz;
+    const double lastKHz = rest_[rest_.size() - 1].frequencyKHz;
+    const bool rising = lastKHz > firstKHz;
+    f = std::clamp(f, std::min(firstKHz, lastKHz), std::max(firstKHz, lastKHz));
+    const auto before = [rising](double a, double b) { return rising ? a < b : a > b; };
+    // The first of the rest at or past f, and the first past it.
+    std::size_t low = 0;
+    std::size_t high = rest_.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (before(rest_[middle].frequencyKHz, f)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    const std::size_t at = low;
+    high = rest_.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (!before(f, rest_[middle].frequencyKHz)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    const std::size_t end = low;
+    if (at < end) return (rest_[at].step + rest_[end - 1].step) / 2;
+    // Strictly inside the piece from at - 1 to at: the ends are knots.
+    const std::size_t piece = at - 1;
+    const bool firstExact = first_ == 0 ? piece >= first_ : piece >= first_ + 1;
+    const bool lastExact = last_ == rest_.size() - 1 ? piece + 1 <= last_ : piece + 1 <= last_ - 1;
+    if (firstExact && lastExact && local_) return local_->stepOnPiece(piece - first_, f);
+    return whole_.stepOnPiece(rest_.wholeIndex(piece), f);
   }
 
  private:
-  std::size_t index(std::span<const CurvePoint>::iterator at) const {
-    return static_cast<std::size_t>(at - points_.begin());
-  }
-
-  std::span<const CurvePoint> points_;
-  std::size_t k_;
+  const RestPoints& rest_;
   const FittedCurve& whole_;
-  const std::optional<FittedCurve>& neighbourhood_;
+  std::size_t first_ = 0;  // the rest's knots the local curve is made of
+  std::size_t last_ = 0;
+  std::optional<FittedCurve> local_;
+  double flatKHz_ = 0.0;  // within a flat stretch, of which no curve is made
+  bool lcOnly_ = false;
 };
 
-LeaveOneOut leaveOneOutOf(ModelKind kind, std::span<const CurvePoint> points,
-                          std::span<const double> measuredKHz, InterpolationSpace space) {
+// The monotone fit of the set without point k, as the set of the file
+// without it would have it.
+RefitWindow monotoneWithout(const PointSet& set, const MonotonePools& pools,
+                            const std::vector<std::optional<Direction>>& trends, std::size_t k) {
+  const std::size_t n = set.points.size();
+  const bool turns = !trends.empty() && trends[k] != set.direction;
+  if (turns && trends[k]) {
+    // The rest runs the other way: fitted whole.
+    std::vector<double> values;
+    std::vector<int> weights;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == k) continue;
+      values.push_back(set.points[i].measuredKHz);
+      weights.push_back(set.points[i].count);
+    }
+    RefitWindow window{0, n, monotoneFit(values, weights, *trends[k]).values};
+    return window;
+  }
+  if (!turns) {
+    if (std::optional<RefitWindow> window = refitWithout(pools, k, kMostRefitValues)) {
+      return *window;
+    }
+  }
+  // A very long pool, or a rest with no direction of its own: the others keep
+  // their values.
+  return RefitWindow{k, k + 1, {}};
+}
+
+}  // namespace
+
+LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set) {
   LeaveOneOut result;
-  if (points.size() < 3) return result;
-  const FittedCurve whole = makeCurve(kind, points, space);
+  const std::size_t n = set.points.size();
+  if (n < 3) return result;
+  const std::vector<CurvePoint> points = curvePoints(set);
+  std::vector<double> measured;
+  std::vector<int> weights;
+  measured.reserve(n);
+  weights.reserve(n);
+  for (const StepPoint& point : set.points) {
+    measured.push_back(point.measuredKHz);
+    weights.push_back(point.count);
+  }
+  const MonotonePools pools = monotonePools(measured, weights, set.direction);
+  const std::vector<std::optional<Direction>> trends = trendsWithoutEach(measured);
+  const FittedCurve whole = makeCurve(kind, points);
   double sumKHz = 0.0;
   double sumSteps = 0.0;
-  for (std::size_t k = 1; k + 1 < points.size(); ++k) {
+  result.points.reserve(n - 2);
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const RestPoints rest(points, k, monotoneWithout(set, pools, trends, k));
+    if (rest[0].frequencyKHz == rest[rest.size() - 1].frequencyKHz) continue;
+    const RestCurve curve(kind, rest, whole);
     LeftOutPoint out;
     out.step = points[k].step;
-    out.frequencyKHz = measuredKHz[k];
-    // lc passes through the ends only, which stay: the whole curve is the rest.
-    std::optional<FittedCurve> neighbourhood;
-    if (kind == ModelKind::lc) {
-      out.curveKHz = whole.frequencyAt(out.step);
-      out.curveStep = whole.stepFor(
-          std::clamp(out.frequencyKHz, whole.lowestFrequency(), whole.highestFrequency()));
-    } else {
-      const std::vector<CurvePoint> neighbours = neighboursWithout(points, k);
-      if (neighbours.front().frequencyKHz != neighbours.back().frequencyKHz) {
-        neighbourhood = makeCurve(kind, neighbours, space);
-        out.curveKHz = neighbourhood->frequencyAt(out.step);
-      } else {
-        // Within a flat stretch, of which no curve is made alone.
-        out.curveKHz = neighbours.front().frequencyKHz;
-      }
-      out.curveStep = Rest(points, k, whole, neighbourhood).stepFor(out.frequencyKHz);
-    }
+    out.frequencyKHz = measured[k];
+    out.curveKHz = curve.frequencyAt(out.step);
+    out.curveStep = curve.stepFor(out.frequencyKHz);
     out.errorKHz = out.curveKHz - out.frequencyKHz;
     out.errorSteps = out.curveStep - out.step;
     result.maxKHz = std::max(result.maxKHz, std::fabs(out.errorKHz));
@@ -106,28 +201,11 @@ LeaveOneOut leaveOneOutOf(ModelKind kind, std::span<const CurvePoint> points,
     sumSteps += out.errorSteps * out.errorSteps;
     result.points.push_back(out);
   }
+  if (result.points.empty()) return result;
   const auto count = static_cast<double>(result.points.size());
   result.rmsKHz = std::sqrt(sumKHz / count);
   result.rmsSteps = std::sqrt(sumSteps / count);
   return result;
-}
-
-}  // namespace
-
-LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set, InterpolationSpace space) {
-  const std::vector<CurvePoint> points = curvePoints(set);
-  std::vector<double> measured;
-  measured.reserve(set.points.size());
-  for (const StepPoint& point : set.points) measured.push_back(point.measuredKHz);
-  return leaveOneOutOf(kind, points, measured, space);
-}
-
-LeaveOneOut leaveOneOut(ModelKind kind, std::span<const CurvePoint> points,
-                        InterpolationSpace space) {
-  std::vector<double> own;
-  own.reserve(points.size());
-  for (const CurvePoint& point : points) own.push_back(point.frequencyKHz);
-  return leaveOneOutOf(kind, points, own, space);
 }
 
 }  // namespace tunlin::curve

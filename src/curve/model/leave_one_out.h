@@ -31,18 +31,14 @@ struct LeaveOneOut {
 };
 
 // Leaves out each point of the set but the lowest and the highest step in
-// turn and compares its measured frequency (the mean at its step, before the
-// monotone fit) with the curve made from the others' monotone points. The
-// rest is not fitted anew: taking one point out of a monotone sequence leaves
-// it monotone, and the median fit lets a point move its neighbours little.
-// For pchip and linear only the neighbourhood of the point left out is
-// rebuilt, so that each costs O(log n), not a whole new curve.
-LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set,
-                        InterpolationSpace space = kDefaultSpace);
-
-// The same for points a curve is made from, each compared with its own
-// frequency.
-LeaveOneOut leaveOneOut(ModelKind kind, std::span<const CurvePoint> points,
-                        InterpolationSpace space = kDefaultSpace);
+// turn (with every measurement at its step) and compares its measured
+// frequency (the mean at its step, before the monotone fit) with the curve
+// made from the others, as the set of the file without that point would
+// make it: the monotone fit made again without it, then the model's curve.
+// Only the neighbourhood is refitted (the pools around the point, the pieces
+// around them), so that each point costs about O(log n) where nothing is
+// pooled. Where the refitted window would pass 64 values (pools of dozens of
+// points), the others keep their values.
+LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set);
 
 }  // namespace tunlin::curve

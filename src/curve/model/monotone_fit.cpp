@@ -119,53 +119,69 @@ class Pool {
 };
 
 // Pools adjacent values until every pool can take a median not below the
-// pools before it (rising values).
-std::vector<Pool> risingPools(std::span<const double> values, std::span<const int> weights) {
-  constexpr double kNoBound = -std::numeric_limits<double>::infinity();
+// pools before it (rising values). `floor` is the lowest feasible value of
+// the pool before the first value (minus infinity for none); a pool that
+// would have to merge with that one marks the run `reachedBelow`.
+struct PoolRun {
+  std::vector<PoolSummary> pools;
+  bool reachedBelow = false;
+};
+
+PoolRun risingPools(std::span<const double> values, std::span<const int> weights, double floor,
+                    std::size_t firstIndex) {
+  PoolRun run;
   std::vector<Pool> pools;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    pools.emplace_back(values[i], std::max(weights[i], 1), i);
+    pools.emplace_back(values[i], std::max(weights[i], 1), firstIndex + i);
     for (;;) {
       Pool& top = pools.back();
-      const double floor = pools.size() >= 2 ? pools[pools.size() - 2].lowestFeasible : kNoBound;
-      if (floor <= top.highestMedian()) {
-        top.lowestFeasible = std::max(top.lowestMedian(), floor);
+      const double below = pools.size() >= 2 ? pools[pools.size() - 2].lowestFeasible : floor;
+      if (below <= top.highestMedian()) {
+        top.lowestFeasible = std::max(top.lowestMedian(), below);
+        break;
+      }
+      if (pools.size() == 1) {
+        run.reachedBelow = true;
+        top.lowestFeasible = std::max(top.lowestMedian(), below);
         break;
       }
       pools[pools.size() - 2].absorb(top);
       pools.pop_back();
     }
   }
-  return pools;
+  run.pools.reserve(pools.size());
+  for (const Pool& pool : pools) {
+    run.pools.push_back({pool.first(), pool.members(), pool.lowestMedian(), pool.highestMedian(),
+                         pool.lowestFeasible, 0.0, 0.0});
+  }
+  return run;
 }
 
-// Each pool's value among its medians, rising from pool to pool. All such
-// choices deviate equally; this one keeps a measured value where it can, so
-// that of a typing error and its good neighbour only the error moves, and
-// takes the middle where both ends are possible.
-std::vector<double> poolValues(const std::vector<Pool>& pools) {
-  std::vector<double> highestFeasible(pools.size());
-  double ceiling = std::numeric_limits<double>::infinity();
+// Each pool's value among its medians, rising from pool to pool, given the
+// value of the pool before (`previous`) and the highest feasible value of the
+// pool after (`ceiling`). All such choices deviate equally; this one keeps a
+// measured value where it can, so that of a typing error and its good
+// neighbour only the error moves, and takes the middle where both ends are
+// possible.
+void choosePoolValues(std::vector<PoolSummary>& pools, double previous, double ceiling) {
   for (std::size_t i = pools.size(); i-- > 0;) {
-    ceiling = std::min(ceiling, pools[i].highestMedian());
-    highestFeasible[i] = ceiling;
+    ceiling = std::min(ceiling, pools[i].highestMedian);
+    pools[i].highestFeasible = ceiling;
   }
-  std::vector<double> chosen;
-  double previous = -std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < pools.size(); ++i) {
-    const double low = std::max(pools[i].lowestMedian(), previous);
-    const double high = highestFeasible[i];
-    const double lowestMedian = pools[i].lowestMedian();
-    const double highestMedian = pools[i].highestMedian();
-    const bool lowestFits = lowestMedian >= low && lowestMedian <= high;
-    const bool highestFits = highestMedian >= low && highestMedian <= high;
-    double value = std::clamp(lowestMedian / 2 + highestMedian / 2, low, high);
-    if (lowestFits != highestFits) value = lowestFits ? lowestMedian : highestMedian;
-    chosen.push_back(value);
+  for (PoolSummary& pool : pools) {
+    const double low = std::max(pool.lowestMedian, previous);
+    const double high = pool.highestFeasible;
+    const bool lowestFits = pool.lowestMedian >= low && pool.lowestMedian <= high;
+    const bool highestFits = pool.highestMedian >= low && pool.highestMedian <= high;
+    double value = std::clamp(pool.lowestMedian / 2 + pool.highestMedian / 2, low, high);
+    if (lowestFits != highestFits) value = lowestFits ? pool.lowestMedian : pool.highestMedian;
+    pool.value = value;
     previous = value;
   }
-  return chosen;
 }
+
+constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
+constexpr double kNoCeiling = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -179,26 +195,149 @@ std::optional<Direction> trendOf(std::span<const double> values) {
   return rising > falling ? Direction::rising : Direction::falling;
 }
 
+std::vector<std::optional<Direction>> trendsWithoutEach(std::span<const double> values) {
+  const std::size_t n = values.size();
+  std::vector<double> sorted(values.begin(), values.end());
+  std::vector<double> scratch(n);
+  const std::uint64_t falling = countInversions(sorted, scratch, 0, n);
+  const std::uint64_t rising = std::uint64_t{n} * (n - 1) / 2 - falling - countTies(sorted);
+  const std::uint64_t margin = rising > falling ? rising - falling : falling - rising;
+  // A value takes part in n - 1 pairs: a wider margin holds without any.
+  if (margin > n - 1) return {};
+  // The pairs of each value: those before it below and above it, by a count
+  // of the values seen so far in the order of their ranks.
+  std::vector<std::size_t> seen(n + 1, 0);
+  const auto rankOf = [&sorted](double value) {
+    return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), value) -
+                                    sorted.begin());
+  };
+  const auto add = [&seen](std::size_t rank) {
+    for (std::size_t i = rank + 1; i < seen.size(); i += i & (~i + 1)) ++seen[i];
+  };
+  const auto below = [&seen](std::size_t rank) {  // seen with a rank below `rank`
+    std::size_t count = 0;
+    for (std::size_t i = rank; i > 0; i -= i & (~i + 1)) count += seen[i];
+    return count;
+  };
+  std::vector<std::optional<Direction>> trends(n);
+  std::vector<std::uint64_t> risingPairs(n);
+  std::vector<std::uint64_t> fallingPairs(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t low = rankOf(values[k]);
+    const std::size_t high = static_cast<std::size_t>(
+        std::upper_bound(sorted.begin(), sorted.end(), values[k]) - sorted.begin());
+    const std::size_t lowerBefore = below(low);
+    const std::size_t higherBefore = k - below(high);
+    risingPairs[k] = lowerBefore;
+    fallingPairs[k] = higherBefore;
+    // The values after it: all values of a rank below, less those before.
+    risingPairs[k] += (n - high) - higherBefore;
+    fallingPairs[k] += low - lowerBefore;
+    add(low);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint64_t r = rising - risingPairs[k];
+    const std::uint64_t f = falling - fallingPairs[k];
+    if (r != f) trends[k] = r > f ? Direction::rising : Direction::falling;
+  }
+  return trends;
+}
+
+MonotonePools monotonePools(std::span<const double> values, std::span<const int> weights,
+                            Direction direction) {
+  MonotonePools result;
+  result.sign = direction == Direction::rising ? 1.0 : -1.0;
+  result.values.reserve(values.size());
+  for (const double value : values) result.values.push_back(result.sign * value);
+  result.weights.assign(weights.begin(), weights.end());
+  result.pools = risingPools(result.values, result.weights, kNoFloor, 0).pools;
+  choosePoolValues(result.pools, kNoFloor, kNoCeiling);
+  result.poolOf.resize(values.size());
+  for (std::size_t p = 0; p < result.pools.size(); ++p) {
+    const PoolSummary& pool = result.pools[p];
+    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) result.poolOf[i] = p;
+  }
+  return result;
+}
+
 MonotoneFit monotoneFit(std::span<const double> values, std::span<const int> weights,
                         Direction direction) {
-  // A falling fit is the rising fit of the negated values.
-  const double sign = direction == Direction::rising ? 1.0 : -1.0;
-  std::vector<double> signedValues;
-  signedValues.reserve(values.size());
-  for (const double value : values) signedValues.push_back(sign * value);
-  const std::vector<Pool> pools = risingPools(signedValues, weights);
-  const std::vector<double> chosen = poolValues(pools);
-
+  const MonotonePools fitted = monotonePools(values, weights, direction);
   MonotoneFit fit;
   fit.values.resize(values.size());
   fit.pooled.resize(values.size());
-  for (std::size_t p = 0; p < pools.size(); ++p) {
-    for (std::size_t i = pools[p].first(); i < pools[p].first() + pools[p].members(); ++i) {
-      fit.values[i] = sign * chosen[p];
-      fit.pooled[i] = pools[p].members() > 1;
+  for (const PoolSummary& pool : fitted.pools) {
+    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
+      fit.values[i] = fitted.sign * pool.value;
+      fit.pooled[i] = pool.members > 1;
     }
   }
   return fit;
+}
+
+std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
+                                        std::size_t mostValues) {
+  const std::size_t poolCount = fit.pools.size();
+  const std::size_t own = fit.poolOf[k];
+  // A value alone between values alone: what crosses to the others is their
+  // own values, the same without it.
+  const auto alone = [&fit, poolCount](std::size_t pool) {
+    return pool >= poolCount || fit.pools[pool].members == 1;
+  };
+  if (alone(own) && (own == 0 || alone(own - 1)) && alone(own + 1)) {
+    return RefitWindow{k, k + 1, {}};
+  }
+  std::size_t left = own == 0 ? 0 : own - 1;
+  std::size_t right = std::min(own + 1, poolCount - 1);
+  std::vector<double> values;
+  std::vector<int> weights;
+  for (;;) {
+    const std::size_t begin = fit.pools[left].first;
+    const std::size_t end = fit.pools[right].first + fit.pools[right].members;
+    if (end - begin > mostValues) return std::nullopt;
+    values.clear();
+    weights.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i == k) continue;
+      values.push_back(fit.values[i]);
+      weights.push_back(fit.weights[i]);
+    }
+    const double floor = left == 0 ? kNoFloor : fit.pools[left - 1].lowestFeasible;
+    const double previous = left == 0 ? kNoFloor : fit.pools[left - 1].value;
+    const double ceiling =
+        right + 1 == poolCount ? kNoCeiling : fit.pools[right + 1].highestFeasible;
+    PoolRun run = risingPools(values, weights, floor, 0);
+    bool widenLeft = run.reachedBelow;
+    bool widenRight = false;
+    if (!run.pools.empty()) {
+      choosePoolValues(run.pools, previous, ceiling);
+      // Beyond the window the reduced run goes on as the whole one did when
+      // what crosses the window's edges is the same.
+      if (left > 0 && run.pools.front().highestFeasible != fit.pools[left].highestFeasible) {
+        widenLeft = true;
+      }
+      if (right + 1 < poolCount &&
+          (run.pools.back().lowestFeasible != fit.pools[right].lowestFeasible ||
+           run.pools.back().value != fit.pools[right].value)) {
+        widenRight = true;
+      }
+    }
+    widenLeft = widenLeft && left > 0;
+    widenRight = widenRight && right + 1 < poolCount;
+    if (!widenLeft && !widenRight) {
+      RefitWindow window;
+      window.begin = begin;
+      window.end = end;
+      window.values.reserve(values.size());
+      for (const PoolSummary& pool : run.pools) {
+        for (std::size_t i = 0; i < pool.members; ++i)
+          window.values.push_back(fit.sign * pool.value);
+      }
+      return window;
+    }
+    if (widenLeft) left = own - std::min(own, 2 * (own - left) + 1);
+    if (widenRight) right = std::min(poolCount - 1, own + 2 * (right - own) + 1);
+  }
 }
 
 }  // namespace tunlin::curve

@@ -13,6 +13,11 @@ namespace tunlin::curve {
 // No value when as many pairs rise as fall.
 std::optional<Direction> trendOf(std::span<const double> values);
 
+// The trend of the values without each one in turn, where leaving one out
+// could change it; empty where no value can (the margin of pairs is wider
+// than the pairs of one value).
+std::vector<std::optional<Direction>> trendsWithoutEach(std::span<const double> values);
+
 struct MonotoneFit {
   std::vector<double> values;
   // Whether a value was pooled with neighbours that ran against the direction.
@@ -28,5 +33,47 @@ struct MonotoneFit {
 // 1). O(n log^2 n).
 MonotoneFit monotoneFit(std::span<const double> values, std::span<const int> weights,
                         Direction direction);
+
+// One pool of the fit, in the fit's rising sense (a falling fit is the rising
+// fit of the negated values).
+struct PoolSummary {
+  std::size_t first = 0;  // index of its first value
+  std::size_t members = 0;
+  double lowestMedian = 0.0;
+  double highestMedian = 0.0;
+  double lowestFeasible = 0.0;   // the lowest value the pools before it allow
+  double highestFeasible = 0.0;  // the highest value the pools after it allow
+  double value = 0.0;            // the one chosen
+};
+
+// The fit with what a refit without one value needs: the pools and the
+// values and weights it was made from.
+struct MonotonePools {
+  double sign = 1.0;           // -1 for a falling fit
+  std::vector<double> values;  // times sign
+  std::vector<int> weights;
+  std::vector<PoolSummary> pools;
+  std::vector<std::size_t> poolOf;  // the pool of each value
+};
+
+MonotonePools monotonePools(std::span<const double> values, std::span<const int> weights,
+                            Direction direction);
+
+// The values [begin, end) of the fit made without value k (which lies
+// among them), its own left out; outside them the fit without k is the
+// whole fit's.
+struct RefitWindow {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<double> values;  // end - begin - 1 of them
+};
+
+// The same fit made without value k, in the same direction, exactly as
+// monotoneFit would make it. Only the pools around k are refitted: the window
+// grows until what crosses its edges (the lowest feasible value and the value
+// of the pool before it, the highest feasible value after it) is what the
+// whole fit has there. No value when the window would pass `mostValues`.
+std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
+                                        std::size_t mostValues);
 
 }  // namespace tunlin::curve

@@ -60,18 +60,15 @@ TEST(FitReport, WarnsOfPointsAgainstTheCurveAndAveragesPointsAtOneStep) {
       << report;
 }
 
-TEST(CompareReport, ShowsTheThreeModelsSideBySide) {
+TEST(CompareReport, ShowsTheModelsSideBySide) {
   const std::string report = compareReport(idealLoop(6));
-  EXPECT_NE(report.find("   pchip kHz   pchip steps  linear kHz  linear steps      lc kHz      "
-                        "lc steps\n"),
-            std::string::npos)
+  EXPECT_NE(report.find("   pchip kHz   pchip steps  linear kHz  linear steps"), std::string::npos)
       << report;
   EXPECT_NE(report.find("(4 points)"), std::string::npos) << report;
-  // An ideal loop: every model is exact to rounding at every inner point.
+  // An ideal loop: the models laid in 1/f^2 are exact to rounding at every
+  // inner point.
   EXPECT_EQ(count(report, "      +0.000          +0.0"), 12u) << report;
   EXPECT_EQ(report.find("-0.0"), std::string::npos) << "no negative zero\n" << report;
-  EXPECT_NE(report.find("  RMS error kHz         0.000       0.000       0.000"), std::string::npos)
-      << report;
 }
 
 }  // namespace

@@ -17,14 +17,11 @@ namespace {
 
 using testing::IdealLoop;
 
-constexpr ModelKind kAllModels[] = {ModelKind::pchip, ModelKind::linear, ModelKind::lc};
-constexpr InterpolationSpace kBothSpaces[] = {InterpolationSpace::frequency,
-                                              InterpolationSpace::inverseSquare};
-
-std::string label(ModelKind kind, InterpolationSpace space) {
-  return std::string(modelName(kind)) +
-         (space == InterpolationSpace::frequency ? " in f" : " in 1/f^2");
-}
+constexpr ModelKind kAllModels[] = {ModelKind::pchip, ModelKind::linear,
+                                    ModelKind::linearInverseSquare, ModelKind::lc};
+// The models laid in 1/f^2, where an ideal loop is a straight line.
+constexpr ModelKind kInverseSquareModels[] = {ModelKind::pchip, ModelKind::linearInverseSquare,
+                                              ModelKind::lc};
 
 TEST(CurveModel, AnIdealLoopIsExactInEveryModel) {
   struct Case {
@@ -40,9 +37,9 @@ TEST(CurveModel, AnIdealLoopIsExactInEveryModel) {
   };
   for (const Case& row : cases) {
     const std::vector<CurvePoint> points = row.loop.pointsAt(row.steps);
-    for (const ModelKind kind : kAllModels) {
+    for (const ModelKind kind : kInverseSquareModels) {
       SCOPED_TRACE(row.label + ", " + std::string(modelName(kind)));
-      const FittedCurve curve = makeCurve(kind, points, InterpolationSpace::inverseSquare);
+      const FittedCurve curve = makeCurve(kind, points);
       const double first = row.steps.front();
       const double last = row.steps.back();
       for (int i = 0; i <= 64; ++i) {
@@ -61,14 +58,14 @@ const std::vector<CurvePoint> kKnee = {{0, 7000},   {100, 7001}, {200, 7002},
                                        {210, 7300}, {220, 7310}, {400, 7320}};
 
 TEST(CurveModel, PchipNeitherOvershootsNorTurnsBack) {
-  for (const InterpolationSpace space : kBothSpaces) {
+  {
     for (const bool falling : {false, true}) {
-      SCOPED_TRACE(label(ModelKind::pchip, space) + (falling ? ", falling" : ", rising"));
+      SCOPED_TRACE(falling ? "falling" : "rising");
       std::vector<CurvePoint> points = kKnee;
       if (falling) {
         for (CurvePoint& point : points) point.frequencyKHz = 14320 - point.frequencyKHz;
       }
-      const FittedCurve curve = makeCurve(ModelKind::pchip, points, space);
+      const FittedCurve curve = makeCurve(ModelKind::pchip, points);
       double previous = curve.frequencyAt(0);
       for (std::size_t k = 0; k + 1 < points.size(); ++k) {
         const double low = std::min(points[k].frequencyKHz, points[k + 1].frequencyKHz);
@@ -103,17 +100,15 @@ TEST(CurveModel, StepForInvertsFrequencyAtOnRandomCurves) {
       for (CurvePoint& point : points) point.frequencyKHz = 12000 - point.frequencyKHz;
     }
     for (const ModelKind kind : kAllModels) {
-      for (const InterpolationSpace space : kBothSpaces) {
-        SCOPED_TRACE("round " + std::to_string(round) + ", " + label(kind, space));
-        const FittedCurve curve = makeCurve(kind, points, space);
-        for (int i = 0; i <= 300; ++i) {
-          const double f = curve.lowestFrequency() +
-                           (curve.highestFrequency() - curve.lowestFrequency()) * i / 300;
-          const double step = curve.stepFor(f);
-          ASSERT_GE(step, curve.lowestStep());
-          ASSERT_LE(step, curve.highestStep());
-          ASSERT_NEAR(curve.frequencyAt(step), f, f * 1e-12) << "for " << f;
-        }
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(kind)));
+      const FittedCurve curve = makeCurve(kind, points);
+      for (int i = 0; i <= 300; ++i) {
+        const double f = curve.lowestFrequency() +
+                         (curve.highestFrequency() - curve.lowestFrequency()) * i / 300;
+        const double step = curve.stepFor(f);
+        ASSERT_GE(step, curve.lowestStep());
+        ASSERT_LE(step, curve.highestStep());
+        ASSERT_NEAR(curve.frequencyAt(step), f, f * 1e-12) << "for " << f;
       }
     }
   }
@@ -122,32 +117,27 @@ TEST(CurveModel, StepForInvertsFrequencyAtOnRandomCurves) {
 TEST(CurveModel, TheStepOfAFlatStretchIsItsMiddle) {
   const std::vector<CurvePoint> points = {{0, 7000},  {10, 7000}, {20, 7100},
                                           {30, 7100}, {40, 7100}, {50, 7200}};
-  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear}) {
-    for (const InterpolationSpace space : kBothSpaces) {
-      SCOPED_TRACE(label(kind, space));
-      const FittedCurve curve = makeCurve(kind, points, space);
-      EXPECT_EQ(curve.stepFor(7000), 5);
-      EXPECT_EQ(curve.stepFor(7100), 30);
-      EXPECT_EQ(curve.stepFor(7200), 50);
-      EXPECT_EQ(curve.frequencyAt(35), 7100);
-    }
+  for (const ModelKind kind :
+       {ModelKind::pchip, ModelKind::linear, ModelKind::linearInverseSquare}) {
+    SCOPED_TRACE(modelName(kind));
+    const FittedCurve curve = makeCurve(kind, points);
+    EXPECT_EQ(curve.stepFor(7000), 5);
+    EXPECT_EQ(curve.stepFor(7100), 30);
+    EXPECT_EQ(curve.stepFor(7200), 50);
+    EXPECT_EQ(curve.frequencyAt(35), 7100);
   }
 }
 
 TEST(CurveModel, TheSpaceDecidesBetweenPoints) {
   const std::vector<CurvePoint> points = {{0, 100}, {10, 200}};
-  EXPECT_DOUBLE_EQ(
-      makeCurve(ModelKind::linear, points, InterpolationSpace::frequency).frequencyAt(5), 150);
+  // Straight lines in f, as loop controllers join their points.
+  EXPECT_DOUBLE_EQ(makeCurve(ModelKind::linear, points).frequencyAt(5), 150);
   // Halfway in 1/f^2, as a capacitance changing by the same amount each step.
   const double halfway = 1 / std::sqrt((1.0 / 10000 + 1.0 / 40000) / 2);
-  for (const ModelKind kind : kAllModels) {
+  for (const ModelKind kind : kInverseSquareModels) {
     SCOPED_TRACE(modelName(kind));
-    EXPECT_DOUBLE_EQ(makeCurve(kind, points, InterpolationSpace::inverseSquare).frequencyAt(5),
-                     halfway);
+    EXPECT_DOUBLE_EQ(makeCurve(kind, points).frequencyAt(5), halfway);
   }
-  // lc is tunlin's model whatever the space.
-  EXPECT_DOUBLE_EQ(makeCurve(ModelKind::lc, points, InterpolationSpace::frequency).frequencyAt(5),
-                   halfway);
 }
 
 TEST(CurveModel, AnswersOnlyWithinItsRange) {

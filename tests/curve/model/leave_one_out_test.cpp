@@ -9,18 +9,21 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
+#include "curve/model/curve_error.h"
 #include "curve/model/point_set.h"
 #include "curve/model/points_file.h"
 
 namespace tunlin::curve {
 namespace {
 
-constexpr InterpolationSpace kF = InterpolationSpace::frequency;
+PointSet setOf(const std::vector<CurvePoint>& points) {
+  return makePointSet(testing::measured(points), "points.csv");
+}
 
 TEST(LeaveOneOut, FiguresOfOneLeftOutPoint) {
   // Without the middle point the line runs from 100 to 130 kHz.
-  const std::vector<CurvePoint> points = {{0, 100}, {10, 110}, {20, 130}};
-  const LeaveOneOut result = leaveOneOut(ModelKind::linear, points, kF);
+  const LeaveOneOut result =
+      leaveOneOut(ModelKind::linear, setOf({{0, 100}, {10, 110}, {20, 130}}));
   ASSERT_EQ(result.points.size(), 1u);
   const LeftOutPoint& out = result.points[0];
   EXPECT_EQ(out.step, 10);
@@ -35,8 +38,8 @@ TEST(LeaveOneOut, FiguresOfOneLeftOutPoint) {
 }
 
 TEST(LeaveOneOut, SummarisesMaximumAndRms) {
-  const std::vector<CurvePoint> points = {{0, 100}, {1, 108}, {2, 112}, {3, 124}};
-  const LeaveOneOut result = leaveOneOut(ModelKind::linear, points, kF);
+  const LeaveOneOut result =
+      leaveOneOut(ModelKind::linear, setOf({{0, 100}, {1, 108}, {2, 112}, {3, 124}}));
   ASSERT_EQ(result.points.size(), 2u);
   EXPECT_DOUBLE_EQ(result.points[0].errorKHz, -2);  // 106 from the line 100 to 112
   EXPECT_DOUBLE_EQ(result.points[1].errorKHz, 4);   // 116 from the line 108 to 124
@@ -49,96 +52,119 @@ TEST(LeaveOneOut, SummarisesMaximumAndRms) {
 }
 
 TEST(LeaveOneOut, NoInnerPointNoFigures) {
-  const LeaveOneOut result =
-      leaveOneOut(ModelKind::pchip, std::vector<CurvePoint>{{0, 7000}, {10, 7100}});
+  const LeaveOneOut result = leaveOneOut(ModelKind::pchip, setOf({{0, 7000}, {10, 7100}}));
   EXPECT_TRUE(result.points.empty());
   EXPECT_EQ(result.maxKHz, 0);
   EXPECT_EQ(result.rmsSteps, 0);
 }
 
-TEST(LeaveOneOut, AnIdealLoopPredictsItselfInEveryModel) {
+TEST(LeaveOneOut, AnIdealLoopPredictsItselfInTheModelsOfOneOverFSquared) {
   const testing::IdealLoop loop{0, 3500, 100000, 10500};
-  const std::vector<CurvePoint> points =
-      loop.pointsAt({0, 1000, 2500, 20000, 20001, 50000, 77777, 100000});
-  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::lc}) {
+  const PointSet set = setOf(loop.pointsAt({0, 1000, 2500, 20000, 20001, 50000, 77777, 100000}));
+  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linearInverseSquare, ModelKind::lc}) {
     SCOPED_TRACE(modelName(kind));
-    const LeaveOneOut result = leaveOneOut(kind, points);
-    EXPECT_EQ(result.points.size(), points.size() - 2);
+    const LeaveOneOut result = leaveOneOut(kind, set);
+    EXPECT_EQ(result.points.size(), set.points.size() - 2);
     EXPECT_LT(result.maxKHz, 1e-8);
     EXPECT_LT(result.maxSteps, 1e-6);
   }
 }
 
-// The curve made from all the other points, rebuilt whole for each point, and
-// its answers for the point's measured frequency.
-LeftOutPoint rebuiltWithout(ModelKind kind, const PointSet& set, std::size_t k,
-                            InterpolationSpace space) {
-  std::vector<CurvePoint> rest = curvePoints(set);
-  rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
-  const FittedCurve curve = makeCurve(kind, rest, space);
-  const StepPoint& point = set.points[k];
+// What the set of the file without the points at step k gives: made again
+// from its measured points, its curve built whole.
+LeftOutPoint fromTheReducedFile(ModelKind kind, const std::vector<MeasuredPoint>& measured,
+                                const StepPoint& point) {
+  std::vector<MeasuredPoint> rest;
+  for (const MeasuredPoint& m : measured) {
+    if (m.step != point.step) rest.push_back(m);
+  }
+  const PointSet set = makePointSet(rest, "reduced.csv");
+  const FittedCurve curve = makeCurve(kind, curvePoints(set));
   const double held =
       std::clamp(point.measuredKHz, curve.lowestFrequency(), curve.highestFrequency());
   return {static_cast<double>(point.step), point.measuredKHz, curve.frequencyAt(point.step),
           curve.stepFor(held)};
 }
 
-TEST(LeaveOneOut, TheNeighbourhoodGivesWhatTheWholeRestGives) {
-  // Monotone points with flat stretches of several points and uneven gaps;
-  // the measured values off them by up to a few pieces, some beyond the
-  // curve's range: where a too small neighbourhood or a too local lookup
-  // would differ from the whole rest.
+TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
+  // Sweeps with typing errors, stretches against the direction (pools, some
+  // of medians that form a range), flat stretches, points measured more than
+  // once, uneven gaps, both directions: where a refit of too small a window
+  // or a lookup of too local a curve would differ from the set made anew.
   std::mt19937 random(8);
   std::uniform_int_distribution<int> gap(1, 300);
   std::uniform_real_distribution<double> rise(0.5, 60);
-  std::uniform_int_distribution<int> flat(0, 3);
+  std::uniform_int_distribution<int> kind(0, 9);
   std::uniform_real_distribution<double> offset(-150, 150);
-  std::uniform_int_distribution<std::size_t> sameAs(0, 25);
-  for (int round = 0; round < 10; ++round) {
-    PointSet set;
+  std::uniform_int_distribution<int> size(5, 40);
+  for (int round = 0; round < 61; ++round) {
+    std::vector<MeasuredPoint> measured;
     double f = 6000;
-    for (int i = 0; i < 26; ++i) {
-      if (i > 0 && flat(random) != 0) f += rise(random);
-      const std::int32_t step = i == 0 ? 0 : set.points.back().step + gap(random);
-      set.points.push_back({step, f + offset(random), f, 1, 0, i + 1, false});
+    std::int32_t step = 0;
+    const int n = round == 60 ? 0 : size(random);
+    if (round == 60) {
+      // Falling by one pair more than rising: without the second point the
+      // rest rises.
+      measured = {{0, 7000, 1},  {10, 7010, 2}, {20, 7050, 3},
+                  {30, 7040, 4}, {40, 7030, 5}, {50, 7020, 6}};
     }
-    // Some measured exactly at another point's frequency.
-    for (int i = 0; i < 4; ++i) {
-      set.points[sameAs(random)].measuredKHz = set.points[sameAs(random)].curveKHz;
+    for (int i = 0; i < n; ++i) {
+      const int what = kind(random);
+      if (what >= 3) f += rise(random);
+      double value = f;
+      if (what == 0) value = f + offset(random);           // off by up to a few pieces
+      if (what == 1) value = f * (i % 2 == 0 ? 10 : 0.1);  // a typing error
+      measured.push_back({step, value, i + 1});
+      if (what == 2) measured.push_back({step, value + offset(random) / 10, i + 1});
+      step += gap(random);
     }
-    for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::lc}) {
-      for (const InterpolationSpace space : {kF, InterpolationSpace::inverseSquare}) {
-        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(kind)) +
-                     (space == kF ? " in f" : " in 1/f^2"));
-        const LeaveOneOut result = leaveOneOut(kind, set, space);
-        ASSERT_EQ(result.points.size(), set.points.size() - 2);
-        for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
-          const LeftOutPoint expected = rebuiltWithout(kind, set, k, space);
-          const LeftOutPoint& actual = result.points[k - 1];
-          ASSERT_EQ(actual.frequencyKHz, expected.frequencyKHz);
-          ASSERT_NEAR(actual.curveKHz, expected.curveKHz, 1e-9) << "point " << k;
-          ASSERT_NEAR(actual.curveStep, expected.curveStep, 1e-6) << "point " << k;
+    if (round % 3 == 2) {  // falling: the steps mirrored
+      for (MeasuredPoint& m : measured) m.step = -m.step;
+    }
+    PointSet set;
+    try {
+      set = makePointSet(measured, "points.csv");
+    } catch (const CurveError&) {
+      continue;
+    }
+    for (const ModelKind model :
+         {ModelKind::pchip, ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::lc}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(model)));
+      const LeaveOneOut result = leaveOneOut(model, set);
+      std::size_t next = 0;
+      for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
+        LeftOutPoint expected;
+        try {
+          expected = fromTheReducedFile(model, measured, set.points[k]);
+        } catch (const CurveError&) {
+          continue;  // the rest makes no curve
         }
+        ASSERT_LT(next, result.points.size());
+        const LeftOutPoint& actual = result.points[next++];
+        ASSERT_EQ(actual.step, expected.step);
+        ASSERT_EQ(actual.frequencyKHz, expected.frequencyKHz);
+        ASSERT_NEAR(actual.curveKHz, expected.curveKHz, 1e-9) << "point " << k;
+        ASSERT_NEAR(actual.curveStep, expected.curveStep, 1e-6) << "point " << k;
       }
+      EXPECT_EQ(next, result.points.size());
     }
   }
 }
 
 TEST(LeaveOneOut, ComparesTheMeasuredPointNotTheMonotoneOne) {
-  // 7060 typed as 70600: the curve passes 7090 there, and the rest's step for
-  // 70600 kHz is its highest.
+  // 7060 typed as 70600: the curve of the rest passes 7060 there, and its
+  // step for 70600 kHz is its highest.
   const std::vector<MeasuredPoint> measured = {
       {100, 7000, 1}, {200, 7030, 2}, {300, 70600, 3}, {400, 7090, 4}, {500, 7120, 5}};
   const PointSet set = makePointSet(measured, "points.csv");
-  const LeaveOneOut result = leaveOneOut(ModelKind::linear, set, kF);
+  const LeaveOneOut result = leaveOneOut(ModelKind::linear, set);
   ASSERT_EQ(result.points.size(), 3u);
   const LeftOutPoint& typo = result.points[1];
   EXPECT_EQ(typo.frequencyKHz, 70600);
-  EXPECT_DOUBLE_EQ(typo.curveKHz, (7030 + 7090) / 2.0);
-  EXPECT_DOUBLE_EQ(typo.errorKHz, (7030 + 7090) / 2.0 - 70600);
+  EXPECT_DOUBLE_EQ(typo.curveKHz, 7060);
+  EXPECT_DOUBLE_EQ(typo.errorKHz, 7060 - 70600);
   EXPECT_EQ(typo.curveStep, 500);
   EXPECT_EQ(typo.errorSteps, 200);
-  EXPECT_DOUBLE_EQ(result.maxKHz, 70600 - (7030 + 7090) / 2.0);
 }
 
 TEST(LeaveOneOut, InterpolatingBeatsTheTwoPointModelOnRealLoops) {
