@@ -10,12 +10,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/pipe_ends.h"
 
 namespace tunlin::e2e {
 namespace {
+
+using testing::PipeEnds;
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
@@ -69,65 +73,52 @@ std::string unprivilegedRunsImpossible() {
 
 RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
                      const RunOptions& options) {
-  int toChild[2];
-  int fromChild[2];
-  int errorsFromChild[2];
-  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0 ||
-      ::pipe2(errorsFromChild, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
+  PipeEnds toChild;
+  PipeEnds fromChild;
+  PipeEnds errorsFromChild;
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) startProgram(toChild[0], fromChild[1], errorsFromChild[1], directory, options);
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  ::close(errorsFromChild[1]);
+  if (child == 0) {
+    startProgram(toChild.readEnd, fromChild.writeEnd, errorsFromChild.writeEnd, directory, options);
+  }
+  toChild.closeReadEnd();
+  fromChild.closeWriteEnd();
+  errorsFromChild.closeWriteEnd();
   ::signal(SIGPIPE, SIG_IGN);
 
   RunOutput run;
   std::size_t written = 0;
-  bool inputOpen = true;
-  if (input.empty()) {
-    ::close(toChild[1]);
-    inputOpen = false;
-  }
-  int openOutputs = 2;
-  while (openOutputs > 0) {
-    pollfd fds[3] = {{fromChild[0], POLLIN, 0},
-                     {errorsFromChild[0], POLLIN, 0},
-                     {inputOpen ? toChild[1] : -1, POLLOUT, 0}};
+  if (input.empty()) toChild.closeWriteEnd();
+  PipeEnds* const outputs[2] = {&fromChild, &errorsFromChild};
+  std::string* const captures[2] = {&run.standardOutput, &run.standardError};
+  // A closed end is -1, which poll passes over.
+  while (fromChild.readEnd >= 0 || errorsFromChild.readEnd >= 0) {
+    pollfd fds[3] = {{fromChild.readEnd, POLLIN, 0},
+                     {errorsFromChild.readEnd, POLLIN, 0},
+                     {toChild.writeEnd, POLLOUT, 0}};
     if (::poll(fds, 3, 20000) <= 0) break;  // a hung program fails its test, not the suite
     if ((fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const ssize_t n = ::write(toChild[1], input.data() + written, input.size() - written);
+      const ssize_t n = ::write(toChild.writeEnd, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
-      if (n < 0 || written == input.size()) {
-        ::close(toChild[1]);
-        inputOpen = false;
-      }
+      if (n < 0 || written == input.size()) toChild.closeWriteEnd();
     }
     for (int stream = 0; stream < 2; ++stream) {
       if ((fds[stream].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       char buffer[4096];
       const ssize_t n = ::read(fds[stream].fd, buffer, sizeof buffer);
       if (n <= 0) {
-        --openOutputs;
-        (stream == 0 ? fromChild[0] : errorsFromChild[0]) = -1;
-        ::close(fds[stream].fd);
-        continue;
+        outputs[stream]->closeReadEnd();
+      } else {
+        captures[stream]->append(buffer, static_cast<std::size_t>(n));
       }
-      (stream == 0 ? run.standardOutput : run.standardError)
-          .append(buffer, static_cast<std::size_t>(n));
     }
   }
-  if (inputOpen) ::close(toChild[1]);
-  if (fromChild[0] >= 0) ::close(fromChild[0]);
-  if (errorsFromChild[0] >= 0) ::close(errorsFromChild[0]);
+  toChild.closeWriteEnd();
+  fromChild.closeReadEnd();
+  errorsFromChild.closeReadEnd();
   // The output closes as the program exits; give it a moment, not forever.
-  int status = waitForChild(child, std::chrono::milliseconds(5000));
-  if (status == -1) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
+  const std::optional<int> exited = waitForChild(child, std::chrono::milliseconds(5000));
+  const int status = exited ? *exited : killChild(child);
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
@@ -136,16 +127,6 @@ RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
 RunOutput runProgram(std::string_view input) {
   const ScratchDirectory directory;
   return runProgram(input, directory);
-}
-
-int waitForChild(pid_t child, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
 }
 
 }  // namespace tunlin::e2e

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/scratch_directory.h"
 
 namespace tunlin::e2e {
@@ -21,7 +22,9 @@ struct RunOutput {
   int signal = 0;       // the signal that ended it, if one did
 };
 
+using testing::killChild;
 using testing::ScratchDirectory;
+using testing::waitForChild;
 
 // Variables set for the program (a null value unsets one).
 using Environment = std::vector<std::pair<std::string, const char*>>;
@@ -54,8 +57,5 @@ std::string unprivilegedRunsImpossible();
 RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
                      const RunOptions& options = {});
 RunOutput runProgram(std::string_view input);
-
-// Waits for the child up to `limit`; the wait status, or -1 if it lives on.
-int waitForChild(pid_t child, std::chrono::milliseconds limit);
 
 }  // namespace tunlin::e2e

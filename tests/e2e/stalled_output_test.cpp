@@ -14,23 +14,15 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "support/pipe_ends.h"
+#include "support/quickest_run.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits for the child up to `limit`; the wait status, or -1 if it lives on.
-int waitFor(pid_t child, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    std::this_thread::sleep_for(10ms);
-  }
-  return -1;
-}
+using testing::PipeEnds;
 
 TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   ScratchDirectory dir;
@@ -47,32 +39,29 @@ TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   keys += "yk";
   dir.write("keys", keys);
 
-  int output[2];
-  ASSERT_EQ(::pipe(output), 0);
+  PipeEnds output;
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     const int input = ::open((dir.path() / "keys").c_str(), O_RDONLY);
     ::dup2(input, STDIN_FILENO);
-    ::dup2(output[1], STDOUT_FILENO);
-    ::close(output[0]);
+    ::dup2(output.writeEnd, STDOUT_FILENO);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
     ::execl(TUNLIN_BINARY, TUNLIN_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  ::close(output[1]);
+  output.closeWriteEnd();
   // Let it fill the pipe and block.
-  EXPECT_EQ(waitFor(child, 300ms), -1) << "the run should be stalled on its output";
+  EXPECT_EQ(waitForChild(child, 300ms), std::nullopt) << "the run should be stalled on its output";
   ::kill(child, SIGTERM);
-  const int status = waitFor(child, 2000ms);
-  ::close(output[0]);
-  if (status == -1) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+  const std::optional<int> status = waitForChild(child, 2000ms);
+  output.closeReadEnd();
+  if (!status) {
+    killChild(child);
     FAIL() << "SIGTERM did not end a run blocked on its output";
   }
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
   EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
@@ -105,27 +94,33 @@ TEST(StalledOutput, AnEndSignalEndsARunWaitingForTheReaderOfAFifo) {
     ASSERT_EQ(::mkfifo((dir.path() / kCurveFileName).c_str(), 0644), 0);
     const pid_t child = startWithKeys(dir, "y ");
     ASSERT_GT(child, 0);
-    EXPECT_EQ(waitFor(child, 300ms), -1) << "the run should wait for a reader";
+    EXPECT_EQ(waitForChild(child, 300ms), std::nullopt) << "the run should wait for a reader";
     ::kill(child, c.signal);
-    const int status = waitFor(child, 2000ms);
-    if (status == -1) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, nullptr, 0);
+    const std::optional<int> status = waitForChild(child, 2000ms);
+    if (!status) {
+      killChild(child);
       FAIL() << "the signal did not end a run waiting for a FIFO's reader";
     }
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), c.signal);
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), c.signal);
   }
 }
 
-// Byte 0 for ever and not one CR: the pages end by the rows they fill.
+// Byte 0 for ever and not one CR: the pages end by the rows they fill, and
+// the run takes about as long as with the shipped help text.
 TEST(StalledOutput, AnEndlessHelpFilePagesAndQuits) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
-  ScratchDirectory dir;
-  std::filesystem::create_symlink("/dev/zero", dir.path() / kHelpFileName);
-  const auto start = std::chrono::steady_clock::now();
-  const RunOutput run = runProgram("h  q", dir);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ScratchDirectory shipped;
+  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
+                             shipped.path() / kHelpFileName);
+  ScratchDirectory endless;
+  std::filesystem::create_symlink("/dev/zero", endless.path() / kHelpFileName);
+  RunOutput run;
+  const testing::Duration paged =
+      testing::quickestRun(3, [&] { run = runProgram("h  q", endless); });
+  const testing::Duration baseline = testing::quickestRun(3, [&] { runProgram("h  q", shipped); });
+  EXPECT_LT(paged, baseline * 10) << testing::milliseconds(paged) << " ms against "
+                                  << testing::milliseconds(baseline) << " ms";
   EXPECT_EQ(run.exitStatus, 0);
   const std::string status = "Push a button for further, Z for exit or Q for quit.";
   EXPECT_NE(run.standardOutput.find(status), std::string::npos);

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 
+#include "files/timed_give_up.h"
+
 namespace tunlin::files {
 namespace {
 
@@ -16,20 +18,16 @@ namespace {
 TEST(BlockingCalls, AWriteToAStalledReaderGivesUpWhenAsked) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-  const auto start = std::chrono::steady_clock::now();
-  int asked = 0;
-  const Transferred written = writeGivingUp(ends[1], std::string(1 << 20, 'x'), [&] {
-    ++asked;
-    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200);
-  });
-  const auto waited = std::chrono::steady_clock::now() - start;
+  testing::TimedGiveUp giveUp(std::chrono::milliseconds(200));
+  const Transferred written = writeGivingUp(ends[1], std::string(1 << 20, 'x'), giveUp.query());
+  giveUp.callReturned();
   ::close(ends[0]);
   ::close(ends[1]);
   EXPECT_EQ(written.error, EINTR);
   EXPECT_GT(written.bytes, 0U) << "what the pipe took is counted";
   EXPECT_LT(written.bytes, std::size_t{1} << 20);
-  EXPECT_LT(waited, std::chrono::milliseconds(500));
-  EXPECT_LT(asked, 20) << "it waits between tries instead of spinning";
+  EXPECT_LT(giveUp.asks(), 20) << "it waits between tries instead of spinning";
+  giveUp.expectTheCallGaveUpWhenTold();
 }
 
 TEST(BlockingCalls, EveryCallGivesUpBeforeItStartsOnceAsked) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files/timed_give_up.h"
 #include "support/scratch_directory.h"
 
 namespace tunlin::files {
@@ -258,15 +259,12 @@ TEST(ReplacingFile, AFifoIsWrittenInPlaceToItsReader) {
 TEST(ReplacingFile, AFifoWithoutAReaderIsWaitedForUntilTheQueryGivesUp) {
   const ScratchDirectory dir;
   ASSERT_EQ(::mkfifo(dir.pathOf("80loop1.txt").c_str(), 0644), 0);
-  const auto start = std::chrono::steady_clock::now();
-  const ReplacingOpen opened = ReplacingFile::open(dir.pathOf("80loop1.txt"), [&] {
-    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(250);
-  });
-  const auto waited = std::chrono::steady_clock::now() - start;
+  testing::TimedGiveUp giveUp(std::chrono::milliseconds(250));
+  const ReplacingOpen opened = ReplacingFile::open(dir.pathOf("80loop1.txt"), giveUp.query());
+  giveUp.callReturned();
   EXPECT_EQ(opened.error, EINTR);
   EXPECT_FALSE(opened.file.has_value());
-  EXPECT_GE(waited, std::chrono::milliseconds(250));
-  EXPECT_LT(waited, std::chrono::milliseconds(600));
+  giveUp.expectTheCallGaveUpWhenTold();
 }
 
 TEST(ReplacingFile, ErrorsOfTheNameAreThoseOfAPlainOpen) {

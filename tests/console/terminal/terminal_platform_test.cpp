@@ -1,6 +1,7 @@
 #include "console/terminal/terminal_platform.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "console/terminal/pseudo_terminal.h"
 #include "faults/run_end.h"
+#include "support/quickest_run.h"
 
 namespace tunlin {
 namespace {
@@ -42,10 +44,22 @@ TEST_F(TerminalPlatformTest, KeysFromTheTerminalAreDecoded) {
 TEST_F(TerminalPlatformTest, TakeKeyNeverWaits) {
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
   platform.attach(screen);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(platform.takeKey(), std::nullopt);
+  const auto takeKeys = [&] {
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(platform.takeKey(), std::nullopt);
+  };
+  // As quick as asking the terminal whether a byte is there, give or take
+  // the decoder's work: a wait even of a millisecond each would be far slower.
+  const auto askTheTerminal = [&] {
+    for (int i = 0; i < 100; ++i) {
+      pollfd readable{pty.slave(), POLLIN, 0};
+      EXPECT_EQ(::poll(&readable, 1, 0), 0);
+    }
+  };
+  const testing::Duration taken = testing::quickestRun(5, takeKeys);
+  const testing::Duration asked = testing::quickestRun(5, askTheTerminal);
+  EXPECT_LT(taken, asked * 50) << testing::milliseconds(taken) << " ms against "
+                               << testing::milliseconds(asked) << " ms";
   EXPECT_FALSE(platform.keyWaiting());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
   EXPECT_FALSE(platform.inputEnded());
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "curve/follow/linear_curve.h"
+#include "support/pipe_ends.h"
 
 namespace tunlin::curve {
 namespace {
@@ -22,47 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Both ends of a pipe, closed when it goes.
-struct Pipe {
-  Pipe() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    readEnd = ends[0];
-    writeEnd = ends[1];
-  }
-  ~Pipe() {
-    closeReadEnd();
-    if (writeEnd >= 0) ::close(writeEnd);
-  }
-  void closeReadEnd() {
-    if (readEnd >= 0) ::close(readEnd);
-    readEnd = -1;
-  }
-  // What has been written so far, without waiting.
-  std::string drain() {
-    std::string bytes;
-    const int flags = ::fcntl(readEnd, F_GETFL);
-    ::fcntl(readEnd, F_SETFL, flags | O_NONBLOCK);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(readEnd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-    ::fcntl(readEnd, F_SETFL, flags);
-    return bytes;
-  }
-  // Fills the pipe, so that the next write waits for a reader.
-  void fill() {
-    const int flags = ::fcntl(writeEnd, F_GETFL);
-    ::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
-    const std::string block(4096, 'x');
-    while (::write(writeEnd, block.data(), block.size()) > 0) {
-    }
-    while (::write(writeEnd, "x", 1) > 0) {
-    }
-    ::fcntl(writeEnd, F_SETFL, flags);
-  }
-  int readEnd = -1;
-  int writeEnd = -1;
-};
+using Pipe = tunlin::testing::PipeEnds;
 
 // Hands out scripted readings; when they run out it stops the run by a
 // SIGTERM to its own thread, which the run's StopSignals hold back.

@@ -6,15 +6,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "curve/follow/hamlib_library.h"
+#include "support/error_message.h"
+#include "support/loopback_port.h"
+#include "support/quickest_run.h"
 
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::Duration;
+using tunlin::testing::errorMessageOf;
+using tunlin::testing::milliseconds;
+using tunlin::testing::quickestRun;
 
 TEST(ConfSetting, SplitsAtTheFirstEqualsSign) {
   struct Case {
@@ -73,12 +82,8 @@ TEST(RigConnection, RefusesSettingsThatCannotWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      RigConnection rig(loadHamlib(), c.settings);
-      ADD_FAILURE() << "no error";
-    } catch (const RigSetupError& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
+    EXPECT_EQ(errorMessageOf<RigSetupError>([&] { RigConnection rig(loadHamlib(), c.settings); }),
+              c.message);
   }
 }
 
@@ -96,43 +101,57 @@ TEST(RigConnection, TakesAWorkableSetupWithoutTouchingTheRadio) {
   EXPECT_EQ(reading.failure, "cannot open /dev/null: Invalid configuration");
 }
 
-// A loopback port nobody listens on.
-int closedPort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+// The time the system takes to refuse a connection to `port` on the loopback:
+// what a read of a missing rigctld costs at the least.
+void refuseConnection(int port) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  EXPECT_NE(::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(probe);
-  return ntohs(address.sin_port);
 }
 
+// The read fails at once, the first time and after a failure: no retry, no
+// wait for the port's timeout of a second.
 TEST(RigConnection, AMissingRigctldIsAFailureToReadEveryTime) {
-  const std::string port = "127.0.0.1:" + std::to_string(closedPort());
-  RigConnection rig(loadHamlib(), {kNetRigctlModel, port, std::nullopt, {}});
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    SCOPED_TRACE(attempt);
-    const auto start = std::chrono::steady_clock::now();
+  const int port = tunlin::testing::freeLoopbackPort();
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  const RigSettings settings{kNetRigctlModel, address, std::nullopt, {}};
+  const auto failsToRead = [&](RigConnection& rig) {
     const FrequencyReading reading = rig.read();
     EXPECT_FALSE(reading.hz);
-    EXPECT_EQ(reading.failure, "cannot open " + port + ": IO error");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  }
+    EXPECT_EQ(reading.failure, "cannot open " + address + ": IO error");
+  };
+  const Duration first = quickestRun(5, [&] {
+    RigConnection rig(loadHamlib(), settings);
+    failsToRead(rig);
+  });
+  RigConnection rig(loadHamlib(), settings);
+  failsToRead(rig);
+  const Duration again = quickestRun(5, [&] { failsToRead(rig); });
+  const Duration refusal = quickestRun(5, [&] { refuseConnection(port); });
+  EXPECT_LT(first, refusal * 1000) << milliseconds(first) << " ms";
+  EXPECT_LT(again, refusal * 1000) << milliseconds(again) << " ms";
 }
 
+// The models the project names itself (the manual's default, the tests'
+// dummy radio behind rigctld and their direct radio), in a list by number.
 TEST(RigModels, ListsHamlibsModelsByNumber) {
   const std::vector<RigModel> models = rigModels(loadHamlib());
-  ASSERT_GT(models.size(), 100u);
-  EXPECT_EQ(models[0].number, 1);
-  EXPECT_EQ(models[0].maker, "Hamlib");
-  EXPECT_EQ(models[0].name, "Dummy");
-  EXPECT_EQ(models[1].number, 2);
-  EXPECT_EQ(models[1].name, "NET rigctl");
   for (std::size_t i = 1; i < models.size(); ++i) {
-    ASSERT_LT(models[i - 1].number, models[i].number) << "at " << i;
+    ASSERT_LT(models[i - 1].number, models[i].number) << "sorted and unique, at " << i;
   }
+  const auto model = [&](int number) -> const RigModel* {
+    const auto found = std::ranges::find(models, number, &RigModel::number);
+    return found == models.end() ? nullptr : &*found;
+  };
+  ASSERT_NE(model(kNetRigctlModel), nullptr);
+  EXPECT_EQ(model(kNetRigctlModel)->name, "NET rigctl");
+  ASSERT_NE(model(1), nullptr);
+  EXPECT_EQ(model(1)->name, "Dummy");
+  EXPECT_NE(model(3073), nullptr);
 }
 
 TEST(RigModels, ListLinesAlignTheMakers) {

@@ -46,10 +46,7 @@ struct Driver {
     messagePipe.closeWriteEnd();
   }
   ~Driver() {
-    if (!waitFor(pid, 0ms)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
+    if (!waitForChild(pid, 0ms)) killChild(pid);
   }
   void closeSteps() { stepPipe.closeReadEnd(); }
 
@@ -72,7 +69,7 @@ TEST(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
     EXPECT_EQ(driver.steps.next(3s), "1000");
     EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
     ::kill(driver.pid, signal);
-    const std::optional<int> status = waitFor(driver.pid, 1s);
+    const std::optional<int> status = waitForChild(driver.pid, 1s);
     ASSERT_TRUE(status) << "still running";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -88,7 +85,7 @@ TEST(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
   EXPECT_EQ(driver.steps.next(3s), "1000");
   // The frequency stands still: no step to write, and it ends all the same.
   driver.closeSteps();
-  const std::optional<int> status = waitFor(driver.pid, 1s);
+  const std::optional<int> status = waitForChild(driver.pid, 1s);
   ASSERT_TRUE(status) << "still running";
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);

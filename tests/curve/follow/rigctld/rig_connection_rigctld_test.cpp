@@ -3,35 +3,41 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <vector>
 
 #include "curve/follow/hamlib_library.h"
 #include "curve/follow/rig_connection.h"
 #include "curve/follow/rigctld/heap_in_use.h"
 #include "curve/follow/rigctld/rigctld_process.h"
+#include "support/quickest_run.h"
 
 namespace tunlin::curve::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using tunlin::testing::Duration;
+using tunlin::testing::milliseconds;
+using tunlin::testing::timeOf;
 
 TEST(RigConnectionRigctld, AnEagainLeftInErrnoDoesNotSlowTheReads) {
   Rigctld rigctld;
   RigConnection rig(loadHamlib(), {kNetRigctlModel, rigctld.address(), std::nullopt, {}});
   ASSERT_EQ(rig.read().hz, 145e6);  // opened
-  // The dummy answers within about 20 ms; Hamlib sleeping 5 ms after each
-  // byte of its 10-byte answer makes that 50 ms at the least. The quickest
-  // of a few reads keeps a busy machine out of the figure.
-  auto quickest = Clock::duration::max();
-  for (int read = 0; read < 5; ++read) {
-    errno = EAGAIN;  // as a signalfd or a pipe without data leaves it
-    const auto start = Clock::now();
+  // Hamlib sleeps 5 ms after each byte of the 10-byte answer when it finds
+  // EAGAIN in errno: 50 ms on top of a read that leaves errno clear, which
+  // takes the dummy well under a millisecond. The reads take turns, so that
+  // both kinds share the machine's load.
+  const auto readWithErrno = [&](int error) {
+    errno = error;  // EAGAIN as a signalfd or a pipe without data leaves it
     ASSERT_EQ(rig.read().hz, 145e6);
-    quickest = std::min(quickest, Clock::now() - start);
+  };
+  Duration clear = Duration::max();
+  Duration eagain = Duration::max();
+  for (int round = 0; round < 7; ++round) {
+    clear = std::min(clear, timeOf([&] { readWithErrno(0); }));
+    eagain = std::min(eagain, timeOf([&] { readWithErrno(EAGAIN); }));
   }
-  EXPECT_LT(quickest, 35ms) << std::chrono::duration<double, std::milli>(quickest).count() << " ms";
+  EXPECT_LT(eagain, clear * 10) << milliseconds(eagain) << " ms against " << milliseconds(clear)
+                                << " ms with errno clear";
 }
 
 TEST(RigConnectionRigctld, ANumberThatIsNoFrequencyKeepsTheConnection) {

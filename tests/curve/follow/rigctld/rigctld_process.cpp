@@ -1,12 +1,9 @@
 #include "curve/follow/rigctld/rigctld_process.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,25 +56,7 @@ pid_t spawn(const std::vector<std::string>& argv, int standardOutput, int standa
   return child;
 }
 
-std::optional<int> waitFor(pid_t child, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    if (Clock::now() >= end) return std::nullopt;
-    std::this_thread::sleep_for(5ms);
-  }
-}
-
 namespace {
-
-sockaddr_in loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  return address;
-}
 
 // One row of /proc/net/tcp: "sl local rem st ... inode ...", the addresses
 // as hex ADDRESS:PORT.
@@ -116,41 +95,6 @@ bool listening(int port) {
 
 }  // namespace
 
-PipeEnds::PipeEnds() {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-  readEnd = ends[0];
-  writeEnd = ends[1];
-}
-
-PipeEnds::~PipeEnds() {
-  closeReadEnd();
-  closeWriteEnd();
-}
-
-void PipeEnds::closeReadEnd() {
-  if (readEnd >= 0) ::close(readEnd);
-  readEnd = -1;
-}
-
-void PipeEnds::closeWriteEnd() {
-  if (writeEnd >= 0) ::close(writeEnd);
-  writeEnd = -1;
-}
-
-int freePort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(0);
-  socklen_t length = sizeof address;
-  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(probe);
-    throw std::runtime_error("no free port");
-  }
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
-
 std::vector<int> localPortsConnectedTo(int port) {
   std::set<std::string> ownSockets;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -171,7 +115,7 @@ bool connectedTo(int port) {
   return !localPortsConnectedTo(port).empty();
 }
 
-Rigctld::Rigctld() : port_(freePort()) {
+Rigctld::Rigctld() : port_(freeLoopbackPort()) {
   start();
 }
 
@@ -185,7 +129,7 @@ void Rigctld::start() {
     const auto end = Clock::now() + 5s;
     while (!listening(port_)) {
       // A daemon that could not have the port ends; try again.
-      if (waitFor(pid_, 0ms)) {
+      if (waitForChild(pid_, 0ms)) {
         pid_ = -1;
         break;
       }
@@ -202,10 +146,7 @@ void Rigctld::start() {
 void Rigctld::stop() {
   if (pid_ < 0) return;
   ::kill(pid_, SIGTERM);
-  if (!waitFor(pid_, 5s)) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  if (!waitForChild(pid_, 5s)) killChild(pid_);
   pid_ = -1;
 }
 
@@ -222,11 +163,8 @@ void Rigctld::setFrequency(long hz) const {
   // as another one closed.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const pid_t rigctl = spawn({"rigctl", "-m", "2", "-r", address(), "F", std::to_string(hz)});
-    const std::optional<int> status = waitFor(rigctl, 5s);
-    if (!status) {
-      ::kill(rigctl, SIGKILL);
-      ::waitpid(rigctl, nullptr, 0);
-    }
+    const std::optional<int> status = waitForChild(rigctl, 5s);
+    if (!status) killChild(rigctl);
     if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return;
   }
   throw std::runtime_error("rigctl could not set " + std::to_string(hz) + " Hz");

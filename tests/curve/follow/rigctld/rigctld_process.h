@@ -7,28 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/loopback_port.h"
+#include "support/pipe_ends.h"
+
 namespace tunlin::curve::testing {
 
 // Starts `argv` (found on PATH) with its standard output and standard error
 // on the given descriptors, -1 for /dev/null.
 pid_t spawn(const std::vector<std::string>& argv, int standardOutput = -1, int standardError = -1);
-// The wait status of `child` within `limit`, or nothing while it lives on.
-std::optional<int> waitFor(pid_t child, std::chrono::milliseconds limit);
 
-// Both ends of a pipe, closed when it goes unless closed before.
-struct PipeEnds {
-  PipeEnds();
-  ~PipeEnds();
-  PipeEnds(const PipeEnds&) = delete;
-  PipeEnds& operator=(const PipeEnds&) = delete;
-  void closeReadEnd();
-  void closeWriteEnd();
-  int readEnd = -1;
-  int writeEnd = -1;
-};
+using tunlin::testing::freeLoopbackPort;
+using tunlin::testing::killChild;
+using tunlin::testing::PipeEnds;
+using tunlin::testing::waitForChild;
 
-// A loopback port that nobody listened on a moment ago.
-int freePort();
 // Whether this process has a TCP connection to `port` on the loopback.
 bool connectedTo(int port);
 // The local ports of this process's TCP connections to `port`: a connection
