@@ -117,7 +117,7 @@ TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
   std::vector<std::string> expected = {
       "NAME tunlin-curve - step-to-frequency curve of a loop antenna from measured points",
       "SYNOPSIS tunlin-curve fit POINTS",
-      "tunlin-curve follow --list-rigs",
+      "tunlin-curve follow -l",
       "COMMANDS fit",
       "compare",
       "step",

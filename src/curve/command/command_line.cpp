@@ -55,7 +55,9 @@ struct OptionName {
 
 using enum Command;
 
-const std::array<OptionName, 15> kOptions{{
+// follow's radio options are rigctl's, short and long, but for rigctl's
+// --model, which here is the curve's model.
+const std::array<OptionName, 21> kOptions{{
     {"--model", Option::model, true, {fit, step, freq, plot, follow}},
     {"--points", Option::points, true, {step, freq, plot, follow}},
     {"-o", Option::output, true, {fit, plot}},
@@ -64,10 +66,16 @@ const std::array<OptionName, 15> kOptions{{
     {"--cmax", Option::cmax, true, {fit}},
     {"--jump", Option::jump, true, {fit}},
     {"--all", Option::all, false, {fit}},
+    {"-l", Option::listRigs, false, {follow}},
     {"--list-rigs", Option::listRigs, false, {follow}},
+    {"--list", Option::listRigs, false, {follow}},
+    {"-m", Option::rigModel, true, {follow}},
     {"--rig-model", Option::rigModel, true, {follow}},
+    {"-r", Option::rigFile, true, {follow}},
     {"--rig-file", Option::rigFile, true, {follow}},
+    {"-s", Option::serialSpeed, true, {follow}},
     {"--serial-speed", Option::serialSpeed, true, {follow}},
+    {"-C", Option::setConf, true, {follow}},
     {"--set-conf", Option::setConf, true, {follow}},
     {"--interval", Option::interval, true, {follow}},
     {"--min-change", Option::minChange, true, {follow}},
@@ -89,6 +97,31 @@ Number wholeNumber(std::string_view name, std::string_view text, Number lowest, 
   return static_cast<Number>(value);
 }
 
+bool isWholeNumber(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+// An option as given: its name and the value joined to it, if any
+// ("--jump=20"; "-m3073" or "-m=3073" for a short one, as getopt and
+// rigctl take them).
+struct SpelledOption {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+
+SpelledOption spelledOption(std::string_view argument) {
+  if (!argument.starts_with("--") && argument.size() > 2) {
+    std::string_view value = argument.substr(2);
+    if (value.starts_with('=')) value.remove_prefix(1);
+    return {argument.substr(0, 2), value};
+  }
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
 bool takes(const OptionName& option, Command command) {
   return std::find(option.commands.begin(), option.commands.end(), command) !=
          option.commands.end();
@@ -98,6 +131,11 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
   const std::string_view name = option.name;
   switch (option.option) {
     case Option::model:
+      if (line.command == Command::follow && isWholeNumber(value)) {
+        throw UsageError(
+            "--model is the curve's model (pchip, linear or lc); the rig model is -m " +
+            std::string(value) + " (--rig-model)");
+      }
       line.model = std::string(value);
       break;
     case Option::points:
@@ -223,8 +261,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       line.command = Command::version;
       return line;
     }
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
+    const SpelledOption spelled = spelledOption(argument);
+    const std::string_view name = spelled.name;
+    const std::optional<std::string_view> joinedValue = spelled.value;
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
                                      [name](const OptionName& o) { return o.name == name; });
     if (option == kOptions.end()) throw UsageError("unknown option " + quoted(name));
@@ -233,14 +272,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     }
     std::string_view value;
     if (option->takesValue) {
-      if (equals != std::string_view::npos) {
-        value = argument.substr(equals + 1);
+      if (joinedValue) {
+        value = *joinedValue;
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
         throw UsageError(std::string(name) + " wants a value");
       }
-    } else if (equals != std::string_view::npos) {
+    } else if (joinedValue) {
       throw UsageError(std::string(name) + " takes no value");
     }
     setOption(line, *option, value);
@@ -277,10 +316,10 @@ std::string usageText() {
          "  tunlin-curve step KHZ [FILE | --points POINTS [--model M]]\n"
          "  tunlin-curve freq STEP [FILE | --points POINTS [--model M]]\n"
          "  tunlin-curve plot [FILE] [--points POINTS] [--model M] -o OUT.svg\n"
-         "  tunlin-curve follow [FILE | --points POINTS [--model M]] [--rig-model N]\n"
-         "                      [--rig-file PATH|HOST:PORT] [--serial-speed BAUD]\n"
-         "                      [--set-conf KEY=VALUE]... [--interval MS] [--min-change KHZ]\n"
-         "  tunlin-curve follow --list-rigs\n"
+         "  tunlin-curve follow [FILE | --points POINTS [--model M]] [-m N]\n"
+         "                      [-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]...\n"
+         "                      [--interval MS] [--min-change KHZ]\n"
+         "  tunlin-curve follow -l\n"
          "  tunlin-curve --help | --version\n";
 }
 

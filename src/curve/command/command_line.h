@@ -34,12 +34,12 @@ struct CommandLine {
   std::optional<std::int32_t> jump;   // --jump
   bool all = false;                   // --all
 
-  // follow
-  bool listRigs = false;                    // --list-rigs
-  std::optional<int> rigModel;              // --rig-model
-  std::optional<std::string> rigFile;       // --rig-file
-  std::optional<int> serialSpeed;           // --serial-speed
-  std::vector<std::string> configuration;   // --set-conf KEY=VALUE, repeatable
+  // follow; the radio's options as rigctl spells them
+  bool listRigs = false;                    // -l, --list-rigs, --list
+  std::optional<int> rigModel;              // -m, --rig-model
+  std::optional<std::string> rigFile;       // -r, --rig-file
+  std::optional<int> serialSpeed;           // -s, --serial-speed
+  std::vector<std::string> configuration;   // -C, --set-conf KEY=VALUE, repeatable
   std::optional<int> intervalMilliseconds;  // --interval
   std::optional<double> minimumChangeKHz;   // --min-change
 };
@@ -52,7 +52,8 @@ enum class NumberRange { any, positive, nonNegative };
 double decimalArgument(std::string_view what, std::string_view text, NumberRange range);
 
 // Reads the arguments after the program's name. Options may come before or
-// after the operands, as "--name VALUE" or "--name=VALUE"; "--" ends the
+// after the operands, as "--name VALUE" or "--name=VALUE", a short one also
+// as "-xVALUE" (rigctl's "-m3073"); "--" ends the
 // options; "-" is an operand (standard input or output). --help and --version
 // are commands of their own, alone or after a command.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);

@@ -61,6 +61,31 @@ TEST(CommandLine, FollowTakesTheRadioOptions) {
   EXPECT_TRUE(parse({"follow", "--list-rigs"}).listRigs);
 }
 
+TEST(CommandLine, FollowTakesTheRadioOptionsAsRigctlSpellsThem) {
+  const std::vector<std::vector<std::string_view>> spellings = {
+      {"follow", "-m", "3073", "-r", "/dev/ttyUSB0", "-s", "19200", "-C", "civaddr=0x94"},
+      {"follow", "-m3073", "-r/dev/ttyUSB0", "-s19200", "-Ccivaddr=0x94"},
+      {"follow", "-m=3073", "-r=/dev/ttyUSB0", "-s=19200", "-C=civaddr=0x94"},
+      {"follow", "--rig-model=3073", "--rig-file", "/dev/ttyUSB0", "--serial-speed=19200",
+       "--set-conf=civaddr=0x94"},
+  };
+  for (const auto& arguments : spellings) {
+    SCOPED_TRACE(arguments[1]);
+    const CommandLine line = parse(arguments);
+    EXPECT_EQ(line.rigModel, 3073);
+    EXPECT_EQ(line.rigFile, "/dev/ttyUSB0");
+    EXPECT_EQ(line.serialSpeed, 19200);
+    EXPECT_EQ(line.configuration, std::vector<std::string>{"civaddr=0x94"});
+    EXPECT_TRUE(line.operands.empty());
+  }
+  for (const std::string_view list : {"-l", "--list-rigs", "--list"}) {
+    SCOPED_TRACE(list);
+    EXPECT_TRUE(parse({"follow", list}).listRigs);
+  }
+  // --model stays the curve's.
+  EXPECT_EQ(parse({"follow", "--points", "p.csv", "--model", "linear", "-m", "2"}).model, "linear");
+}
+
 TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_EQ(parse({"--help"}).command, Command::help);
   EXPECT_EQ(parse({"-h"}).command, Command::help);
@@ -95,6 +120,14 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"follow", "--set-conf", "civaddr"}, "--set-conf wants KEY=VALUE, not 'civaddr'"},
       {{"follow", "--interval", "0"}, "--interval wants a whole number from 1 to 3600000, not '0'"},
       {{"follow", "--min-change", "-1"}, "--min-change wants a non-negative number, not '-1'"},
+      {{"follow", "--model", "3073"},
+       "--model is the curve's model (pchip, linear or lc); the rig model is -m 3073 "
+       "(--rig-model)"},
+      {{"follow", "-m", "many"}, "-m wants a whole number from 1 to 2147483647, not 'many'"},
+      {{"follow", "-m"}, "-m wants a value"},
+      {{"follow", "-lx"}, "-l takes no value"},
+      {{"follow", "-x"}, "unknown option '-x'"},
+      {{"fit", "a.csv", "-m", "2"}, "-m is no option of fit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

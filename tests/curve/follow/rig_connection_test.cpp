@@ -101,6 +101,25 @@ TEST(RigConnection, TakesAWorkableSetupWithoutTouchingTheRadio) {
   EXPECT_EQ(reading.failure, "cannot open /dev/null: Invalid configuration");
 }
 
+TEST(RigConnection, AModelWhosePortNeedsNoDeviceTakesItsOwnDefault) {
+  struct Case {
+    int model;
+    std::string port;
+  };
+  const std::vector<Case> cases = {
+      {kNetRigctlModel, "localhost:4532"},
+      {4, "127.0.0.1:12345"},  // FLRig, on the network: Hamlib's default for it
+      {1, "Hamlib Dummy"},     // no port at all: named by the model
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    RigConnection rig(loadHamlib(), {c.model, "", std::nullopt, {}});
+    EXPECT_EQ(rig.port(), c.port);
+  }
+  RigConnection dummy(loadHamlib(), {1, "", std::nullopt, {}});
+  EXPECT_EQ(dummy.read().hz, 145e6) << "the dummy answers without any device";
+}
+
 // The time the system takes to refuse a connection to `port` on the loopback:
 // what a read of a missing rigctld costs at the least.
 void refuseConnection(int port) {

@@ -1,5 +1,6 @@
-// `tunlin-curve follow` as the user runs it, against a real rigctld: how
-// signals and a vanished reader end it.
+// `tunlin-curve follow` as the user runs it, against a real rigctld and
+// Hamlib's dummy radio: the radio's options, and how signals and a vanished
+// reader end it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "curve/follow/rigctld/rigctld_process.h"
 #include "support/curve_file_texts.h"
@@ -37,11 +40,20 @@ class LinearCurveFile {
   tunlin::testing::ScratchDirectory directory_;
 };
 
+std::vector<std::string> followCommand(const std::vector<std::string>& options,
+                                       const std::string& curve) {
+  std::vector<std::string> command = {TUNLIN_CURVE_BINARY, "follow"};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(curve);
+  return command;
+}
+
 // The command with its step lines and its messages on pipes of their own.
 struct Driver {
-  explicit Driver(const Rigctld& rigctld)
-      : pid(spawn({TUNLIN_CURVE_BINARY, "follow", "--rig-file", rigctld.address(), curve.path()},
-                  stepPipe.writeEnd, messagePipe.writeEnd)) {
+  explicit Driver(const Rigctld& rigctld) : Driver({"--rig-file", rigctld.address()}) {}
+  explicit Driver(const std::vector<std::string>& radioOptions)
+      : pid(spawn(followCommand(radioOptions, curve.path()), stepPipe.writeEnd,
+                  messagePipe.writeEnd)) {
     stepPipe.closeWriteEnd();
     messagePipe.closeWriteEnd();
   }
@@ -57,6 +69,116 @@ struct Driver {
   LineReader steps{stepPipe.readEnd};
   LineReader messages{messagePipe.readEnd};
 };
+
+TEST(FollowCommand, TakesTheRadioOptionsAsRigctlSpellsThem) {
+  Rigctld rigctld;
+  rigctld.setFrequency(7100000);
+  const std::string address = rigctld.address();
+  struct Case {
+    std::vector<std::string> options;
+    std::optional<std::string> step;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // rigctld: its step, 1000 for 7100 kHz.
+      {{"-m", "2", "-r", address}, "1000", ""},
+      {{"-m2", "-r" + address}, "1000", ""},
+      {{"--rig-model=2", "--rig-file=" + address}, "1000", ""},
+      {{"-r", address, "-C", "timeout=500", "--set-conf=retry=1"}, "1000", ""},
+      // Hamlib's dummy in process, which needs no device; at 145 MHz.
+      {{"-m", "1"}, std::nullopt, kDummyOutside},
+      {{"--rig-model", "1"}, std::nullopt, kDummyOutside},
+      // A serial radio with a speed: the port is tried (and is no radio).
+      {{"-m", "3073", "-r", "/dev/null", "-s", "19200"},
+       std::nullopt,
+       "tunlin-curve: the radio does not answer (cannot open /dev/null: Invalid configuration); "
+       "trying again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    Driver driver(c.options);
+    if (c.step) {
+      EXPECT_EQ(driver.steps.next(3s), c.step);
+    } else {
+      EXPECT_EQ(driver.messages.next(3s), c.message);
+    }
+    ::kill(driver.pid, SIGTERM);
+    const std::optional<int> status = waitForChild(driver.pid, 3s);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
+
+// What the command says and its status, when it ends by itself.
+struct Finished {
+  std::vector<std::string> lines;
+  std::vector<std::string> messages;
+  int status = -1;
+};
+
+Finished runToTheEnd(const std::vector<std::string>& options) {
+  LinearCurveFile curve;
+  PipeEnds output;
+  PipeEnds errors;
+  const pid_t pid = spawn(followCommand(options, curve.path()), output.writeEnd, errors.writeEnd);
+  output.closeWriteEnd();
+  errors.closeWriteEnd();
+  Finished finished;
+  LineReader lines(output.readEnd);
+  LineReader messages(errors.readEnd);
+  while (std::optional<std::string> line = lines.next(3s)) finished.lines.push_back(*line);
+  while (std::optional<std::string> line = messages.next(3s)) finished.messages.push_back(*line);
+  const std::optional<int> status = waitForChild(pid, 3s);
+  if (status && WIFEXITED(*status)) finished.status = WEXITSTATUS(*status);
+  return finished;
+}
+
+TEST(FollowCommand, ListsTheModelsAsRigctlDoes) {
+  for (const std::string list : {"-l", "--list", "--list-rigs"}) {
+    SCOPED_TRACE(list);
+    const Finished run = runToTheEnd({list});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GT(run.lines.size(), 2u);
+    EXPECT_TRUE(run.lines[0].starts_with("     1  Hamlib ")) << run.lines[0];
+    EXPECT_TRUE(run.lines[0].ends_with(" Dummy")) << run.lines[0];
+    EXPECT_TRUE(run.messages.empty());
+  }
+}
+
+TEST(FollowCommand, RefusesRadioSettingsThatCannotWorkBeforeFollowing) {
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // An unknown model first, with a device or without.
+      {{"-m", "9999"}, 1, "tunlin-curve: Hamlib has no rig model 9999"},
+      {{"-m", "9999", "-r", "/dev/ttyUSB0"}, 1, "tunlin-curve: Hamlib has no rig model 9999"},
+      {{"-m", "3073"},
+       2,
+       "tunlin-curve: rig model 3073 (Icom IC-7300) is on a serial port: -r/--rig-file names its "
+       "device, e.g. /dev/ttyUSB0"},
+      {{"-m", "1", "-s", "9600"},
+       1,
+       "tunlin-curve: rig model 1 has no serial port to set a speed for"},
+      {{"-C", "nonsense=1"},
+       1,
+       "tunlin-curve: rig model 2 has no configuration parameter \"nonsense\""},
+      {{"--model", "3073"},
+       2,
+       "tunlin-curve: --model is the curve's model (pchip, linear or lc); the rig model is -m 3073 "
+       "(--rig-model)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Finished run = runToTheEnd(c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(run.lines.empty());
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages[0], c.message);
+  }
+}
 
 TEST(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
   Rigctld rigctld;
