@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "console/screen/control_bytes.h"
 #include "numbers/value_text.h"
 
 namespace tunlin {
@@ -38,9 +39,10 @@ std::string faultReportLine(std::uint16_t faultNumber, FaultLocation site) {
 
 Console::Console(Platform& platform, HostFiles& hostFiles)
     : platform_(platform),
-      screenOutput_(screen_, platform),
+      display_(platform.display()),
+      screenOutput_(display_),
       files_(hostFiles, [this] { endRunAtGiveUp(); }) {
-  platform_.attach(screen_);
+  display_.attach(screen_);
 }
 
 // A file call that gave up did so for the signal that asks the run to end.
@@ -50,13 +52,8 @@ void Console::endRunAtGiveUp() const {
   }
 }
 
-OutputChannel& Console::currentChannel() {
-  return fileChannel_ != nullptr ? *fileChannel_ : static_cast<OutputChannel&>(screenOutput_);
-}
-
 void Console::printText(std::string_view text, ItemSeparator separator) {
-  printItem(currentChannel(), text, separator);
-  if (separator == ItemSeparator::lineEnd) fileChannel_ = nullptr;
+  printItem(screenOutput_, text, separator);
 }
 
 void Console::printNumberItem(std::string valueText, ItemSeparator separator) {
@@ -77,10 +74,6 @@ void Console::printSingle(float value, ItemSeparator separator) {
 
 void Console::printDouble(double value, ItemSeparator separator) {
   printNumberItem(formatDouble(value), separator);
-}
-
-void Console::selectFileChannel(std::int16_t fileNumber) {
-  fileChannel_ = &files_.outputChannel(fileNumber);
 }
 
 KeyText Console::pollKey() {
@@ -108,46 +101,36 @@ KeyText Console::waitForEntryKey() {
   return awaitKey(AtInputEnd::fault);
 }
 
-void Console::writeToStandardOutput(std::string_view bytes) {
-  // At the console the standard output is the screen itself.
-  if (screenOutput_.redirected()) {
-    platform_.writeStandardOutput(bytes);
-  } else {
-    screen_.putText(bytes);
-  }
-}
-
-void Console::writeStandardLineEnd() {
-  if (screenOutput_.redirected()) platform_.writeStandardOutput("\r\n");
-  screen_.lineEnd();
+void Console::writeLineEnd() {
+  display_.putChar(control_byte::kCarriageReturn);
 }
 
 void Console::interruptRun() {
   screen_.setEchoMode(false);
   platform_.discardTypeAhead();
-  writeToStandardOutput(kBreakText);
+  writeText(kBreakText);
   throw RunEnded{EndKind::interrupted, 0, 0};
 }
 
 void Console::reportFault(std::uint16_t faultNumber) {
   const std::string line = faultReportLine(faultNumber, callSite_);
   // The standard output is what failed: the report goes where it can be read.
-  if (platform_.standardOutputFailed()) {
+  if (display_.failed()) {
     platform_.writeStandardError("\r\n" + line + "\r\n");
     return;
   }
-  writeStandardLineEnd();
-  writeToStandardOutput(line);
-  writeStandardLineEnd();
+  writeLineEnd();
+  writeText(line);
+  writeLineEnd();
 }
 
-void Console::keyPromptAfterFault() {
-  writeStandardLineEnd();
-  writeToStandardOutput(kKeyPrompt);
+void Console::promptForKey() {
+  writeLineEnd();
+  writeText(kKeyPrompt);
   platform_.pause(kPauseBeforeKeyPrompt);
   platform_.discardTypeAhead();
   while (!platform_.takeKey() && !platform_.inputEnded()) platform_.waitForInput();
-  writeStandardLineEnd();
+  writeLineEnd();
 }
 
 void Console::closeFilesFor(const RunEnded& end) {
@@ -165,7 +148,6 @@ int Console::finishRun(RunEnded end, FaultLocation closingSite) {
   // run's care (the file has left the table, the output takes no more), so
   // each pass of this loop meets less that can fail and the loop ends.
   for (;;) {
-    fileChannel_ = nullptr;
     try {
       if (end.kind == EndKind::fault) reportFault(end.faultNumber);
       callSite_ = closingSite;
@@ -177,17 +159,17 @@ int Console::finishRun(RunEnded end, FaultLocation closingSite) {
         }
       }
       closeFilesFor(end);
-      platform_.flushStandardOutput();
+      display_.writeOut();
       break;
     } catch (const RunEnded& again) {
       // A signal end stays one: what fails after it is part of giving up.
       if (end.kind != EndKind::signal) end = again;
     }
   }
-  const bool atConsole = platform_.inputIsConsole() && platform_.outputIsConsole();
-  if (atConsole && (end.kind == EndKind::fault || end.kind == EndKind::interrupted)) {
+  if (platform_.keyPromptAfterFault() &&
+      (end.kind == EndKind::fault || end.kind == EndKind::interrupted)) {
     try {
-      keyPromptAfterFault();
+      promptForKey();
     } catch (const RunEnded& signalled) {
       end = signalled;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,9 +29,12 @@ struct FaultLocation {
 std::string faultReportLine(std::uint16_t faultNumber, FaultLocation site);
 
 // Owns what the program's stages share of the outside world: the screen
-// model and its output, the current print channel, the key poll, the file
-// table and the ending of the run. It reaches the world only through the
-// Platform and the HostFiles it is given.
+// model, the way of its text to the display, the key poll, the file table
+// and the ending of the run. It reaches the world only through the Platform
+// and the HostFiles it is given. Each part has one way in: the model's
+// state (colours, clearing, the cursor, the key line) through screen(), the
+// screen's text through the print and write calls below, the files through
+// files().
 class Console {
  public:
   Console(Platform& platform, HostFiles& hostFiles);
@@ -39,18 +43,26 @@ class Console {
 
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }
-  ScreenOutput& screenOutput() { return screenOutput_; }
   FileTable& files() { return files_; }
 
-  // Print items on the current channel.
+  // Print items on the screen, with their fit rule and separators.
   void printText(std::string_view text, ItemSeparator separator);
   void printInteger16(std::int16_t value, ItemSeparator separator);
   void printInteger32(std::int32_t value, ItemSeparator separator);
   void printSingle(float value, ItemSeparator separator);
   void printDouble(double value, ItemSeparator separator);
-  // The print items up to and including the next one with a line end go to
-  // the file open for output under this number.
-  void selectFileChannel(std::int16_t fileNumber);
+
+  // The console's own text at the print position, as it is, without the fit
+  // rule of print items: the line entry's prompt and messages, the reports
+  // of the ending.
+  void writeText(std::string_view bytes) { display_.putText(bytes); }
+  void writeLineEnd();
+  // The line editor's line while the editor waits for a key, and once it is
+  // entered; the display decides who sees it when.
+  void showTypedLine(std::string_view line, std::size_t cursor) {
+    display_.showTypedLine(line, cursor);
+  }
+  void finishTypedLine(std::string_view line) { display_.finishTypedLine(line); }
 
   // Key poll: never waits for the keyboard. The end of a redirected input
   // ends the run normally.
@@ -63,7 +75,7 @@ class Console {
   KeyText waitForEntryKey();
   // Whether a key is waiting already, without taking it.
   bool keyWaiting() { return platform_.keyWaiting(); }
-  void ringBell() { platform_.bell(); }
+  void ringBell() { display_.bell(); }
 
   // The program's logic names the place it calls from before each operation
   // that may fail.
@@ -86,20 +98,17 @@ class Console {
  private:
   enum class AtInputEnd { endRun, fault };
   KeyText awaitKey(AtInputEnd atInputEnd);
-  OutputChannel& currentChannel();
   void printNumberItem(std::string valueText, ItemSeparator separator);
-  void writeToStandardOutput(std::string_view bytes);
-  void writeStandardLineEnd();
   void reportFault(std::uint16_t faultNumber);
   void endRunAtGiveUp() const;
   void closeFilesFor(const RunEnded& end);
-  void keyPromptAfterFault();
+  void promptForKey();
 
   Platform& platform_;
+  Display& display_;
   TextScreen screen_;
   ScreenOutput screenOutput_;
   FileTable files_;
-  OutputChannel* fileChannel_ = nullptr;
   FaultLocation callSite_;
 };
 

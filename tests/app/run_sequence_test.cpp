@@ -96,20 +96,24 @@ TEST(RunSequence, AStandardOutputThatCannotBeWrittenEndsTheRunWithItsFault) {
   }
 }
 
+// The run's last write-out of the standard output fails after the curve file
+// has taken its name's place: the file stays as written, and the fault of the
+// closing is reported on the standard error.
 TEST(RunSequence, AStandardOutputThatFailsAtTheEndKeepsTheCurveFileWritten) {
+  ConsoleFixture normal(false, false);
+  normal.platform.type("yk");
+  ASSERT_EQ(runSequence(normal.console).exitStatus, 0);
+  ASSERT_TRUE(normal.files.exists(kCurveFileName));
+
   ConsoleFixture fixture(false, false);
   fixture.files.addFile(kCurveFileName, "old curve\r\n");
-  Console& console = fixture.console;
-  console.files().openFile(kCurveFileName, 1, FileMode::output);
-  console.selectFileChannel(1);
-  console.printText("new curve", ItemSeparator::lineEnd);
-  console.files().closeFiles({1});
-  // The run's last write-out of the standard output fails.
-  fixture.platform.outputFailure = EIO;
-  EXPECT_EQ(console.finishRun(RunEnded{}, call_site::kRunEnd), 57);
+  fixture.platform.type("yk");
+  fixture.platform.writeOutFailure = EIO;
+  const RunResult result = runSequence(fixture.console);
+  EXPECT_EQ(result.exitStatus, 57);
   EXPECT_EQ(fixture.platform.errorOutput,
             "\r\nGer\x84te-E/A-Fehler in Modul TUNLIN   an Adresse 1000:0020\r\n");
-  EXPECT_EQ(fixture.files.contents(kCurveFileName), "new curve\r\n");
+  EXPECT_EQ(fixture.files.contents(kCurveFileName), normal.files.contents(kCurveFileName));
 }
 
 }  // namespace

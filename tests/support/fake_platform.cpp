@@ -5,6 +5,57 @@
 
 namespace tunlin::testing {
 
+FakeDisplay::FakeDisplay(FakePlatform& platform, bool showsModel)
+    : platform_(platform), showsModel_(showsModel) {}
+
+void FakeDisplay::putChar(std::uint8_t byte) {
+  if (showsModel_) {
+    attachedScreen()->putChar(byte);
+  } else {
+    redirected_.putChar(byte);
+  }
+}
+
+void FakeDisplay::putText(std::string_view bytes) {
+  if (showsModel_) {
+    attachedScreen()->putText(bytes);
+  } else {
+    redirected_.putText(bytes);
+  }
+}
+
+int FakeDisplay::printColumn() const {
+  return showsModel_ ? attachedScreen()->column() : redirected_.column();
+}
+
+void FakeDisplay::finishTypedLine(std::string_view line) {
+  if (!showsModel_) redirected_.putText(line);
+}
+
+void FakeDisplay::capture(std::string_view bytes) {
+  failWith(platform_.outputFailure);
+  if (!failed_) platform_.output += bytes;
+}
+
+void FakeDisplay::writeOut() {
+  failWith(platform_.outputFailure);
+  failWith(platform_.writeOutFailure);
+}
+
+void FakeDisplay::failWith(HostError error) {
+  if (error == 0 || failed_) return;
+  failed_ = true;
+  raiseFault(faultForHostError(error, FileMode::output));
+}
+
+void FakeDisplay::bell() {
+  ++platform_.bells;
+}
+
+void FakeDisplay::beforeScroll() {
+  ++platform_.scrolls;
+}
+
 void FakePlatform::type(std::string_view bytes) {
   for (const char byte : bytes) press(KeyText::character(static_cast<std::uint8_t>(byte)));
 }
@@ -30,23 +81,12 @@ std::optional<KeyText> FakePlatform::takeKey() {
 
 void FakePlatform::waitForInput() {
   ++waits;
-  if (onWait) onWait(*attachedScreen());
+  if (onWait) onWait(display_.screen());
   if (keys_.empty() && !held_.empty()) {
     keys_.push_back(held_.front());
     held_.pop_front();
   }
   if (keys_.empty()) ended_ = true;
-}
-
-void FakePlatform::writeStandardOutput(std::string_view bytes) {
-  flushStandardOutput();
-  if (!outputFailed_) output += bytes;
-}
-
-void FakePlatform::flushStandardOutput() {
-  if (outputFailure == 0 || outputFailed_) return;
-  outputFailed_ = true;
-  raiseFault(faultForHostError(outputFailure, FileMode::output));
 }
 
 void FakePlatform::discardTypeAhead() {

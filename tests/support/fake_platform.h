@@ -8,8 +8,41 @@
 
 #include "console/file_table/host_files.h"
 #include "console/platform.h"
+#include "console/screen/redirected_text.h"
 
 namespace tunlin::testing {
+
+class FakePlatform;
+
+// The fake platform's display: the screen model itself, as at the console,
+// or a redirected standard output captured in FakePlatform::output.
+class FakeDisplay final : public Display {
+ public:
+  FakeDisplay(FakePlatform& platform, bool showsModel);
+  FakeDisplay(const FakeDisplay&) = delete;
+  FakeDisplay& operator=(const FakeDisplay&) = delete;
+
+  void putChar(std::uint8_t byte) override;
+  void putText(std::string_view bytes) override;
+  int printColumn() const override;
+  void showTypedLine(std::string_view /*line*/, std::size_t /*cursor*/) override {}
+  void finishTypedLine(std::string_view line) override;
+  void writeOut() override;
+  bool failed() const override { return failed_; }
+  void bell() override;
+  void beforeScroll() override;
+
+  const TextScreen& screen() const { return *attachedScreen(); }
+
+ private:
+  void capture(std::string_view bytes);
+  void failWith(HostError error);
+
+  FakePlatform& platform_;
+  bool showsModel_;
+  bool failed_ = false;
+  RedirectedText redirected_{[this](std::string_view bytes) { capture(bytes); }};
+};
 
 // A scripted keyboard and a captured standard output. When the script runs
 // out at a wait, the input counts as ended, as a terminal that went away.
@@ -22,11 +55,8 @@ class FakePlatform : public Platform {
   void type(std::string_view bytes);
   void press(const KeyText& key);
 
-  bool inputIsConsole() const override { return inputIsConsole_; }
-  bool outputIsConsole() const override { return outputIsConsole_; }
-  void writeStandardOutput(std::string_view bytes) override;
-  void flushStandardOutput() override;
-  bool standardOutputFailed() const override { return outputFailed_; }
+  Display& display() override { return display_; }
+  bool keyPromptAfterFault() const override { return inputIsConsole_ && outputIsConsole_; }
   void writeStandardError(std::string_view bytes) override { errorOutput += bytes; }
 
   std::optional<KeyText> takeKey() override;
@@ -37,8 +67,6 @@ class FakePlatform : public Platform {
   void pause(std::chrono::milliseconds) override { ++pauses; }
   int endSignalReceived() const override { return endSignal; }
   void handBack() override { ++handBacks; }
-  void bell() override { ++bells; }
-  void beforeScroll() override { ++scrolls; }
 
   // Keys typed from now on arrive one at a time, each only after the program
   // waited for it, as a person types; before, they all wait typed ahead.
@@ -53,6 +81,8 @@ class FakePlatform : public Platform {
   // The host error of the standard output: the next write or write-out of it
   // fails with it, and the output takes nothing from then on.
   HostError outputFailure = 0;
+  // The same for the next write-out only: the writes before it go.
+  HostError writeOutFailure = 0;
 
   std::string output;
   std::string errorOutput;
@@ -67,10 +97,10 @@ class FakePlatform : public Platform {
   bool inputIsConsole_;
   bool outputIsConsole_;
   bool ended_ = false;
-  bool outputFailed_ = false;
   bool releaseAtWait_ = false;
   std::deque<KeyText> keys_;  // waiting in the keyboard queue
   std::deque<KeyText> held_;  // not yet typed
+  FakeDisplay display_{*this, outputIsConsole_};
 };
 
 }  // namespace tunlin::testing

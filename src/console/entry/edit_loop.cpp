@@ -1,7 +1,5 @@
 #include "console/entry/edit_loop.h"
 
-#include <string_view>
-
 #include "console/console.h"
 #include "console/entry/edit_buffer.h"
 #include "console/entry/edit_keys.h"
@@ -44,12 +42,6 @@ KeyText waitForKey(Console& console, bool insertMode) {
   const CursorShown cursor(console.screen(),
                            insertMode ? CursorShape::lowerHalf : CursorShape::underline);
   return console.waitForEntryKey();
-}
-
-// On a redirected standard output the line is edited on the unseen screen
-// and written once, so that a transcript shows what was typed.
-void writeLineToRedirectedOutput(Console& console, std::string_view line) {
-  if (console.screenOutput().redirected()) console.screenOutput().putText(line);
 }
 
 // Carries out every key but typing and Enter and the break.
@@ -117,7 +109,7 @@ std::string editLine(Console& console) {
       bellUnless(console, editor.putTypeAhead());
     }
     echo.show(editor.text(), editor.cursor());
-    console.screenOutput().showTypedLine(editor.text(), editor.cursor());
+    console.showTypedLine(editor.text(), editor.cursor());
     const KeyText key = waitForKey(console, editor.insertMode());
     const KeyBinding binding = bindingOf(key);
     if (binding.action == EditAction::addCharacter) {
@@ -132,7 +124,7 @@ std::string editLine(Console& console) {
     if (binding.leavesInsertMode) editor.leaveInsertMode();
     if (binding.action == EditAction::enter || binding.action == EditAction::breakRun) {
       screen.setEchoMode(false);
-      writeLineToRedirectedOutput(console, editor.text());
+      console.finishTypedLine(editor.text());
       if (binding.action == EditAction::breakRun) console.interruptRun();
       return editor.text();
     }

@@ -7,17 +7,13 @@
 #include <array>
 #include <cerrno>
 
-#include "console/file_table/host_error_faults.h"
 #include "console/terminal/descriptor_writes.h"
+#include "console/terminal/line_terminal_display.h"
+#include "console/terminal/model_display.h"
+#include "console/terminal/stream_display.h"
 #include "faults/run_end.h"
 
 namespace tunlin {
-namespace {
-
-constexpr std::size_t kStandardOutputFlushSize = 8192;
-constexpr char kBel = '\x07';
-
-}  // namespace
 
 TerminalPlatform::TerminalPlatform(int inputFd, int outputFd)
     : TerminalPlatform(inputFd, outputFd,
@@ -28,72 +24,38 @@ TerminalPlatform::TerminalPlatform(int inputFd, int outputFd)
 TerminalPlatform::TerminalPlatform(int inputFd, int outputFd, const TerminalProfile& profile)
     : inputFd_(inputFd), outputFd_(outputFd), characterSet_(profile.characterSet) {
   const bool inputTty = ::isatty(inputFd_) == 1;
-  const bool outputTty = ::isatty(outputFd_) == 1;
-  const bool cursorControl = profile.type != TerminalType::dumb;
-  const DisplayTraits traits = profile.displayTraits();
-  // What undoes every mode a frame may set; a terminal without cursor
-  // control gets none of them.
-  const std::string resetBytes = cursorControl ? resetOfEveryMode(traits.cursorControl) : "";
-  if (inputTty && outputTty && Terminal::sameTerminal(inputFd_, outputFd_)) {
-    keyTerminal_ = display_ =
-        &outputSideTerminal_.emplace(outputFd_, TerminalUse::keysAndDisplay, resetBytes);
-  } else {
-    if (inputTty) keyTerminal_ = &inputSideTerminal_.emplace(inputFd_, TerminalUse::keys);
-    if (outputTty) {
-      display_ = &outputSideTerminal_.emplace(outputFd_, TerminalUse::display, resetBytes);
-    }
+  // Both streams on one terminal: it is taken over once, for both.
+  const bool oneTerminal = inputTty && Terminal::sameTerminal(inputFd_, outputFd_);
+  if (inputTty && !oneTerminal) {
+    keyTerminal_ = &keysOnlyTerminal_.emplace(inputFd_, TerminalUse::keys);
   }
+  // The one choice of where the screen goes.
+  if (::isatty(outputFd_) == 1) {
+    display_ = displayOnTerminal(profile,
+                                 oneTerminal ? TerminalUse::keysAndDisplay : TerminalUse::display);
+  } else {
+    display_ = std::make_unique<StreamDisplay>(outputFd_);
+  }
+  if (oneTerminal) keyTerminal_ = &*outputSideTerminal_;
   decoder_ = keyTerminal_ != nullptr ? KeyDecoder(keyTerminal_->eraseCharacter(), characterSet_)
                                      : KeyDecoder::forRedirectedInput();
-  if (display_ != nullptr && !cursorControl) lineDisplay_.emplace(characterSet_);
-  if (drawsModel()) {
-    renderer_ = Renderer(traits);
-    checkSize();
+}
+
+std::unique_ptr<TerminalDisplay> TerminalPlatform::displayOnTerminal(const TerminalProfile& profile,
+                                                                     TerminalUse use) {
+  if (profile.type == TerminalType::dumb) {
+    // No mode of a frame to undo on a terminal without cursor control.
+    Terminal& terminal = outputSideTerminal_.emplace(outputFd_, use);
+    return std::make_unique<LineTerminalDisplay>(terminal, characterSet_);
   }
-}
-
-TerminalPlatform::~TerminalPlatform() {
-  writeHeldOutput();
-  // The terminals restore themselves as they go; handBack has placed the
-  // cursor already when the run ended through the console.
-}
-
-void TerminalPlatform::writeStandardOutput(std::string_view bytes) {
-  if (outputFailed_) return;
-  if (lineDisplay_) {
-    lineDisplay_->appendText(bytes, standardOutput_);
-  } else if (display_ != nullptr) {
-    // At a terminal with cursor control the console writes its report into
-    // the screen model, so nothing comes here; raw bytes must never reach it.
-    return;
-  } else {
-    standardOutput_ += bytes;
-  }
-  if (standardOutput_.size() >= kStandardOutputFlushSize) flushStandardOutput();
-}
-
-void TerminalPlatform::showTypedLine(std::string_view line, std::size_t cursor) {
-  if (lineDisplay_) lineDisplay_->appendTypedLine(line, cursor, standardOutput_);
-}
-
-int TerminalPlatform::writeHeldOutput() {
-  if (standardOutput_.empty() || outputFailed_) {
-    standardOutput_.clear();
-    return 0;
-  }
-  const int error = writeErrorUnlessEnding(outputFd_, standardOutput_);
-  standardOutput_.clear();
-  // A reader that left loses the rest without a report, and the run goes on;
-  // so does a terminal without cursor control that went away.
-  if (error == 0 || error == EPIPE || display_ != nullptr) return 0;
-  outputFailed_ = true;
-  return error;
-}
-
-void TerminalPlatform::flushStandardOutput() {
-  if (const int error = writeHeldOutput(); error != 0) {
-    raiseFault(faultForHostError(error, FileMode::output));
-  }
+  const DisplayTraits traits = profile.displayTraits();
+  // What undoes every mode a frame may set.
+  Terminal& terminal =
+      outputSideTerminal_.emplace(outputFd_, use, resetOfEveryMode(traits.cursorControl));
+  // A report stays on the screen until a key, where one can be pressed: on
+  // this terminal, or on the one of standard input.
+  keyPromptAfterFault_ = use == TerminalUse::keysAndDisplay || keyTerminal_ != nullptr;
+  return std::make_unique<ModelDisplay>(terminal, traits);
 }
 
 void TerminalPlatform::writeStandardError(std::string_view bytes) {
@@ -112,79 +74,17 @@ void TerminalPlatform::writeStandardError(std::string_view bytes) {
   writeUnlessEnding(STDERR_FILENO, shown);
 }
 
-void TerminalPlatform::writeToDisplay(const std::string& bytes) {
-  if (bytes.empty() || displayGone_) return;
-  if (!display_->write(bytes)) {
-    displayGone_ = true;
-  } else if (endSignalRecorded()) {
-    // The write gave way to the end of the run and may have stopped inside
-    // a frame.
-    renderer_.forgetModes();
-  }
-}
-
-std::string TerminalPlatform::takePendingBells() {
-  std::string bells(static_cast<std::size_t>(pendingBells_), kBel);
-  pendingBells_ = 0;
-  return bells;
-}
-
-bool TerminalPlatform::checkSize() {
-  const TerminalSize size = display_->size();
-  const bool changed = size != size_;
-  size_ = size;
-  renderer_.setTerminalRows(size.rows);
-  // A terminal that tells no size is taken to be large enough; one of 24
-  // rows shows 24 of the model's.
-  const bool small = size.columns > 0 && size.rows > 0 &&
-                     (size.columns < TextScreen::kColumns || size.rows < TextScreen::kRows - 1);
-  if (small && (changed || !tooSmall_)) {
-    std::string notice;
-    renderer_.drawTooSmall(size.columns, size.rows, notice);
-    writeToDisplay(notice);
-  }
-  if (changed) renderer_.forget();
-  const bool redraw = tooSmall_ != small || (changed && !small);
-  tooSmall_ = small;
-  return redraw;
-}
-
-void TerminalPlatform::showScreen() {
-  if (!drawsModel()) {
-    standardOutput_ += takePendingBells();
-    flushStandardOutput();
-    return;
-  }
-  const TextScreen* screen = attachedScreen();
-  if (screen == nullptr || handedBack_) return;
-  std::string frame;
-  if (!tooSmall_) renderer_.drawFrame(*screen, frame);
-  // The bell goes outside the frame, after the picture it belongs to.
-  frame += takePendingBells();
-  writeToDisplay(frame);
-}
-
-void TerminalPlatform::beforeScroll() {
-  if (drawsModel() && !tooSmall_ && renderer_.scrollWouldLoseUndrawnRow(*attachedScreen())) {
-    showScreen();
-  }
-}
-
 void TerminalPlatform::stopUntilContinued() {
-  flushStandardOutput();
-  std::string handBack;
-  if (drawsModel()) renderer_.appendHandBack(handBack);
-  if (display_ != nullptr) display_->restore(handBack);
-  if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({});
+  display_->suspend();
+  if (keysOnlyTerminal_) keysOnlyTerminal_->restore({});
   ::raise(SIGSTOP);
   // Going on: whatever the shell showed meanwhile is drawn over.
   takeTerminalsAgain();
 }
 
 void TerminalPlatform::takeTerminalsAgain() {
-  if (keyTerminal_ != nullptr) keyTerminal_->resume();
-  if (display_ != nullptr && display_ != keyTerminal_) display_->resume();
-  renderer_.forget();
+  if (keysOnlyTerminal_) keysOnlyTerminal_->resume();
+  display_->resume();
 }
 
 bool TerminalPlatform::actOnSignals() {
@@ -194,17 +94,16 @@ bool TerminalPlatform::actOnSignals() {
     signalEndRaised_ = true;
     endRunBySignal(pending.endSignal);
   }
-  bool redraw = false;
+  bool retaken = false;
   if (pending.stop) {
     stopUntilContinued();
-    redraw = true;
+    retaken = true;
   } else if (pending.resumed) {
     // Stopped from outside without a word: take the terminal again.
     takeTerminalsAgain();
-    redraw = true;
+    retaken = true;
   }
-  if (drawsModel() && (pending.resized || redraw)) redraw = checkSize() || redraw;
-  return redraw && drawsModel();
+  return display_->showAgainAfter(pending.resized, retaken);
 }
 
 std::chrono::milliseconds TerminalPlatform::escapeTimeLeft() const {
@@ -257,7 +156,7 @@ std::optional<KeyText> TerminalPlatform::takeKey() {
     } else {
       // The next byte of a redirected input is taken even if it is still on
       // its way; what the run showed so far goes out first.
-      showScreen();
+      display_->show();
       while (!decoder_.hasKey() && !inputEnded_) readInput(std::chrono::milliseconds{-1});
     }
   } else {
@@ -272,11 +171,11 @@ bool TerminalPlatform::keyWaiting() {
 }
 
 void TerminalPlatform::waitForInput() {
-  showScreen();
+  display_->show();
   while (!decoder_.hasKey() && !inputEnded_) {
     const std::chrono::milliseconds timeout =
         decoder_.holdsPartialInput() ? escapeTimeLeft() : std::chrono::milliseconds{-1};
-    if (readInput(timeout)) showScreen();
+    if (readInput(timeout)) display_->show();
   }
 }
 
@@ -289,33 +188,21 @@ void TerminalPlatform::discardTypeAhead() {
 }
 
 void TerminalPlatform::pause(std::chrono::milliseconds duration) {
-  showScreen();
+  display_->show();
   const Clock::time_point end = Clock::now() + duration;
   for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
     pollfd wake{signals_.wakeFd(), POLLIN, 0};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     ::poll(&wake, 1, static_cast<int>(left.count()));
-    if (actOnSignals()) showScreen();
+    if (actOnSignals()) display_->show();
   }
 }
 
 void TerminalPlatform::handBack() {
   if (handedBack_) return;
   handedBack_ = true;
-  if (!drawsModel()) standardOutput_ += takePendingBells();
-  // The ending wrote out and reported what could fail; nothing is left to report.
-  writeHeldOutput();
-  if (drawsModel()) {
-    std::string bytes;
-    const TextScreen* screen = attachedScreen();
-    if (!tooSmall_ && screen != nullptr) renderer_.drawFrame(*screen, bytes);
-    bytes += takePendingBells();
-    renderer_.appendHandBack(bytes);
-    display_->restore(bytes);
-  } else if (display_ != nullptr) {
-    display_->restore({});
-  }
-  if (keyTerminal_ != nullptr && keyTerminal_ != display_) keyTerminal_->restore({});
+  display_->handBack();
+  if (keysOnlyTerminal_) keysOnlyTerminal_->restore({});
 }
 
 }  // namespace tunlin

@@ -67,7 +67,7 @@ struct EntryBench : ConsoleFixture {
   explicit EntryBench(bool inputIsConsole = true, bool outputIsConsole = true)
       : ConsoleFixture(inputIsConsole, outputIsConsole) {
     console.screen().setPosition(3, 1);
-    console.screenOutput().putText("Label:");
+    console.writeText("Label:");
   }
 
   TextScreen& screen() { return console.screen(); }

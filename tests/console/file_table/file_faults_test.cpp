@@ -37,8 +37,7 @@ class FileFaultsTest : public ::testing::Test {
  protected:
   void openAndPrint(std::string_view name, std::int16_t fileNumber, std::string_view line) {
     console.files().openFile(name, fileNumber, FileMode::output);
-    console.selectFileChannel(fileNumber);
-    console.printText(line, ItemSeparator::lineEnd);
+    printItem(console.files().outputChannel(fileNumber), line, ItemSeparator::lineEnd);
   }
 
   FakePlatform platform{false, false};
@@ -90,8 +89,7 @@ TEST_F(FileFaultsTest, EndsOtherThanTheNormalOneDropTheOpenFiles) {
     files.addFile(kCurveFileName, "old curve\r\n");
     Console ending(quiet, files);
     ending.files().openFile(kCurveFileName, 1, FileMode::output);
-    ending.selectFileChannel(1);
-    ending.printText(std::string(600, 'x'), ItemSeparator::lineEnd);
+    printItem(ending.files().outputChannel(1), std::string(600, 'x'), ItemSeparator::lineEnd);
     quiet.endSignal = c.signal;
     EXPECT_EQ(ending.finishRun(c.end, kClosingSite), c.status);
     EXPECT_EQ(files.contents(kCurveFileName), "old curve\r\n");
@@ -113,21 +111,15 @@ TEST_F(FileFaultsTest, AFileCallThatGaveUpEndsTheRunByTheSignal) {
 TEST_F(FileFaultsTest, FaultAtAWriteOutInAPrintStatementIsReportedOnTheStandardOutput) {
   console.files().openFile(kCurveFileName, 1, FileMode::output);
   host.failNextWrite(ENOSPC);
-  console.selectFileChannel(1);
-  RunEnded end;
-  try {
-    console.printText(std::string(600, 'x'), ItemSeparator::lineEnd);
-  } catch (const RunEnded& ended) {
-    end = ended;
-  }
-  ASSERT_EQ(end.faultNumber, 61);
-  const int status = console.finishRun(end, kClosingSite);
+  const testing::Outcome outcome = testing::runUntilEnd([&] {
+    printItem(console.files().outputChannel(1), std::string(600, 'x'), ItemSeparator::lineEnd);
+  });
+  ASSERT_TRUE(outcome.ended);
+  ASSERT_EQ(outcome.end.faultNumber, 61);
+  const int status = console.finishRun(outcome.end, kClosingSite);
   EXPECT_EQ(status, 61);
   EXPECT_EQ(occurrences(platform.output, "Diskette/Festplatte voll"), 1U);
   EXPECT_FALSE(host.exists(kCurveFileName));
-  // The statement ended with the fault: print items go to the screen again.
-  console.printText("after", ItemSeparator::none);
-  EXPECT_TRUE(platform.output.ends_with("after"));
 }
 
 TEST(FileFaultsAtTheConsole, KeyPromptFollowsTheLastReportOnce) {
@@ -135,8 +127,7 @@ TEST(FileFaultsAtTheConsole, KeyPromptFollowsTheLastReportOnce) {
   FakeHostFiles host;
   Console console(platform, host);
   console.files().openFile(kCurveFileName, 1, FileMode::output);
-  console.selectFileChannel(1);
-  console.printText("row", ItemSeparator::lineEnd);
+  printItem(console.files().outputChannel(1), "row", ItemSeparator::lineEnd);
   host.failNextWrite(ENOSPC);
   platform.typeOneAtATime();
   platform.type("k");

@@ -51,13 +51,13 @@ TEST(RedirectedOutput, AnOutputThatTakesNoMoreEndsTheRunOnceButAReaderThatLeftDo
     const Descriptor output(c.openOutput());
     ASSERT_GE(output.fd, 0);
     TerminalPlatform platform(input.fd, output.fd);
-    ASSERT_FALSE(platform.outputIsConsole());
-    platform.writeStandardOutput("screen text\r\n");
-    EXPECT_EQ(testing::faultOf([&] { platform.flushStandardOutput(); }), c.fault);
-    EXPECT_EQ(platform.standardOutputFailed(), c.fault != 0);
+    Display& display = platform.display();
+    display.putText("screen text\r");
+    EXPECT_EQ(testing::faultOf([&] { display.writeOut(); }), c.fault);
+    EXPECT_EQ(display.failed(), c.fault != 0);
     // Once failed, the output takes nothing more and reports nothing more.
-    platform.writeStandardOutput(std::string(10000, 'x'));
-    EXPECT_EQ(testing::faultOf([&] { platform.flushStandardOutput(); }), 0);
+    display.putText(std::string(10000, 'x'));
+    EXPECT_EQ(testing::faultOf([&] { display.writeOut(); }), 0);
     platform.handBack();
   }
 }

@@ -28,9 +28,8 @@ class TerminalPlatformTest : public ::testing::Test {
 
 TEST_F(TerminalPlatformTest, KeysFromTheTerminalAreDecoded) {
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
-  platform.attach(screen);
-  EXPECT_TRUE(platform.inputIsConsole());
-  EXPECT_TRUE(platform.outputIsConsole());
+  platform.display().attach(screen);
+  EXPECT_TRUE(platform.keyPromptAfterFault()) << "both streams are the console";
   pty.type("y\x1b[A\r");
   screen.clearScreen();
   platform.waitForInput();
@@ -43,7 +42,7 @@ TEST_F(TerminalPlatformTest, KeysFromTheTerminalAreDecoded) {
 
 TEST_F(TerminalPlatformTest, TakeKeyNeverWaits) {
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
-  platform.attach(screen);
+  platform.display().attach(screen);
   const auto takeKeys = [&] {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(platform.takeKey(), std::nullopt);
   };
@@ -65,7 +64,7 @@ TEST_F(TerminalPlatformTest, TakeKeyNeverWaits) {
 
 TEST_F(TerminalPlatformTest, TheWaitDrawsOneFrameAndBlocksUntilAKey) {
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
-  platform.attach(screen);
+  platform.display().attach(screen);
   pty.shown();
   screen.clearScreen();
   screen.putText("Push a button");
@@ -90,7 +89,7 @@ TEST_F(TerminalPlatformTest, TheWaitDrawsOneFrameAndBlocksUntilAKey) {
 
 TEST_F(TerminalPlatformTest, ATerminalThatGoesAwayEndsTheInput) {
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
-  platform.attach(screen);
+  platform.display().attach(screen);
   pty.closeMaster();
   screen.clearScreen();
   platform.waitForInput();  // returns instead of waiting for ever
@@ -101,7 +100,7 @@ TEST_F(TerminalPlatformTest, ATerminalThatGoesAwayEndsTheInput) {
 
 TEST_F(TerminalPlatformTest, AnEndSignalEndsTheWaitOnce) {
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
-  platform.attach(screen);
+  platform.display().attach(screen);
   ::raise(SIGTERM);
   try {
     platform.waitForInput();
@@ -119,7 +118,7 @@ TEST_F(TerminalPlatformTest, AnEndSignalEndsTheWaitOnce) {
 TEST_F(TerminalPlatformTest, ATooSmallWindowShowsItsSizeUntilItGrows) {
   pty.resize(60, 20);
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
-  platform.attach(screen);
+  platform.display().attach(screen);
   const std::string notice = pty.shown();
   EXPECT_NE(notice.find("Window 60x20"), std::string::npos) << notice;
   EXPECT_NE(notice.find("needs 80x24"), std::string::npos);
@@ -141,7 +140,7 @@ TEST_F(TerminalPlatformTest, ATooSmallWindowShowsItsSizeUntilItGrows) {
 TEST_F(TerminalPlatformTest, HandBackRestoresTheTerminalOnce) {
   const termios start = pty.settings();
   TerminalPlatform platform(pty.slave(), pty.slave(), emulator);
-  platform.attach(screen);
+  platform.display().attach(screen);
   screen.clearScreen();
   screen.putText("last line");
   screen.lineEnd();
@@ -165,9 +164,10 @@ TEST_F(TerminalPlatformTest, RedirectedInputGivesItsBytesAsKeys) {
   ::close(ends[1]);
   {
     TerminalPlatform platform(ends[0], pty.slave(), emulator);
-    platform.attach(screen);
-    EXPECT_FALSE(platform.inputIsConsole());
-    EXPECT_TRUE(platform.outputIsConsole());
+    platform.display().attach(screen);
+    EXPECT_FALSE(platform.keyPromptAfterFault()) << "the keys come from a script";
+    platform.display().putText("shown");
+    EXPECT_EQ(screen.trimmedRowText(1), "shown") << "the screen text goes into the model";
     for (const char byte : script) {
       EXPECT_EQ(platform.takeKey(), KeyText::character(static_cast<std::uint8_t>(byte)));
     }
@@ -185,29 +185,30 @@ TEST_F(TerminalPlatformTest, ADumbTerminalShowsLinesAndTheLineAsItIsTyped) {
   std::string all;
   {
     TerminalPlatform platform(pty.slave(), pty.slave(), dumb);
-    platform.attach(screen);
-    EXPECT_TRUE(platform.inputIsConsole()) << "keys come from the keyboard";
-    EXPECT_FALSE(platform.outputIsConsole()) << "the text goes as to a redirected output";
-    platform.writeStandardOutput("\xC4\xC4\r\nSteps min Was: 0? ");
-    platform.showTypedLine("", 0);
+    platform.display().attach(screen);
+    EXPECT_FALSE(platform.keyPromptAfterFault()) << "the text goes as to a redirected output";
+    Display& display = platform.display();
+    display.putText("\xC4\xC4\rSteps min Was: 0? ");
+    display.showTypedLine("", 0);
     pty.type("1");
     platform.waitForInput();
     EXPECT_EQ(platform.takeKey(), KeyText::character('1'));
     const std::string prompt = pty.shown();
     EXPECT_EQ(prompt, "\u2500\u2500\r\nSteps min Was: 0? ") << "one write at the wait";
-    platform.showTypedLine("1", 1);
+    display.showTypedLine("1", 1);
     pty.type("2");
     platform.waitForInput();
     EXPECT_EQ(pty.shown(), "1") << "a character at the end goes alone";
     platform.takeKey();
-    platform.showTypedLine("", 0);
-    platform.bell();
+    display.showTypedLine("", 0);
+    display.bell();
     pty.type("\r");
     platform.waitForInput();
     EXPECT_EQ(pty.shown(), "\b \b\a");
     platform.takeKey();
     // Enter: the editor writes the line, which is shown already.
-    platform.writeStandardOutput("\r\n");
+    display.finishTypedLine("");
+    display.putChar('\r');
     platform.handBack();
     all = prompt + pty.shown();
   }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen/text_screen.h"
+
+namespace tunlin {
+
+// Where the screen goes, chosen once where the platform is made: the screen
+// model drawn on a terminal with cursor control, the screen text as lines on
+// a terminal without it, or the screen text as bytes on a redirected
+// standard output. The console and the line editor write the screen's text
+// to it without asking which it is; it hears the model's bell and scrolls.
+class Display : public ScreenEvents {
+ public:
+  // The screen model this display shows, given once by the console that owns
+  // it; it outlives every use of the display.
+  void attach(TextScreen& screen) {
+    screen_ = &screen;
+    screen.setEvents(this);
+  }
+
+  // Screen text at the print position, each byte as the model's putChar
+  // takes it.
+  virtual void putChar(std::uint8_t byte) = 0;
+  virtual void putText(std::string_view bytes) = 0;
+  // 1 to 81 on the model; the text of a redirected output counts on past the
+  // width of the screen.
+  virtual int printColumn() const = 0;
+
+  // The line editor's line as it stands while the editor waits for a key,
+  // and once Enter or the break has ended it. The model shows it through the
+  // editor's echo; a redirected output takes it once it is complete, as
+  // text; only a terminal without cursor control shows it as it is typed.
+  virtual void showTypedLine(std::string_view line, std::size_t cursor) = 0;
+  virtual void finishTypedLine(std::string_view line) = 0;
+
+  // Writes out the screen text held back. A redirected standard output that
+  // cannot be written (other than by a reader that left) ends the run with
+  // the fault of its host error, at the first write-out that fails, and
+  // takes no more text from then on.
+  virtual void writeOut() = 0;
+  // The redirected standard output failed: reports go to the standard error.
+  virtual bool failed() const = 0;
+
+ protected:
+  // Null until attached.
+  TextScreen* attachedScreen() const { return screen_; }
+
+ private:
+  TextScreen* screen_ = nullptr;
+};
+
+}  // namespace tunlin
