@@ -13,7 +13,8 @@ namespace tunlin {
 class Extended {
  public:
   constexpr Extended() = default;
-  constexpr Extended(long double value) : value_(value) {}  // NOLINT: formulas read as written
+  constexpr Extended(long double value)
+      : value_(value) {}  // NOLINT: implicit, so that a formula reads as arithmetic
   constexpr long double value() const { return value_; }
 
   friend Extended operator+(Extended a, Extended b);

@@ -1,7 +1,6 @@
 #include "tuning/curve_file_format.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "numbers/print_items.h"
 #include "numbers/value_text.h"
@@ -65,10 +64,7 @@ void printCurveFileHeader(OutputChannel& file, std::int32_t stepsMin, std::int32
 }
 
 void printCurveFileRows(OutputChannel& file, const FrequencyTable& table) {
-  // The row counter is a single-precision count, as the loop was written.
-  const auto rowLimit = static_cast<float>(table.rowCount);
-  for (float i = 1.0F; i <= rowLimit; i += 1.0F) {
-    const auto row = static_cast<int>(std::nearbyint(i));
+  for (int row = 1; row <= table.rowCount; ++row) {
     printNumber(file, formatSingle(table.freqColumn[row]), ItemSeparator::zone);
     printNumber(file, formatSingle(table.stepColumn[row]), ItemSeparator::lineEnd);
   }

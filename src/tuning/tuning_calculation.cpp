@@ -6,7 +6,9 @@
 namespace tunlin {
 namespace {
 
-// 1/(4 pi^2), formed with the power function as the formula is written.
+// 1/(4 pi^2). Like every power of the formulas it goes through `power`, not
+// a product or a division, so that a bad operand gets the power function's
+// fault (5 for a zero base with a negative exponent, not a division's 11).
 Extended inverseFourPiSquared(double pi) {
   return power(power(Extended(2.0L), Extended(2.0L)) * power(Extended(pi), Extended(2.0L)),
                Extended(-1.0L));

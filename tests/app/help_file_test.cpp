@@ -65,7 +65,7 @@ TEST(HelpFile, TheCurrentDirectoryFirstThenTheInstalledCopyThenAnEmptyFile) {
       {{"both: the current directory's", "local", "installed"}, "local", false},
       {{"an empty one in the current directory still comes first", "", "installed"}, "", false},
       {{"none here: the installed copy", std::nullopt, "installed"}, "installed", false},
-      {{"neither: created empty, as always", std::nullopt, std::nullopt}, "", true},
+      {{"neither: created empty by the byte-mode open", std::nullopt, std::nullopt}, "", true},
       {{"the program's directory unknown", std::nullopt, "installed", ENOENT}, "", true},
   };
   for (const Case& row : cases) {

@@ -81,7 +81,8 @@ TEST(Install, TheInstalledProgramFindsTheInstalledHelpTextFromAnyDirectory) {
       {"a varcos.txt here comes first", Copies::alsoHere, false, false, 0, "local help", true},
       {"in a directory it may not write", Copies::installedOnly, true, false, 0,
        firstHelpPageAsShown(), false},
-      {"neither copy: created empty, as always", Copies::none, false, false, 0, kStatusLine, true},
+      {"neither copy: created empty by the byte-mode open", Copies::none, false, false, 0,
+       kStatusLine, true},
       {"neither copy, in a directory it may not write", Copies::none, true, false, 75,
        "Pfad-/Datei-Zugriffsfehler", false},
   };
