@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -42,27 +43,36 @@ TEST(CurveFile, RewritingALongerFileLeavesExactlyTheNewContent) {
   EXPECT_EQ(directory.read(kCurveFileName), defaultCurveFile());
 }
 
-TEST(CurveFile, FullDeviceUnderTheNameIsDiskFullAtTheClose) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const ScratchDirectory directory;
-  std::filesystem::create_symlink("/dev/full", directory.path() / kCurveFileName);
-  const RunOutput run = runProgram(kDefaultRun, directory);
-  EXPECT_TRUE(run.standardOutput.ends_with(
-      "\r\nDiskette/Festplatte voll in Modul TUNLIN   an Adresse 1500:0040\r\n"))
-      << run.standardOutput;
-  EXPECT_EQ(run.standardOutput.find("Beliebige Taste"), std::string::npos);
-  EXPECT_EQ(run.exitStatus, 61);
-}
-
-TEST(CurveFile, DirectoryUnderTheNameIsAnAccessFaultAtTheOpen) {
-  const ScratchDirectory directory;
-  std::filesystem::create_directory(directory.path() / kCurveFileName);
-  const RunOutput run = runProgram(kDefaultRun, directory);
-  EXPECT_TRUE(run.standardOutput.ends_with(
-      "\r\nPfad-/Datei-Zugriffsfehler in Modul TUNLIN   an Adresse 1500:0010\r\n"))
-      << run.standardOutput;
-  EXPECT_EQ(run.standardOutput.find("Beliebige Taste"), std::string::npos);
-  EXPECT_EQ(run.exitStatus, 75);
+// What stands under the name cannot take the curve: the fault of the call
+// that meets it, and no key prompt, since the output is redirected.
+TEST(CurveFile, WhatCannotTakeTheCurveIsTheFaultOfItsCall) {
+  struct Case {
+    const char* name;
+    const char* needs;  // a device this machine may lack
+    std::function<void(const std::filesystem::path&)> putUnderTheName;
+    std::string report;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the full device: disk full at the close", "/dev/full",
+       [](const std::filesystem::path& name) {
+         std::filesystem::create_symlink("/dev/full", name);
+       },
+       "Diskette/Festplatte voll in Modul TUNLIN   an Adresse 1500:0040", 61},
+      {"a directory: an access fault at the open", nullptr,
+       [](const std::filesystem::path& name) { std::filesystem::create_directory(name); },
+       "Pfad-/Datei-Zugriffsfehler in Modul TUNLIN   an Adresse 1500:0010", 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs != nullptr && !std::filesystem::exists(c.needs)) continue;
+    const ScratchDirectory directory;
+    c.putUnderTheName(directory.path() / kCurveFileName);
+    const RunOutput run = runProgram(kDefaultRun, directory);
+    EXPECT_TRUE(run.standardOutput.ends_with("\r\n" + c.report + "\r\n")) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("Beliebige Taste"), std::string::npos);
+    EXPECT_EQ(run.exitStatus, c.status);
+  }
 }
 
 // The band 3500 to 3800 kHz over the steps 0 to 13990, a row every 10 steps:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
@@ -145,21 +146,30 @@ TEST(BatchRun, ARejectedLineIsAskedForAgain) {
   EXPECT_EQ(dir.read(kCurveFileName), kCurve3500);
 }
 
-TEST(BatchRun, ZeroCapacitanceDividesByZero) {
-  ScratchDirectory dir;
-  const RunOutput run = runProgram("n0\r3304\r545\r6083\r0\r50\ryk", dir);
-  EXPECT_EQ(run.exitStatus, 11);
-  EXPECT_TRUE(run.standardOutput.ends_with(
-      "\r\nDivision durch Null in Modul TUNLIN   an Adresse 1200:0010\r\n"));
-  EXPECT_FALSE(dir.exists(kCurveFileName));
-}
-
-TEST(BatchRun, InputEndingInsideAnEntry) {
-  ScratchDirectory dir;
-  const RunOutput run = runProgram("n0\r33", dir);
-  EXPECT_EQ(run.exitStatus, 62);
-  EXPECT_TRUE(run.standardOutput.ends_with(
-      "\r\nEingabe nach Dateiende in Modul TUNLIN   an Adresse 1100:0030\r\n"));
+// A fault ends the run with its report as the last line and its number as
+// the exit status; the redirected run asks for no key.
+TEST(BatchRun, AFaultEndsTheRunWithItsReportAndStatus) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string report;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"zero capacitance divides by zero", "n0\r3304\r545\r6083\r0\r50\ryk",
+       "Division durch Null in Modul TUNLIN   an Adresse 1200:0010", 11},
+      {"the input ends inside an entry", "n0\r33",
+       "Eingabe nach Dateiende in Modul TUNLIN   an Adresse 1100:0030", 62},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    const RunOutput run = runProgram(c.keys, dir);
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_TRUE(run.standardOutput.ends_with("\r\n" + c.report + "\r\n")) << run.standardOutput;
+    EXPECT_FALSE(contains(run.standardOutput, "Beliebige Taste"));
+    EXPECT_FALSE(dir.exists(kCurveFileName));
+  }
 }
 
 TEST(BatchRun, InputEndingAtAKeyWaitEndsSilently) {

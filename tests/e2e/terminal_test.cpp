@@ -399,18 +399,6 @@ TEST_F(TerminalRun, StoppedFromOutsideItHandsTheTerminalBackAndRedrawsOnContinue
   EXPECT_TRUE(run.settingsRestored());
 }
 
-TEST_F(TerminalRun, AFatalSignalGetsTheEmergencyRestoreAndEndsByTheSignal) {
-  TmuxRun run(directory);
-  ASSERT_TRUE(run.reachSummary()) << run.pane();
-  // SIGABRT rather than SIGSEGV: a sanitizer build reports a SIGSEGV itself
-  // and exits instead of dying by it.
-  ::kill(run.pid(), SIGABRT);
-  ASSERT_TRUE(run.over()) << run.pane();
-  EXPECT_EQ(run.status(), std::to_string(128 + SIGABRT) + "\n");
-  EXPECT_TRUE(run.settingsRestored());
-  EXPECT_TRUE(run.cursorVisible());
-}
-
 // Every signal whose default action ends a process, sent at the summary's
 // wait: SIGTERM and SIGHUP, and those without a core that end the run as
 // they do; those with a core get the emergency restore; either way the
@@ -421,11 +409,25 @@ TEST_F(TerminalRun, EverySignalThatEndsTheProcessHandsTheTerminalBack) {
     int signal;
   };
   const std::vector<Case> cases = {
-      {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},     {"SIGUSR1", SIGUSR1},
-      {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM},
-      {"SIGPROF", SIGPROF},     {"SIGPWR", SIGPWR},     {"SIGIO", SIGIO},
-      {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
-      {"SIGXCPU", SIGXCPU},     {"SIGTRAP", SIGTRAP},   {"SIGSYS", SIGSYS},
+      {"SIGTERM", SIGTERM},
+      {"SIGHUP", SIGHUP},
+      {"SIGUSR1", SIGUSR1},
+      {"SIGUSR2", SIGUSR2},
+      {"SIGALRM", SIGALRM},
+      {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},
+      {"SIGPWR", SIGPWR},
+      {"SIGIO", SIGIO},
+      {"SIGSTKFLT", SIGSTKFLT},
+      {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMAX", SIGRTMAX},
+      {"SIGXCPU", SIGXCPU},
+      {"SIGTRAP", SIGTRAP},
+      {"SIGSYS", SIGSYS},
+      // Stands for the faults of the program itself (SIGSEGV, SIGBUS, SIGFPE,
+      // SIGILL), which a sanitizer build reports and exits on itself instead
+      // of dying by them.
+      {"SIGABRT", SIGABRT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,21 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.h"
+
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 CommandLine parse(std::vector<std::string_view> arguments) {
   return parseCommandLine(arguments);
 }
 
-// The message of the usage error, or "(accepted)".
+// The message of the usage error, or "(no error)".
 std::string refusal(std::vector<std::string_view> arguments) {
-  try {
-    parse(std::move(arguments));
-  } catch (const UsageError& error) {
-    return error.what();
-  }
-  return "(accepted)";
+  return errorMessageOf<UsageError>([&] { parse(std::move(arguments)); });
 }
 
 TEST(CommandLine, OptionsBeforeOrAfterTheOperands) {
@@ -154,12 +153,8 @@ TEST(CommandLine, DecimalArgumentsAreFiniteNumbersInTheirRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    try {
-      decimalArgument("x", c.text, c.range);
-      ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
+    EXPECT_EQ(errorMessageOf<UsageError>([&] { decimalArgument("x", c.text, c.range); }),
+              c.message);
   }
 }
 

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.h"
+
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 TEST(HamlibLibrary, SaysWhatIsMissing) {
   struct Case {
@@ -20,12 +24,7 @@ TEST(HamlibLibrary, SaysWhatIsMissing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);
-    try {
-      loadHamlibFrom(c.library);
-      ADD_FAILURE() << "loaded";
-    } catch (const HamlibMissing& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
+    EXPECT_EQ(errorMessageOf<HamlibMissing>([&] { loadHamlibFrom(c.library); }), c.message);
   }
 }
 

@@ -11,9 +11,12 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/model/curve_error.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 using testing::IdealLoop;
 
@@ -167,12 +170,7 @@ TEST(CurveModel, AnswersOnlyWithinItsRange) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.message);
-    try {
-      row.query();
-      ADD_FAILURE() << "no error";
-    } catch (const CurveError& error) {
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
+    EXPECT_EQ(errorMessageOf<CurveError>([&] { row.query(); }), row.message);
   }
 }
 

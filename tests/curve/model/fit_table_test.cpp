@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "curve/model/curve_error.h"
+#include "support/error_message.h"
 #include "support/tuning_defaults.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 PointSet setOf(std::vector<MeasuredPoint> points) {
   for (std::size_t i = 0; i < points.size(); ++i) points[i].line = static_cast<int>(i + 1);
@@ -39,14 +42,9 @@ TEST(FitTable, TheDefaultJumpIsTheSmallestRoundOneThatFits) {
 
 TEST(FitTable, AJumpThatPassesTheRowsNamesTheSmallestThatFits) {
   EXPECT_NO_THROW(checkJump(0, 2995, 2));
-  try {
-    checkJump(0, 2996, 2);
-    FAIL() << "no error";
-  } catch (const CurveError& error) {
-    EXPECT_STREQ(error.what(),
-                 "a jump of 2 steps gives more than 1498 rows from step 0 to 2996; the smallest "
-                 "jump that fits is 3");
-  }
+  EXPECT_EQ(errorMessageOf<CurveError>([&] { checkJump(0, 2996, 2); }),
+            "a jump of 2 steps gives more than 1498 rows from step 0 to 2996; the smallest "
+            "jump that fits is 3");
 }
 
 TEST(FitTable, LcOfTwoWholeKiloHertzPointsIsTunlinsOwnFile) {
@@ -113,13 +111,8 @@ TEST(FitTable, TunlinsFaultsBecomeClearErrors) {
   // Whole kHz within tunlin's bounds, but a Cmax so large that the
   // inductance becomes tiny and the minimum capacitance at 1 kHz overflows.
   const PointSet set = setOf({{0, 3304.0, 0}, {545, 1.0, 0}});
-  try {
-    fitTable(ModelKind::lc, set, 1e305, 50);
-    FAIL() << "no error";
-  } catch (const CurveError& error) {
-    EXPECT_STREQ(error.what(),
-                 "the LC model cannot be computed for these end points: a value overflows");
-  }
+  EXPECT_EQ(errorMessageOf<CurveError>([&] { fitTable(ModelKind::lc, set, 1e305, 50); }),
+            "the LC model cannot be computed for these end points: a value overflows");
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/model/curve_error.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 TEST(PointSet, AveragesPointsAtOneStepAndKeepsTheirSpread) {
   // sh123's three 12 m points share a step; the file lists them unsorted here.
@@ -110,12 +113,8 @@ TEST(PointSet, RefusesWhatMakesNoCurve) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.message);
-    try {
-      makePointSet(row.points, "points.csv");
-      ADD_FAILURE() << "no error";
-    } catch (const CurveError& error) {
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
+    EXPECT_EQ(errorMessageOf<CurveError>([&] { makePointSet(row.points, "points.csv"); }),
+              row.message);
   }
 }
 

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "curve/model/curve_error.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 std::vector<std::vector<std::string>> fieldsOf(std::string_view text) {
   std::vector<std::vector<std::string>> fields;
@@ -69,12 +72,9 @@ TEST(PointsFields, ReadsQuotesAsSpreadsheetsWriteThem) {
 }
 
 TEST(PointsFields, AQuoteNeverClosedNamesItsLine) {
-  try {
-    pointsRecords("step,freq\n1000,7074,\"a\nb\n", "points.csv");
-    ADD_FAILURE() << "no error";
-  } catch (const CurveError& error) {
-    EXPECT_EQ(std::string(error.what()), "points.csv:2: a quote is never closed: '\"a\\x0ab\\x0a'");
-  }
+  EXPECT_EQ(errorMessageOf<CurveError>(
+                [&] { pointsRecords("step,freq\n1000,7074,\"a\nb\n", "points.csv"); }),
+            "points.csv:2: a quote is never closed: '\"a\\x0ab\\x0a'");
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/model/curve_error.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 using Unit = std::optional<FrequencyUnit>;
 
@@ -130,12 +133,8 @@ TEST(PointsFile, NoLineIsReadAsSomethingElse) {
   };
   for (const ErrorCase& row : cases) {
     SCOPED_TRACE(row.text);
-    try {
-      readPointsFile(row.text, "points.csv");
-      ADD_FAILURE() << "no error";
-    } catch (const CurveError& error) {
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
+    EXPECT_EQ(errorMessageOf<CurveError>([&] { readPointsFile(row.text, "points.csv"); }),
+              row.message);
   }
 }
 

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "curve/model/curve_error.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
+
+using tunlin::testing::errorMessageOf;
 
 CurveFileRows rowsOf(const std::vector<CurveFileRow>& rows) {
   CurveFileRows curve;
@@ -95,12 +98,7 @@ TEST(RowLookup, NamesTheRangeOrTheLine) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.message);
-    try {
-      row.lookUp();
-      ADD_FAILURE() << "no error";
-    } catch (const CurveError& error) {
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
+    EXPECT_EQ(errorMessageOf<CurveError>([&] { row.lookUp(); }), row.message);
   }
   // A turn in the column not looked up does not matter.
   EXPECT_DOUBLE_EQ(frequencyAtStep(turning, 125), 3450);
