@@ -183,21 +183,12 @@ TEST(CurveFile, ASignalAtAnyMomentLeavesTheOldOrTheWholeNewCurve) {
     SCOPED_TRACE("attempt " + std::to_string(attempt) +
                  (signal == SIGTERM ? " SIGTERM" : " SIGKILL"));
     directory.write(kCurveFileName, old);
-    const pid_t child = ::fork();
+    const pid_t child = startWithKeyFile(directory);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      const int keys = ::open((directory.path() / "keys").c_str(), O_RDONLY);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(keys, STDIN_FILENO);
-      ::dup2(null, STDOUT_FILENO);
-      if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
-      ::execl(TUNLIN_BINARY, TUNLIN_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
     // Spread over the run's time and a little beyond.
     std::this_thread::sleep_for(runTime * attempt / 20);
     ::kill(child, signal);
-    ASSERT_NE(waitForChild(child, std::chrono::milliseconds(5000)), -1);
+    ASSERT_TRUE(waitForChild(child, std::chrono::milliseconds(5000)).has_value());
     const std::string file = directory.read(kCurveFileName);
     EXPECT_TRUE(file == old || file == newCurve) << "a file of " << file.size() << " bytes";
     oldSeen += file == old ? 1 : 0;

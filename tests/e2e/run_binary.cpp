@@ -124,6 +124,20 @@ RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
   return run;
 }
 
+pid_t startWithKeyFile(const ScratchDirectory& directory) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int keys = ::open((directory.path() / "keys").c_str(), O_RDONLY);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(keys, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
+    ::execl(TUNLIN_BINARY, TUNLIN_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return child;
+}
+
 RunOutput runProgram(std::string_view input) {
   const ScratchDirectory directory;
   return runProgram(input, directory);

@@ -58,4 +58,9 @@ RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
                      const RunOptions& options = {});
 RunOutput runProgram(std::string_view input);
 
+// Starts the built program in `directory` with the file "keys" there as its
+// standard input and its output thrown away, for a run a test ends from
+// outside; the process id.
+pid_t startWithKeyFile(const ScratchDirectory& directory);
+
 }  // namespace tunlin::e2e

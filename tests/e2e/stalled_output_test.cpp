@@ -65,23 +65,6 @@ TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
-// Starts the program in `dir` with the file "keys" as its input and its
-// output thrown away; the process id.
-pid_t startWithKeys(const ScratchDirectory& dir, std::string_view keys) {
-  dir.write("keys", keys);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int input = ::open((dir.path() / "keys").c_str(), O_RDONLY);
-    const int output = ::open("/dev/null", O_WRONLY);
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(output, STDOUT_FILENO);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::execl(TUNLIN_BINARY, TUNLIN_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return child;
-}
-
 TEST(StalledOutput, AnEndSignalEndsARunWaitingForTheReaderOfAFifo) {
   struct Case {
     const char* name;
@@ -92,7 +75,8 @@ TEST(StalledOutput, AnEndSignalEndsARunWaitingForTheReaderOfAFifo) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     ASSERT_EQ(::mkfifo((dir.path() / kCurveFileName).c_str(), 0644), 0);
-    const pid_t child = startWithKeys(dir, "y ");
+    dir.write("keys", "y ");
+    const pid_t child = startWithKeyFile(dir);
     ASSERT_GT(child, 0);
     EXPECT_EQ(waitForChild(child, 300ms), std::nullopt) << "the run should wait for a reader";
     ::kill(child, c.signal);
