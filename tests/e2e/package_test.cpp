@@ -74,17 +74,22 @@ TEST_F(Packages, OneForEachProgramNamedTheDebianWayWithTheLibrariesItNeeds) {
     std::string package;
     std::string summaryStart;
     bool needsTheRadioLibrary;
+    // Found by shlibdeps.
+    std::vector<std::string> libraries;
     std::vector<std::string> files;
   };
   const std::vector<Case> cases = {
       {"tunlin",
        "frequency curve of a stepper-tuned loop",
        false,
+       {"libc6", "libstdc++6"},
        {"usr/bin/tunlin", "usr/share/tunlin/varcos.txt", "usr/share/man/man1/tunlin.1",
         "usr/share/doc/tunlin/README.md"}},
       {"tunlin-curve",
        "loop antenna curve from measured points",
        true,
+       // The C++ runtime is linked in, for a quick start.
+       {"libc6"},
        {"usr/bin/tunlin-curve", "usr/share/man/man1/tunlin-curve.1"}},
   };
   for (const Case& row : cases) {
@@ -98,7 +103,7 @@ TEST_F(Packages, OneForEachProgramNamedTheDebianWayWithTheLibrariesItNeeds) {
     EXPECT_TRUE(field(package, "Description").starts_with(row.summaryStart))
         << "each package has its own summary line";
     const std::string depends = field(package, "Depends");
-    for (const std::string_view library : {"libc6", "libstdc++6"}) {
+    for (const std::string& library : row.libraries) {
       EXPECT_NE(depends.find(library), std::string::npos) << "found by shlibdeps: " << depends;
     }
     // follow loads Hamlib at run time: the package names it, as no binary

@@ -187,10 +187,15 @@ FrequencyReading RigConnection::read() {
 
 std::vector<RigModel> rigModels(const Hamlib& hamlib) {
   hamlib.loadAllBackends();
+  // Hamlib's C frames must not be unwound: the callback keeps the numbers in
+  // room made before, and stops when it is full.
   std::vector<int> numbers;
+  numbers.reserve(4096);
   hamlib.listModels(
       [](const rig_caps* caps, rig_ptr_t data) {
-        static_cast<std::vector<int>*>(data)->push_back(static_cast<int>(caps->rig_model));
+        auto& found = *static_cast<std::vector<int>*>(data);
+        if (found.size() == found.capacity()) return 0;
+        found.push_back(static_cast<int>(caps->rig_model));
         return 1;  // on to the next model
       },
       &numbers);
