@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
         return curve::runFreq(line);
       case curve::Command::plot:
         return curve::runPlot(line);
+      case curve::Command::sweep:
+        return curve::runSweep(line);
       case curve::Command::follow:
         return curve::runFollowCommand(line);
     }

@@ -7,13 +7,24 @@
 
 namespace tunlin::curve::testing {
 
-std::string dataFileText(const std::string& name) {
-  const std::string path = std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/data/" + name;
+namespace {
+
+std::string fileText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot open " + path);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+}  // namespace
+
+std::string dataFileText(const std::string& name) {
+  return fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/data/" + name);
+}
+
+std::string sweepFileText(const std::string& name) {
+  return fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/sweep/data/" + name);
 }
 
 double idealLoopKHz(double step, double firstStep, double firstKHz, double lastStep,

@@ -11,6 +11,9 @@ namespace tunlin::curve::testing {
 // A file of tests/curve/data, whole.
 std::string dataFileText(const std::string& name);
 
+// A file of tests/curve/sweep/data, whole.
+std::string sweepFileText(const std::string& name);
+
 // The shared real data sets, copied with their source lines.
 inline const std::vector<std::string> kSharedDataFiles = {
     "hb9iiu_40m_detailed.csv", "hb9iiu_full_path.csv", "sh123_calpoints.csv"};

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace tunlin::e2e {
 namespace {
 
 const std::string kDataDirectory = TUNLIN_SOURCE_DIR "/tests/curve/data";
+const std::string kSweepDirectory = TUNLIN_SOURCE_DIR "/tests/curve/sweep/data";
 
 RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
                    std::string_view input = "") {
@@ -29,6 +32,17 @@ RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> a
 
 std::string dataFile(const std::string& name) {
   return kDataDirectory + "/" + name;
+}
+
+std::string sweepFile(const std::string& name) {
+  return kSweepDirectory + "/" + name;
+}
+
+std::string sweepFileText(const std::string& name) {
+  std::ifstream file(sweepFile(name), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 std::string twoBandEdges() {
@@ -282,6 +296,90 @@ TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
   };
   EXPECT_EQ(bigEndian(16), 800u) << "the picture's width";
   EXPECT_EQ(bigEndian(20), 600u) << "the picture's height";
+}
+
+TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
+  ScratchDirectory directory;
+  directory.write("my,loop.s1p", sweepFileText("20m310322.s1p"));
+  const RunOutput run = runCurve(directory, {"sweep", "100=" + sweepFile("20m120222.s1p"),
+                                             "200=my,loop.s1p", "-o", "sweeps.csv"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "tunlin-curve: note: " + sweepFile("20m120222.s1p") +
+                                   ": the lowest SWR is 1.725, above 1.2: Q holds for a loop "
+                                   "matched at resonance and is about 5-80% off at a lowest SWR "
+                                   "of 1.2-1.7\n");
+  EXPECT_EQ(directory.read("sweeps.csv"),
+            "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file\n"
+            "100,14176.164,1.725,31.699,14160.768,14192.467,316," +
+                sweepFile("20m120222.s1p") +
+                "\n"
+                "200,13994.383,1.189,78.552,13954.390,14032.942,126,\"my,loop.s1p\"\n");
+
+  const RunOutput fit = runCurve(directory, {"fit", "sweeps.csv"});
+  ASSERT_EQ(fit.exitStatus, 0) << fit.standardError;
+  EXPECT_TRUE(directory.read(kCurveFileName)
+                  .starts_with("Version 1.07g 1\r\n 100           200 \r\n 14176         100 \r\n"))
+      << directory.read(kCurveFileName).substr(0, 80);
+}
+
+TEST(CurveCommands, SweepErrorsSayWhatIsWrongAndWriteNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string message;
+  };
+  const std::string good = "1=" + sweepFile("20m310322.s1p");
+  const Case cases[] = {
+      {"a NaN in the second file",
+       {"sweep", good, "2=-", "-o", "out.csv"},
+       "# MHz S RI\n14.0 0.5 0\n14.1 NaN 0\n14.2 0.5 0\n",
+       1,
+       "tunlin-curve: standard input:3: not a finite number: 'NaN'\n"},
+      {"a missing file",
+       {"sweep", good, "2=none.s1p", "-o", "out.csv"},
+       "",
+       1,
+       "tunlin-curve: cannot read none.s1p: No such file or directory\n"},
+      {"every sample reflects all",
+       {"sweep", "5=-"},
+       "# Hz S RI\n1 1 0\n2 0 1\n3 -1 0\n",
+       1,
+       "tunlin-curve: standard input: no resonance: the reflection coefficient's magnitude is 1 "
+       "or more at every frequency\n"},
+      {"a name without any digits among steps",
+       {"sweep", good, "-"},
+       "",
+       2,
+       "tunlin-curve: '-' holds no step in its name; give the step as STEP=FILE\n"},
+      {"an SWR bound of 1", {"sweep", good, "--swr", "1"}, "", 2, "tunlin-curve: --swr wants "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    const RunOutput run = runCurve(directory, c.arguments, c.input);
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(directory.entries().empty()) << "no output file";
+  }
+}
+
+TEST(CurveCommands, FitRefusesSweepsWithoutSteps) {
+  ScratchDirectory directory;
+  const RunOutput sweep = runCurve(directory, {"sweep", "-", "-o", "sweeps.csv"},
+                                   "# MHz S RI\n14.0 0.5 0\n14.1 0.1 0\n14.2 0.5 0\n");
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.standardError;
+  EXPECT_EQ(directory.read("sweeps.csv"),
+            "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file\n"
+            ",14100.000,1.222,116.667,14041.667,14158.333,85,-\n");
+  const RunOutput fit = runCurve(directory, {"fit", "sweeps.csv"});
+  EXPECT_EQ(fit.exitStatus, 1);
+  EXPECT_EQ(fit.standardError,
+            "tunlin-curve: sweeps.csv:2: the step is missing: "
+            "',14100.000,1.222,116.667,14041.667,14158.333,85,-'\n");
 }
 
 }  // namespace

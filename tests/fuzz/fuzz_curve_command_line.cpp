@@ -31,6 +31,11 @@ void checkAccepted(const CommandLine& line) {
       break;
     case Command::plot:
       require(line.operands.size() <= 1 && line.output.has_value());
+      require(!line.sweep || (line.operands.empty() && !line.points));
+      require(!line.swrLimit || line.sweep);
+      break;
+    case Command::sweep:
+      require(!line.operands.empty());
       break;
     case Command::follow:
       require(line.operands.size() <= 1);
@@ -46,6 +51,7 @@ void checkAccepted(const CommandLine& line) {
   if (line.cmaxPF) require(*line.cmaxPF > 0);
   if (line.intervalMilliseconds) require(*line.intervalMilliseconds >= 1);
   if (line.minimumChangeKHz) require(*line.minimumChangeKHz >= 0);
+  if (line.swrLimit) require(*line.swrLimit > 1);
 }
 
 }  // namespace

@@ -19,13 +19,14 @@ struct CommandName {
   std::size_t mostOperands;
 };
 
-constexpr std::array<CommandName, 6> kCommands{{
+constexpr std::array<CommandName, 7> kCommands{{
     {"fit", Command::fit, 1, 1},
     {"compare", Command::compare, 1, 1},
     {"step", Command::step, 1, 2},
     {"freq", Command::freq, 1, 2},
     {"plot", Command::plot, 0, 1},
     {"follow", Command::follow, 0, 1},
+    {"sweep", Command::sweep, 1, std::numeric_limits<std::size_t>::max()},
 }};
 
 enum class Option {
@@ -36,6 +37,8 @@ enum class Option {
   cmax,
   jump,
   all,
+  swr,
+  sweep,
   listRigs,
   rigModel,
   rigFile,
@@ -57,15 +60,17 @@ using enum Command;
 
 // follow's radio options are rigctl's, short and long, but for rigctl's
 // --model, which here is the curve's model.
-const std::array<OptionName, 21> kOptions{{
+const std::array<OptionName, 23> kOptions{{
     {"--model", Option::model, true, {fit, step, freq, plot, follow}},
     {"--points", Option::points, true, {step, freq, plot, follow}},
-    {"-o", Option::output, true, {fit, plot}},
-    {"--output", Option::output, true, {fit, plot}},
+    {"-o", Option::output, true, {fit, plot, sweep}},
+    {"--output", Option::output, true, {fit, plot, sweep}},
     {"--unit", Option::unit, true, {fit, compare, step, freq, plot, follow}},
     {"--cmax", Option::cmax, true, {fit}},
     {"--jump", Option::jump, true, {fit}},
     {"--all", Option::all, false, {fit}},
+    {"--swr", Option::swr, true, {sweep, plot}},
+    {"--sweep", Option::sweep, true, {plot}},
     {"-l", Option::listRigs, false, {follow}},
     {"--list-rigs", Option::listRigs, false, {follow}},
     {"--list", Option::listRigs, false, {follow}},
@@ -156,6 +161,14 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
     case Option::all:
       line.all = true;
       break;
+    case Option::swr:
+      line.swrLimit = decimalArgument(name, value, NumberRange::positive);
+      if (!(*line.swrLimit > 1.0))
+        throw UsageError("--swr wants a number above 1, not " + quoted(value));
+      break;
+    case Option::sweep:
+      line.sweep = std::string(value);
+      break;
     case Option::listRigs:
       line.listRigs = true;
       break;
@@ -206,6 +219,8 @@ bool isNegativeNumber(std::string_view argument) {
 bool isOperand(std::string_view argument, const CommandLine& line) {
   if (argument == "-" || !argument.starts_with('-')) return true;
   const bool takesNumber = line.command == Command::step || line.command == Command::freq;
+  // A sweep's step may be negative: "-5=loop.s1p".
+  if (line.command == Command::sweep) return isNegativeNumber(argument);
   return takesNumber && line.operands.empty() && isNegativeNumber(argument);
 }
 
@@ -304,6 +319,12 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
        line.command == Command::plot || line.command == Command::follow)) {
     throw UsageError("--model needs --points: a curve file is interpolated between its rows");
   }
+  if (line.command == Command::plot && line.sweep && (!line.operands.empty() || line.points)) {
+    throw UsageError("plot --sweep draws the sweep alone, without a curve file or --points");
+  }
+  if (line.command == Command::plot && line.swrLimit && !line.sweep) {
+    throw UsageError("--swr needs --sweep: it bounds the band of a sweep");
+  }
   if (line.command == Command::plot && !line.output) throw UsageError("plot wants -o OUT.svg");
   return line;
 }
@@ -316,6 +337,8 @@ std::string usageText() {
          "  tunlin-curve step KHZ [FILE | --points POINTS [--model M]]\n"
          "  tunlin-curve freq STEP [FILE | --points POINTS [--model M]]\n"
          "  tunlin-curve plot [FILE] [--points POINTS] [--model M] -o OUT.svg\n"
+         "  tunlin-curve plot --sweep FILE.s1p [--swr S] -o OUT.svg\n"
+         "  tunlin-curve sweep [--swr S] [-o POINTS] [STEP=]FILE.s1p...\n"
          "  tunlin-curve follow [FILE | --points POINTS [--model M]] [-m N]\n"
          "                      [-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]...\n"
          "                      [--interval MS] [--min-change KHZ]\n"

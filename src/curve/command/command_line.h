@@ -17,7 +17,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { fit, compare, step, freq, plot, follow, help, version };
+enum class Command { fit, compare, step, freq, plot, follow, sweep, help, version };
 
 // The options of every command, as given; each command takes only its own
 // (the parser refuses the others). Names are left as text here where a later
@@ -33,6 +33,8 @@ struct CommandLine {
   std::optional<double> cmaxPF;       // --cmax
   std::optional<std::int32_t> jump;   // --jump
   bool all = false;                   // --all
+  std::optional<double> swrLimit;     // --swr, above 1
+  std::optional<std::string> sweep;   // --sweep, of plot
 
   // follow; the radio's options as rigctl spells them
   bool listRigs = false;                    // -l, --list-rigs, --list

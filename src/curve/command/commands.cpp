@@ -8,12 +8,16 @@
 #include "curve/command/input_text.h"
 #include "curve/command/output_file.h"
 #include "curve/command/reports.h"
+#include "curve/command/sweep_operands.h"
 #include "curve/model/curve_error.h"
 #include "curve/model/fit_table.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/lookup_curve.h"
 #include "curve/model/whole_step.h"
 #include "curve/picture/svg_plot.h"
+#include "curve/sweep/sweep_figures.h"
+#include "curve/sweep/sweep_table.h"
+#include "curve/sweep/touchstone.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 
@@ -85,6 +89,22 @@ int runPlot(const CommandLine& line) {
     data.leftOut = leaveOneOut(modelOf(line), points->set).points;
   }
   writeOutputFile(*line.output, plotSvg(data));
+  return 0;
+}
+
+int runSweep(const CommandLine& line) {
+  const double swrLimit = line.swrLimit.value_or(kDefaultSwrLimit);
+  std::vector<SweepRow> rows;
+  for (SweepOperand& operand : sweepOperands(line.operands)) {
+    const std::string name = displayName(operand.file);
+    const std::vector<SweepSample> samples = readTouchstone(readInputText(operand.file), name);
+    SweepRow row{operand.step, sweepFigures(samples, swrLimit, name), std::move(operand.file)};
+    for (const std::string& note : sweepNotes(row.figures, name, swrLimit)) {
+      writeStream(stderr, "tunlin-curve: " + note + "\n", "standard error");
+    }
+    rows.push_back(std::move(row));
+  }
+  writeOutputFile(line.output.value_or("-"), sweepTableText(rows));
   return 0;
 }
 

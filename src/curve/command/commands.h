@@ -12,6 +12,7 @@ int runCompare(const CommandLine& line);
 int runStep(const CommandLine& line);
 int runFreq(const CommandLine& line);
 int runPlot(const CommandLine& line);
+int runSweep(const CommandLine& line);
 int runHelp();
 int runVersion();
 

@@ -85,6 +85,20 @@ TEST(CommandLine, FollowTakesTheRadioOptionsAsRigctlSpellsThem) {
   EXPECT_EQ(parse({"follow", "--points", "p.csv", "--model", "linear", "-m", "2"}).model, "linear");
 }
 
+TEST(CommandLine, SweepTakesFilesWithTheirStepsAndPlotTakesOneSweep) {
+  const CommandLine sweep =
+      parse({"sweep", "-5=a.s1p", "--swr", "1.5", "b-3.s1p", "-o", "points.csv", "-"});
+  EXPECT_EQ(sweep.command, Command::sweep);
+  EXPECT_EQ(sweep.operands, (std::vector<std::string>{"-5=a.s1p", "b-3.s1p", "-"}))
+      << "a negative step is no option";
+  EXPECT_EQ(sweep.swrLimit, 1.5);
+  EXPECT_EQ(sweep.output, "points.csv");
+  const CommandLine plot = parse({"plot", "--sweep", "a.s1p", "--swr=3", "-o", "a.svg"});
+  EXPECT_EQ(plot.sweep, "a.s1p");
+  EXPECT_EQ(plot.swrLimit, 3.0);
+  EXPECT_TRUE(plot.operands.empty());
+}
+
 TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_EQ(parse({"--help"}).command, Command::help);
   EXPECT_EQ(parse({"-h"}).command, Command::help);
@@ -116,6 +130,15 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"step", "7000", "--model", "lc"},
        "--model needs --points: a curve file is interpolated between its rows"},
       {{"plot", "curve.txt"}, "plot wants -o OUT.svg"},
+      {{"sweep"}, "sweep wants an operand"},
+      {{"sweep", "a.s1p", "--swr", "1"}, "--swr wants a number above 1, not '1'"},
+      {{"sweep", "a.s1p", "--swr", "0"}, "--swr wants a positive number, not '0'"},
+      {{"sweep", "a.s1p", "--model", "lc"}, "--model is no option of sweep"},
+      {{"plot", "curve.txt", "--sweep", "a.s1p", "-o", "a.svg"},
+       "plot --sweep draws the sweep alone, without a curve file or --points"},
+      {{"plot", "--points", "p.csv", "--sweep", "a.s1p", "-o", "a.svg"},
+       "plot --sweep draws the sweep alone, without a curve file or --points"},
+      {{"plot", "--swr", "2", "-o", "a.svg"}, "--swr needs --sweep: it bounds the band of a sweep"},
       {{"follow", "--set-conf", "civaddr"}, "--set-conf wants KEY=VALUE, not 'civaddr'"},
       {{"follow", "--interval", "0"}, "--interval wants a whole number from 1 to 3600000, not '0'"},
       {{"follow", "--min-change", "-1"}, "--min-change wants a non-negative number, not '-1'"},

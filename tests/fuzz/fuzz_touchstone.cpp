@@ -1,0 +1,75 @@
+// Arbitrary bytes as a Touchstone file, taken through everything sweep does
+// with it: the samples, the figures, the notes and the points file of them,
+// read back. The first byte chooses the file's name (and so its extension)
+// and the SWR bound. Only a CurveError may come out; a broken promise of a
+// unit aborts.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/points_file.h"
+#include "curve/sweep/sweep_figures.h"
+#include "curve/sweep/sweep_table.h"
+#include "curve/sweep/touchstone.h"
+
+namespace {
+
+using namespace tunlin::curve;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void checkFigures(const std::vector<SweepSample>& samples, const SweepFigures& figures,
+                  double swrLimit) {
+  const std::size_t lowest = figures.lowestSample;
+  require(lowest < samples.size());
+  require(figures.lowestSwr >= 1.0 && std::isfinite(figures.lowestSwr));
+  const double below = samples[lowest == 0 ? 0 : lowest - 1].frequencyHz;
+  const double above = samples[lowest + 1 == samples.size() ? lowest : lowest + 1].frequencyHz;
+  require(figures.resonanceHz >= below && figures.resonanceHz <= above);
+  const double sampleHz = samples[lowest].frequencyHz;
+  if (figures.lowEdgeHz) require(*figures.lowEdgeHz <= sampleHz);
+  if (figures.highEdgeHz) require(*figures.highEdgeHz >= sampleHz);
+  if ((figures.lowEdgeHz || figures.highEdgeHz)) require(figures.lowestSwr <= swrLimit);
+  if (figures.widthHz) require(*figures.widthHz >= 0.0);
+  if (figures.q) require(std::isfinite(*figures.q) && *figures.q > 0.0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  constexpr std::array<std::string_view, 4> kNames = {"sweep.s1p", "sweep.s2p", "sweep",
+                                                      "standard input"};
+  constexpr std::array<double, 4> kSwrLimits = {2.0, 1.5, 3.0, 1e6};
+  const std::string_view name = kNames[data[0] % 4];
+  const double swrLimit = kSwrLimits[(data[0] / 4) % 4];
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::vector<SweepSample> samples;
+  try {
+    samples = readTouchstone(text, name);
+  } catch (const CurveError&) {
+    return 0;
+  }
+  require(samples.size() >= 3);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    require(std::isfinite(std::abs(samples[i].reflection)));
+    if (i > 0) require(samples[i].frequencyHz > samples[i - 1].frequencyHz);
+  }
+  try {
+    const SweepFigures figures = sweepFigures(samples, swrLimit, name);
+    checkFigures(samples, figures, swrLimit);
+    sweepNotes(figures, name, swrLimit);
+    const std::vector<SweepRow> rows = {{1, figures, std::string(name)}, {2, figures, "b"}};
+    const std::vector<MeasuredPoint> points = readPointsFile(sweepTableText(rows), "sweeps.csv");
+    require(points.size() == 2 && points[0].step == 1 && points[1].line == 3);
+  } catch (const CurveError&) {
+  }
+  return 0;
+}
