@@ -121,6 +121,7 @@ TEST(CurveCommands, StepFromThePointsWithAModel) {
 }
 
 TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
+  const std::string good = "1=" + sweepFile("20m310322.s1p");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -170,6 +171,28 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
        1,
        "tunlin-curve: a jump of 1 steps gives more than 1498 rows from step 0 to 4000; the "
        "smallest jump that fits is 3\n"},
+      {"a NaN in the second file",
+       {"sweep", good, "2=-", "-o", "out.csv"},
+       "# MHz S RI\n14.0 0.5 0\n14.1 NaN 0\n14.2 0.5 0\n",
+       1,
+       "tunlin-curve: standard input:3: not a finite number: 'NaN'\n"},
+      {"a missing file",
+       {"sweep", good, "2=none.s1p", "-o", "out.csv"},
+       "",
+       1,
+       "tunlin-curve: cannot read none.s1p: No such file or directory\n"},
+      {"every sample reflects all",
+       {"sweep", "5=-"},
+       "# Hz S RI\n1 1 0\n2 0 1\n3 -1 0\n",
+       1,
+       "tunlin-curve: standard input: no resonance: the reflection coefficient's magnitude is 1 "
+       "or more at every frequency\n"},
+      {"a name without any digits among steps",
+       {"sweep", good, "-"},
+       "",
+       2,
+       "tunlin-curve: '-' holds no step in its name; give the step as STEP=FILE\n"},
+      {"an SWR bound of 1", {"sweep", good, "--swr", "1"}, "", 2, "tunlin-curve: --swr wants "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +279,27 @@ std::vector<double> attributeValues(const std::string& svg, const std::string& e
   return values;
 }
 
+// The width and height of the PNG that rsvg-convert renders of an SVG file
+// in the directory; none where it fails.
+std::pair<unsigned, unsigned> renderedSize(const ScratchDirectory& directory,
+                                           const std::string& svgName) {
+  const std::string png = svgName + ".png";
+  if (std::system(
+          ("rsvg-convert '" + directory.pathOf(svgName) + "' -o '" + directory.pathOf(png) + "'")
+              .c_str()) != 0) {
+    return {0, 0};
+  }
+  const std::string bytes = directory.read(png);
+  if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return {0, 0};
+  const auto bigEndian = [&bytes](std::size_t at) {
+    return (static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24) |
+           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3]));
+  };
+  return {bigEndian(16), bigEndian(20)};
+}
+
 TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
   if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
   ScratchDirectory directory;
@@ -280,22 +324,7 @@ TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
     EXPECT_LE(pointY[i], areaY[0] + areaHeight[0]);
   }
 
-  const std::string png = (directory.path() / "curve.png").string();
-  ASSERT_EQ(std::system(("rsvg-convert '" + (directory.path() / "curve.svg").string() + "' -o '" +
-                         png + "'")
-                            .c_str()),
-            0);
-  const std::string bytes = directory.read("curve.png");
-  ASSERT_GE(bytes.size(), 24u);
-  EXPECT_EQ(bytes.substr(1, 3), "PNG");
-  const auto bigEndian = [&bytes](std::size_t at) {
-    return (static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24) |
-           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
-           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
-           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3]));
-  };
-  EXPECT_EQ(bigEndian(16), 800u) << "the picture's width";
-  EXPECT_EQ(bigEndian(20), 600u) << "the picture's height";
+  EXPECT_EQ(renderedSize(directory, "curve.svg"), std::make_pair(800u, 600u));
 }
 
 TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
@@ -323,50 +352,6 @@ TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
       << directory.read(kCurveFileName).substr(0, 80);
 }
 
-TEST(CurveCommands, SweepErrorsSayWhatIsWrongAndWriteNothing) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string input;
-    int status;
-    std::string message;
-  };
-  const std::string good = "1=" + sweepFile("20m310322.s1p");
-  const Case cases[] = {
-      {"a NaN in the second file",
-       {"sweep", good, "2=-", "-o", "out.csv"},
-       "# MHz S RI\n14.0 0.5 0\n14.1 NaN 0\n14.2 0.5 0\n",
-       1,
-       "tunlin-curve: standard input:3: not a finite number: 'NaN'\n"},
-      {"a missing file",
-       {"sweep", good, "2=none.s1p", "-o", "out.csv"},
-       "",
-       1,
-       "tunlin-curve: cannot read none.s1p: No such file or directory\n"},
-      {"every sample reflects all",
-       {"sweep", "5=-"},
-       "# Hz S RI\n1 1 0\n2 0 1\n3 -1 0\n",
-       1,
-       "tunlin-curve: standard input: no resonance: the reflection coefficient's magnitude is 1 "
-       "or more at every frequency\n"},
-      {"a name without any digits among steps",
-       {"sweep", good, "-"},
-       "",
-       2,
-       "tunlin-curve: '-' holds no step in its name; give the step as STEP=FILE\n"},
-      {"an SWR bound of 1", {"sweep", good, "--swr", "1"}, "", 2, "tunlin-curve: --swr wants "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDirectory directory;
-    const RunOutput run = runCurve(directory, c.arguments, c.input);
-    EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError;
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_TRUE(directory.entries().empty()) << "no output file";
-  }
-}
-
 TEST(CurveCommands, FitRefusesSweepsWithoutSteps) {
   ScratchDirectory directory;
   const RunOutput sweep = runCurve(directory, {"sweep", "-", "-o", "sweeps.csv"},
@@ -380,6 +365,28 @@ TEST(CurveCommands, FitRefusesSweepsWithoutSteps) {
   EXPECT_EQ(fit.standardError,
             "tunlin-curve: sweeps.csv:2: the step is missing: "
             "',14100.000,1.222,116.667,14041.667,14158.333,85,-'\n");
+}
+
+TEST(CurveCommands, TheSweepsPictureRendersWithTheFiguresOfItsTable) {
+  if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  ScratchDirectory directory;
+  const RunOutput run =
+      runCurve(directory, {"plot", "--sweep", sweepFile("20m310322.s1p"), "-o", "swr.svg"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
+  const std::string svg = directory.read("swr.svg");
+  for (const std::string label :
+       {">13954.390</text>", ">14032.942</text>", ">13994.383 kHz, SWR 1.189</text>",
+        ">width 78.552 kHz at SWR 2, Q 126</text>"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  EXPECT_EQ(attributeValues(svg, "rect", "band", "x").size(), 1u);
+  EXPECT_EQ(renderedSize(directory, "swr.svg"), std::make_pair(800u, 600u));
+
+  const RunOutput both = runCurve(directory, {"plot", "--sweep", sweepFile("20m310322.s1p"),
+                                              "--points", "p.csv", "-o", "b.svg"});
+  EXPECT_EQ(both.exitStatus, 2);
+  EXPECT_FALSE(directory.exists("b.svg"));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-// Arbitrary bytes as a Touchstone file, taken through everything sweep does
-// with it: the samples, the figures, the notes and the points file of them,
-// read back. The first byte chooses the file's name (and so its extension)
-// and the SWR bound. Only a CurveError may come out; a broken promise of a
-// unit aborts.
+// Arbitrary bytes as a Touchstone file, taken through everything sweep and
+// plot --sweep do with it: the samples, the figures, the notes, the points
+// file of them read back, and the picture. The first byte chooses the file's name (and so its
+// extension) and the SWR bound. Only a CurveError may come out; a broken promise of a unit aborts.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -13,6 +12,7 @@
 
 #include "curve/model/curve_error.h"
 #include "curve/model/points_file.h"
+#include "curve/picture/sweep_plot.h"
 #include "curve/sweep/sweep_figures.h"
 #include "curve/sweep/sweep_table.h"
 #include "curve/sweep/touchstone.h"
@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SweepFigures figures = sweepFigures(samples, swrLimit, name);
     checkFigures(samples, figures, swrLimit);
     sweepNotes(figures, name, swrLimit);
+    require(sweepSvg(name, samples, figures, swrLimit).ends_with("</svg>\n"));
     const std::vector<SweepRow> rows = {{1, figures, std::string(name)}, {2, figures, "b"}};
     const std::vector<MeasuredPoint> points = readPointsFile(sweepTableText(rows), "sweeps.csv");
     require(points.size() == 2 && points[0].step == 1 && points[1].line == 3);

@@ -15,6 +15,7 @@
 #include "curve/model/lookup_curve.h"
 #include "curve/model/whole_step.h"
 #include "curve/picture/svg_plot.h"
+#include "curve/picture/sweep_plot.h"
 #include "curve/sweep/sweep_figures.h"
 #include "curve/sweep/sweep_table.h"
 #include "curve/sweep/touchstone.h"
@@ -71,6 +72,14 @@ int runFreq(const CommandLine& line) {
 }
 
 int runPlot(const CommandLine& line) {
+  if (line.sweep) {
+    const std::string name = displayName(*line.sweep);
+    const double swrLimit = line.swrLimit.value_or(kDefaultSwrLimit);
+    const std::vector<SweepSample> samples = readTouchstone(readInputText(*line.sweep), name);
+    const SweepFigures figures = sweepFigures(samples, swrLimit, name);
+    writeOutputFile(*line.output, sweepSvg(name, samples, figures, swrLimit));
+    return 0;
+  }
   PlotData data;
   std::optional<MeasuredCurve> points;
   if (line.points) points = measuredPointsOf(line, *line.points);
@@ -120,16 +129,25 @@ std::string helpText() {
          "  compare  the leave-one-out errors of the three models side by side\n"
          "  step     the whole step for a frequency in kHz\n"
          "  freq     the frequency in kHz at a step\n"
-         "  plot     an SVG picture of the curve, the points and their leave-one-out errors\n"
+         "  plot     an SVG picture of the curve, the points and their leave-one-out errors;\n"
+         "           with --sweep the SWR of a sweep, its resonance and its band\n"
          "  follow   the step for the radio's frequency, live, through Hamlib (the radio's\n"
          "           options are rigctl's: -m/--rig-model, -r/--rig-file, -C/--set-conf,\n"
          "           -s/--serial-speed, -l/--list-rigs; --model is the curve's model)\n"
+         "  sweep    the resonance, the lowest SWR, the band of SWR at most S (2 unless --swr\n"
+         "           says), its width and the loop's Q of each sweep, as a points file for fit\n"
+         "           (standard output unless -o names a file)\n"
          "\n"
          "POINTS is a text file, one measured point a line: the step and the resonant frequency,\n"
          "separated by a comma, a semicolon, a tab or blanks; # starts a comment; an optional\n"
          "header line names the columns (step, freq_khz, freq_hz, MHz, ...). FILE is a curve file\n"
          "as tunlin writes it, 80loop1.txt in the current directory by default. - is standard\n"
          "input.\n"
+         "\n"
+         "FILE.s1p is a one-port Touchstone file as a network analyser's program saves it\n"
+         "(version 1.x or 2.0). STEP=FILE gives the step it was measured at; a bare FILE takes\n"
+         "the last digits of its name (loop-1250.s1p: 1250). Q = (S-1)/sqrt(S) x f0 / width is\n"
+         "the loop's own when it is matched at resonance.\n"
          "\n"
          "Models: pchip (the default) is a monotone cubic through the points in 1/f^2, which\n"
          "is linear in the capacitance, so an ideal loop is a straight line there; linear\n"

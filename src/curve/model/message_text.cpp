@@ -35,6 +35,14 @@ std::string numberText(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
+std::string fixedText(double value, int decimals) {
+  // Room for the largest double's 309 digits and the decimals.
+  std::array<char, 400> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::fixed, decimals);
+  return std::string(buffer.data(), result.ptr);
+}
+
 std::string linePrefix(std::string_view name, int line) {
   return std::string(name) + ':' + std::to_string(line) + ": ";
 }

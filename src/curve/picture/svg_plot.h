@@ -7,6 +7,7 @@
 #include "curve/model/curve_model.h"
 #include "curve/model/curve_point.h"
 #include "curve/model/leave_one_out.h"
+#include "curve/picture/svg_writer.h"
 
 namespace tunlin::curve {
 
@@ -18,10 +19,6 @@ struct PlotData {
   std::vector<CurvePoint> points;     // measured; none without points
   std::vector<LeftOutPoint> leftOut;  // the error panel; none without points
 };
-
-// The layout, in SVG user units.
-inline constexpr double kPlotWidth = 800;
-inline constexpr double kPlotHeight = 600;
 
 // Samples enough for a smooth path: about two to a pixel of the plot's width.
 inline constexpr int kCurveSamples = 1600;

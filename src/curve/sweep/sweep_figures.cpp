@@ -1,5 +1,6 @@
 #include "curve/sweep/sweep_figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,7 +12,8 @@ namespace tunlin::curve {
 namespace {
 
 // The vertex of the parabola through three points, the middle one lowest:
-// it lies between the outer two. Points of one value give the middle.
+// it lies between the outer two. Points of one value, or values beyond a
+// double's squares, give the middle.
 double parabolaVertex(double x0, double y0, double x1, double y1, double x2, double y2) {
   const double before = x0 - x1;
   const double after = x2 - x1;
@@ -19,7 +21,9 @@ double parabolaVertex(double x0, double y0, double x1, double y1, double x2, dou
   const double rise2 = y2 - y1;
   const double denominator = 2.0 * (rise0 * after - rise2 * before);
   if (!(denominator > 0.0)) return x1;
-  return x1 + (rise0 * after * after - rise2 * before * before) / denominator;
+  const double vertex = x1 + (rise0 * after * after - rise2 * before * before) / denominator;
+  if (std::isnan(vertex)) return x1;
+  return std::clamp(vertex, x0, x2);
 }
 
 struct Magnitudes {

@@ -1,7 +1,6 @@
 #include "curve/sweep/sweep_table.h"
 
 #include <array>
-#include <charconv>
 
 #include "curve/model/message_text.h"
 #include "curve/model/points_fields.h"
@@ -12,19 +11,16 @@ namespace {
 // Below it a matched loop's Q is off by a few percent at most.
 constexpr double kNearlyMatchedSwr = 1.2;
 
-std::string fixed(double value, int decimals) {
-  std::array<char, 400> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::fixed, decimals);
-  return std::string(buffer.data(), result.ptr);
-}
-
-// Hz divided rather than multiplied by 1e-3, which is inexact.
 std::string kiloHertz(std::optional<double> hertz) {
-  return hertz ? fixed(*hertz / 1e3, 3) : std::string();
+  return hertz ? kiloHertzText(*hertz) : std::string();
 }
 
 }  // namespace
+
+// Hz divided rather than multiplied by 1e-3, which is inexact.
+std::string kiloHertzText(double hertz) {
+  return fixedText(hertz / 1e3, 3);
+}
 
 std::string sweepTableText(std::span<const SweepRow> rows) {
   std::string text(kSweepTableHeader);
@@ -34,11 +30,11 @@ std::string sweepTableText(std::span<const SweepRow> rows) {
     const std::array<std::string, 8> fields = {
         row.step ? std::to_string(*row.step) : std::string(),
         kiloHertz(figures.resonanceHz),
-        fixed(figures.lowestSwr, 3),
+        fixedText(figures.lowestSwr, 3),
         kiloHertz(figures.widthHz),
         kiloHertz(figures.lowEdgeHz),
         kiloHertz(figures.highEdgeHz),
-        figures.q ? fixed(*figures.q, 0) : std::string(),
+        figures.q ? fixedText(*figures.q, 0) : std::string(),
         pointsField(row.file),
     };
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -73,7 +69,7 @@ std::vector<std::string> sweepNotes(const SweepFigures& figures, std::string_vie
                     ": no width and no Q");
   }
   if (figures.q && figures.lowestSwr > kNearlyMatchedSwr) {
-    notes.push_back("note: " + file + ": the lowest SWR is " + fixed(figures.lowestSwr, 3) +
+    notes.push_back("note: " + file + ": the lowest SWR is " + fixedText(figures.lowestSwr, 3) +
                     ", above 1.2: Q holds for a loop matched at resonance and is about 5-80% " +
                     "off at a lowest SWR of 1.2-1.7");
   }

@@ -23,6 +23,9 @@ struct SweepRow {
 inline constexpr std::string_view kSweepTableHeader =
     "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file";
 
+// A frequency in Hz as the table writes it: kHz with three decimals.
+std::string kiloHertzText(double hertz);
+
 // The sweeps as a points file that fit, compare and step read as it is: the
 // header, then one line a sweep, frequencies in kHz with three decimals, the
 // SWR with three, Q whole; a figure the sweep does not give is an empty field.

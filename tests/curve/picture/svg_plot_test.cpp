@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,106 +12,16 @@
 #include "curve/model/leave_one_out.h"
 #include "curve/model/point_set.h"
 #include "curve/model/points_file.h"
+#include "curve/picture/svg_elements.h"
 
 namespace tunlin::curve {
 namespace {
 
-struct Element {
-  std::string name;
-  std::map<std::string, std::string> attributes;
-
-  double number(const std::string& attribute) const {
-    const auto found = attributes.find(attribute);
-    if (found == attributes.end()) throw std::runtime_error("no " + attribute + " on " + name);
-    return std::stod(found->second);
-  }
-  bool hasClass(const std::string& cls) const {
-    const auto found = attributes.find("class");
-    return found != attributes.end() && found->second == cls;
-  }
-};
-
-// The elements of an SVG text in order. Fails the test where the text is not
-// well-formed: tags that do not nest, attributes without quotes, a bare '&'.
-std::vector<Element> parseSvg(const std::string& svg) {
-  std::vector<Element> elements;
-  std::vector<std::string> open;
-  std::size_t i = 0;
-  while ((i = svg.find('<', i)) != std::string::npos) {
-    const std::size_t end = svg.find('>', i);
-    EXPECT_NE(end, std::string::npos);
-    if (end == std::string::npos) break;
-    const std::string tag = svg.substr(i + 1, end - i - 1);
-    const std::string text = svg.substr(i, end + 1 - i);
-    if (tag.starts_with('/')) {
-      EXPECT_FALSE(open.empty());
-      if (open.empty()) break;
-      EXPECT_EQ(tag.substr(1), open.back());
-      open.pop_back();
-    } else {
-      Element element;
-      std::istringstream in(tag);
-      in >> element.name;
-      std::string rest = tag.substr(element.name.size());
-      const bool selfClosing = rest.ends_with('/');
-      if (selfClosing) rest.pop_back();
-      std::size_t at = 0;
-      while ((at = rest.find_first_not_of(' ', at)) != std::string::npos) {
-        const std::size_t equals = rest.find("=\"", at);
-        EXPECT_NE(equals, std::string::npos) << text;
-        if (equals == std::string::npos) break;
-        const std::size_t close = rest.find('"', equals + 2);
-        element.attributes[rest.substr(at, equals - at)] =
-            rest.substr(equals + 2, close - equals - 2);
-        at = close + 1;
-      }
-      elements.push_back(element);
-      if (!selfClosing) open.push_back(element.name);
-    }
-    i = end + 1;
-  }
-  EXPECT_TRUE(open.empty());
-  for (std::size_t amp = svg.find('&'); amp != std::string::npos; amp = svg.find('&', amp + 1)) {
-    const std::size_t semicolon = svg.find(';', amp);
-    EXPECT_TRUE(semicolon != std::string::npos && semicolon - amp <= 5) << svg.substr(amp, 10);
-  }
-  return elements;
-}
-
-struct Box {
-  double left, top, right, bottom;
-  bool holds(double x, double y) const {
-    return x >= left && x <= right && y >= top && y <= bottom;
-  }
-};
-
-Box boxOf(const std::vector<Element>& elements, const std::string& cls) {
-  for (const Element& e : elements) {
-    if (e.name == "rect" && e.hasClass(cls)) {
-      return {e.number("x"), e.number("y"), e.number("x") + e.number("width"),
-              e.number("y") + e.number("height")};
-    }
-  }
-  throw std::runtime_error("no rect of class " + cls);
-}
-
-std::vector<std::pair<double, double>> pathPoints(const std::string& d) {
-  std::vector<std::pair<double, double>> points;
-  std::string text;
-  for (const char c : d) {
-    if (c == 'M' || c == 'L') {
-      text += std::string(" ") + c + ' ';
-    } else {
-      text += c == ',' ? ' ' : c;
-    }
-  }
-  std::istringstream in(text);
-  std::string command;
-  double x = 0;
-  double y = 0;
-  while (in >> command >> x >> y) points.emplace_back(x, y);
-  return points;
-}
+using testing::Box;
+using testing::boxOf;
+using testing::Element;
+using testing::parseSvg;
+using testing::pathPoints;
 
 // The path's y at x, between the two path points around it.
 double pathYAt(const std::vector<std::pair<double, double>>& path, double x) {

@@ -47,6 +47,12 @@ TEST(SweepFigures, EdgesByStraightLinesOfTheMagnitude) {
   EXPECT_DOUBLE_EQ(*figures.q, (4.0 + 5.0 / 26.0) / (std::sqrt(2.0) * 2.3));
 }
 
+TEST(SweepFigures, MagnitudesBeyondADoublesSquaresLeaveTheResonanceOnTheLowestSample) {
+  const std::vector<SweepSample> samples = {
+      {1, {1e-172, 0}, 2}, {2, {0, 0}, 3}, {3, {1e267, 0}, 4}};
+  EXPECT_EQ(sweepFigures(samples, 2.0, "s.s1p").resonanceHz, 2.0);
+}
+
 TEST(SweepFigures, ASeriesResonatorMatchedAt50OhmsGivesItsResonanceAndQ) {
   struct Case {
     std::string label;
