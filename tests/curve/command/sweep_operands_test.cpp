@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "curve/command/command_line.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
@@ -59,12 +60,8 @@ TEST(SweepOperands, ANameWithoutAStepIsRefusedWhereOthersHaveOne) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.operands.back());
-    try {
-      sweepOperands(row.operands);
-      ADD_FAILURE() << "no error";
-    } catch (const UsageError& error) {
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
+    EXPECT_EQ(tunlin::testing::errorMessageOf<UsageError>([&] { sweepOperands(row.operands); }),
+              row.message);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "curve/curve_test_data.h"
 #include "curve/model/curve_error.h"
 #include "curve/sweep/series_resonator.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
@@ -111,14 +112,10 @@ TEST(SweepFigures, ASweepThatNeverReachesTheBoundHasNoBand) {
 
 TEST(SweepFigures, ASweepOfTotalReflectionHasNoResonance) {
   const std::vector<SweepSample> samples = {{1, {1, 0}, 2}, {2, {0, -1}, 3}, {3, {-1.5, 0}, 4}};
-  try {
-    sweepFigures(samples, 2.0, "open.s1p");
-    ADD_FAILURE() << "no error";
-  } catch (const CurveError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "open.s1p: no resonance: the reflection coefficient's magnitude is 1 or more at "
-              "every frequency");
-  }
+  EXPECT_EQ(
+      tunlin::testing::errorMessageOf<CurveError>([&] { sweepFigures(samples, 2.0, "open.s1p"); }),
+      "open.s1p: no resonance: the reflection coefficient's magnitude is 1 or more at "
+      "every frequency");
 }
 
 TEST(SweepFigures, TheSameSweepInEveryFormGivesTheSameFigures) {

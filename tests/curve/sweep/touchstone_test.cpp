@@ -8,6 +8,7 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/model/curve_error.h"
+#include "support/error_message.h"
 
 namespace tunlin::curve {
 namespace {
@@ -158,12 +159,9 @@ TEST(Touchstone, NoLineIsReadAsSomethingElse) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text.substr(0, 80));
-    try {
-      readTouchstone(row.text, row.name);
-      ADD_FAILURE() << "no error";
-    } catch (const CurveError& error) {
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
+    EXPECT_EQ(
+        tunlin::testing::errorMessageOf<CurveError>([&] { readTouchstone(row.text, row.name); }),
+        row.message);
   }
 }
 
