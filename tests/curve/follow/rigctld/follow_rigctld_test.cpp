@@ -70,6 +70,14 @@ class Follower {
 constexpr auto kAFewPolls = 700ms;
 constexpr auto kSoon = 3s;
 
+// From the dummy's start outside the curve to its step 1000 inside.
+void followIntoTheCurve(const Rigctld& rigctld, Follower& follower) {
+  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  rigctld.setFrequency(7100000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1000");
+  EXPECT_EQ(follower.messages.next(kSoon), "7100.000 kHz is inside the curve");
+}
+
 TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
@@ -128,10 +136,7 @@ TEST(FollowRigctld, AFrequencyOutsideTheCurveGivesNoStepAndOneMessage) {
 TEST(FollowRigctld, ANumberThatIsNoFrequencyIsSaidOnceAndTheFollowingGoesOn) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
-  rigctld.setFrequency(7100000);
-  EXPECT_EQ(follower.steps.next(kSoon), "1000");
-  EXPECT_EQ(follower.messages.next(kSoon), "7100.000 kHz is inside the curve");
+  followIntoTheCurve(rigctld, follower);
   rigctld.setFrequency(-5000);
   EXPECT_EQ(follower.messages.next(kSoon), "the radio reads -5000 Hz, which is no frequency");
   std::this_thread::sleep_for(kAFewPolls);
@@ -144,10 +149,7 @@ TEST(FollowRigctld, ANumberThatIsNoFrequencyIsSaidOnceAndTheFollowingGoesOn) {
 TEST(FollowRigctld, WaitsForAStoppedRigctldAndGoesOnWhenItIsBack) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
-  rigctld.setFrequency(7100000);
-  EXPECT_EQ(follower.steps.next(kSoon), "1000");
-  EXPECT_EQ(follower.messages.next(kSoon), "7100.000 kHz is inside the curve");
+  followIntoTheCurve(rigctld, follower);
 
   rigctld.stop();
   EXPECT_EQ(follower.messages.next(kSoon),
