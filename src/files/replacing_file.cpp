@@ -37,7 +37,23 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
   return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-Error findTarget(std::string path, Target& target) {
+// The kernel's rule for symbolic links in a sticky directory that everyone
+// may write, such as /tmp (fs.protected_symlinks): a link there is followed
+// only when it belongs to the user running or to the directory's owner, so
+// that a link another user planted cannot turn the write onto a file of the
+// link owner's choice. The links are followed here, not by the kernel, so
+// the rule is kept here: whatever the setting says, and for root too, as
+// the kernel keeps it.
+Error mayFollow(const std::string& directory, const struct stat& link) {
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0) return errno;
+  constexpr mode_t kGuarded = S_ISVTX | S_IWOTH;
+  if ((status.st_mode & kGuarded) != kGuarded) return 0;
+  if (link.st_uid == ::geteuid() || link.st_uid == status.st_uid) return 0;
+  return EACCES;
+}
+
+Error findTarget(std::string path, Target& target, std::string& refusedLink) {
   for (int hop = 0; hop <= kMaxLinks; ++hop) {
     std::tie(target.directory, target.name) = splitPath(path);
     if (::lstat(path.c_str(), &target.status) != 0) {
@@ -48,6 +64,10 @@ Error findTarget(std::string path, Target& target) {
     if (!S_ISLNK(target.status.st_mode)) {
       target.exists = true;
       return 0;
+    }
+    if (const Error error = mayFollow(target.directory, target.status); error != 0) {
+      refusedLink = path;
+      return error;
     }
     std::string link(PATH_MAX, '\0');
     const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
@@ -173,19 +193,22 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
 ReplacingOpen ReplacingFile::open(const std::string& path, GiveUpQuery giveUp,
                                   Temporary temporary) {
   Target target;
-  if (const Error error = findTarget(path, target); error != 0) return {std::nullopt, error};
+  std::string refusedLink;
+  if (const Error error = findTarget(path, target, refusedLink); error != 0) {
+    return {std::nullopt, error, std::move(refusedLink)};
+  }
+  // The file the links lead to, opened without following another link that
+  // may have taken its name since.
+  const std::string targetPath = target.directory + "/" + target.name;
   const bool replaceable =
       isPlainName(target.name) &&
       (!target.exists || (S_ISREG(target.status.st_mode) && target.status.st_nlink == 1 &&
                           !stickyDirectoryKeepsTheName(target)));
-  if (!replaceable) return openInPlace(path, std::move(giveUp));
+  if (!replaceable) return openInPlace(targetPath, std::move(giveUp));
   // Replaced only where it could have been written: a file the user may not
   // write is refused as an open for writing refuses it.
-  if (target.exists) {
-    const std::string targetPath = target.directory + "/" + target.name;
-    if (::faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0) {
-      return {std::nullopt, errno};
-    }
+  if (target.exists && ::faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0) {
+    return {std::nullopt, errno};
   }
   const int directoryFd = ::open(target.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd < 0) return {std::nullopt, errno};
@@ -195,7 +218,7 @@ ReplacingOpen ReplacingFile::open(const std::string& path, GiveUpQuery giveUp,
       createTemporary(directoryFd, target.name, mode, temporary, temporaryName);
   if (created.error != 0) {
     ::close(directoryFd);
-    if (refusesNewEntry(created.error)) return openInPlace(path, std::move(giveUp));
+    if (refusesNewEntry(created.error)) return openInPlace(targetPath, std::move(giveUp));
     return {std::nullopt, created.error};
   }
   if (target.exists) takeOwnerAndMode(created.fd, target.status);
@@ -209,8 +232,8 @@ ReplacingOpen ReplacingFile::open(const std::string& path, GiveUpQuery giveUp,
 }
 
 ReplacingOpen ReplacingFile::openInPlace(const std::string& path, GiveUpQuery giveUp) {
-  const OpenedDescriptor opened =
-      openGivingUp(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode, giveUp);
+  const OpenedDescriptor opened = openGivingUp(
+      AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kNewFileMode, giveUp);
   if (opened.error != 0) return {std::nullopt, opened.error};
   ReplacingOpen result;
   result.file.emplace(ReplacingFile(Placement::inPlace, opened.fd, std::move(giveUp)));

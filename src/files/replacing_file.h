@@ -31,7 +31,10 @@ struct ReplacingOpen;
 // the file under the name is as it was, and every failure before (a full
 // disk, a file too large, an I/O error, the program asked to end) leaves it
 // so. Symbolic links are followed: their target is replaced, and the new
-// file is made in the target's directory. The new file gets the mode and,
+// file is made in the target's directory; a link in a sticky directory that
+// everyone may write is followed only where the kernel's protected_symlinks
+// rule would follow it (the link is the user's or the directory owner's),
+// else the open fails with EACCES and names the link. The new file gets the mode and,
 // where the host allows, the owner of the file it replaces; a file new to
 // the name gets 0666 less the umask. What the user may not write stays
 // refused as a plain open for writing refuses it. Dropped unless committed.
@@ -86,6 +89,8 @@ class ReplacingFile {
 struct ReplacingOpen {
   std::optional<ReplacingFile> file;
   Error error = 0;
+  // The symbolic link that was not followed, when that was the error.
+  std::string refusedLink{};
 };
 
 }  // namespace tunlin::files

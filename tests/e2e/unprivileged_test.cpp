@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,6 +90,52 @@ TEST_F(Unprivileged, AWritableFileThatCannotBeReplacedIsWrittenInPlace) {
     EXPECT_EQ(curve.size(), header.size() + 102U) << "emptied before it was written";
     EXPECT_EQ(each.entries(), std::vector<std::string>{std::string(kCurveFileName)});
   }
+}
+
+// A symbolic link as another unprivileged user plants it.
+void plantLink(uid_t user, const fs::path& target, const fs::path& link) {
+  const std::string id = std::to_string(user);
+  const std::string command = "/usr/bin/setpriv --reuid=" + id + " --regid=" + id +
+                              " --clear-groups ln -s '" + target.string() + "' '" + link.string() +
+                              "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// In a sticky directory that everyone may write, as a shared /tmp, a link
+// the user 65533 planted is not followed by a run of the user 65534 (who
+// may write its target), whatever fs.protected_symlinks says; the user's own
+// link is.
+TEST_F(Unprivileged, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
+  setMode(directory.path(), 01777);
+  const ScratchDirectory targets;
+  fs::permissions(targets.path(), fs::perms::all);
+  targets.write("target.txt", kOldCurve);
+  setMode(targets.path() / "target.txt", 0666);
+  const fs::path link = directory.path() / kCurveFileName;
+  plantLink(65533, targets.path() / "target.txt", link);
+
+  const RunOutput tunlin = run(kSmallRun);
+  EXPECT_EQ(tunlin.exitStatus, 75);
+  EXPECT_TRUE(tunlin.standardOutput.ends_with(reportAt("Pfad-/Datei-Zugriffsfehler", "1500:0010")))
+      << tunlin.standardOutput;
+  RunOptions options;
+  options.unprivileged = true;
+  options.program = TUNLIN_CURVE_BINARY;
+  options.arguments = {"fit", "-", "-o", std::string(kCurveFileName)};
+  const RunOutput curve = runProgram("0,3304\n545,6083\n", directory, options);
+  EXPECT_EQ(curve.exitStatus, 1);
+  EXPECT_EQ(curve.standardError,
+            "tunlin-curve: cannot write 80loop1.txt: the symbolic link 80loop1.txt is not "
+            "followed: it lies in a sticky directory that everyone may write and belongs to "
+            "neither you nor the directory's owner\n");
+  EXPECT_EQ(targets.read("target.txt"), kOldCurve);
+  EXPECT_EQ(targets.entries(), std::vector<std::string>{"target.txt"});
+
+  fs::remove(link);
+  plantLink(65534, targets.path() / "target.txt", link);
+  EXPECT_EQ(run(kSmallRun).exitStatus, 0);
+  EXPECT_TRUE(targets.read("target.txt").starts_with("Version 1.07g 1\r\n"));
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
 }
 
 TEST_F(Unprivileged, AHelpFileTheUserMayOnlyWriteIsRefusedAccessAtTheFirstRead) {

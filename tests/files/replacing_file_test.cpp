@@ -206,6 +206,59 @@ TEST(ReplacingFile, SymbolicLinksAreFollowedAndTheTargetReplacedInItsOwnDirector
   }
 }
 
+// Another user's link in a sticky directory that everyone may write is not
+// followed, as the kernel's protected_symlinks rule has it, for root too;
+// the link of the user running or of the directory's owner is. Root alone
+// can give a link to another user, so the test needs it.
+TEST(ReplacingFile, ALinkInAStickyDirectoryIsFollowedOnlyWhereTheKernelWouldFollowIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    const char* name;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    bool targetExists;
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"another user's link", 01777, 0, kOther, true, false},
+      {"another user's dangling link", 01777, 0, kOther, false, false},
+      {"the user's own link", 01777, kOther, 0, true, true},
+      {"the directory owner's link", 01777, kOther, kOther, true, true},
+      {"a sticky directory only its group may write", 01770, 0, kOther, true, true},
+      {"a directory that is not sticky", 0777, 0, kOther, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory dir;
+    std::filesystem::create_directory(dir.path() / "shared");
+    std::filesystem::create_directory(dir.path() / "curves");
+    if (c.targetExists) dir.write("curves/target.txt", kOld, 0644);
+    const std::string link = dir.pathOf("shared/80loop1.txt");
+    std::filesystem::create_symlink(dir.path() / "curves/target.txt", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::chown(dir.pathOf("shared").c_str(), c.directoryOwner, c.directoryOwner), 0);
+    ASSERT_EQ(::chmod(dir.pathOf("shared").c_str(), c.directoryMode), 0);
+
+    ReplacingOpen opened = ReplacingFile::open(link, {});
+    if (c.followed) {
+      ASSERT_TRUE(opened.file) << opened.error;
+      opened.file->write(kNew);
+      ASSERT_EQ(opened.file->commit(), 0);
+      EXPECT_EQ(dir.read("curves/target.txt"), kNew);
+    } else {
+      EXPECT_FALSE(opened.file);
+      EXPECT_EQ(opened.error, EACCES);
+      EXPECT_EQ(opened.refusedLink, link);
+      EXPECT_EQ(dir.entries("curves"), c.targetExists ? Names{"target.txt"} : Names{});
+      if (c.targetExists) {
+        EXPECT_EQ(dir.read("curves/target.txt"), kOld);
+      }
+    }
+  }
+}
+
 TEST(ReplacingFile, AFileWithMoreThanOneLinkIsWrittenInPlaceAndEmptiedOnlyWhenWritten) {
   const ScratchDirectory dir;
   dir.write("80loop1.txt", kOld);

@@ -29,6 +29,12 @@ void writeOutputFile(std::string_view name, std::string_view bytes) {
     return;
   }
   files::ReplacingOpen opened = files::ReplacingFile::open(std::string(name), {});
+  if (!opened.refusedLink.empty()) {
+    throw CurveError("cannot write " + std::string(name) + ": the symbolic link " +
+                     opened.refusedLink +
+                     " is not followed: it lies in a sticky directory that everyone may write "
+                     "and belongs to neither you nor the directory's owner");
+  }
   if (!opened.file) cannotWrite(name, opened.error);
   const files::Transferred written = opened.file->write(bytes);
   if (written.error != 0) cannotWrite(name, written.error);
