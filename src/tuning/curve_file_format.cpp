@@ -1,6 +1,7 @@
 #include "tuning/curve_file_format.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "numbers/print_items.h"
 #include "numbers/value_text.h"
@@ -54,6 +55,18 @@ bool isCurveFileFirstLine(std::string_view line) {
   const std::string_view version = line.substr(kCurveFileFirstLineStart.size(), versionLength);
   const auto printable = [](char c) { return c > ' ' && c < '\x7f'; };
   return !version.empty() && std::all_of(version.begin(), version.end(), printable);
+}
+
+std::size_t curveFileLargestSize() {
+  FrequencyTable widest;
+  const std::size_t header =
+      curveFileText(-kCurveFileLargestStep, -kCurveFileLargestStep, widest).size();
+  widest.rowCount = 1;
+  widest.freqColumn[1] = std::numeric_limits<float>::max();
+  widest.stepColumn[1] = -static_cast<float>(kCurveFileLargestStep);
+  const std::size_t row =
+      curveFileText(-kCurveFileLargestStep, -kCurveFileLargestStep, widest).size() - header;
+  return header + kCurveFileMaxRows * row;
 }
 
 void printCurveFileHeader(OutputChannel& file, std::int32_t stepsMin, std::int32_t stepsHigh) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ inline constexpr int kCurveFileMaxRows = kMaxTableRows;
 
 // The steps a curve file holds: seven digits (tunlin's own are 16-bit).
 inline constexpr std::int32_t kCurveFileLargestStep = 9'999'999;
+
+// The size in bytes of the largest curve file either program writes: this
+// version's first line, the widest header, and the most rows at their
+// widest (the widest single and the widest step).
+std::size_t curveFileLargestSize();
 
 // The lines of the curve file as print items on a file's channel: the version
 // header, then the lowest and the highest step. Steps are printed as their

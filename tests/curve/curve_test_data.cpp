@@ -5,6 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/tuning_defaults.h"
+#include "tuning/curve_file_format.h"
+#include "tuning/frequency_table.h"
+
 namespace tunlin::curve::testing {
 
 namespace {
@@ -48,6 +52,17 @@ std::vector<MeasuredPoint> measured(const std::vector<CurvePoint>& points) {
     out.push_back({static_cast<std::int32_t>(point.step), point.frequencyKHz, ++line});
   }
   return out;
+}
+
+TunlinCurveFile tunlinCurveFile(std::int16_t first, std::int16_t second, std::int16_t jump) {
+  TuningParameters p = tunlin::testing::defaultParameters();
+  p.stepsMin = first;
+  p.stepsHigh = second;
+  p.stepsJump = jump;
+  computeTuning(p);
+  FrequencyTable table;
+  fillFrequencyTable(p, table);
+  return {curveFileText(p.stepsMin, p.stepsHigh, table), table.rowCount};
 }
 
 }  // namespace tunlin::curve::testing

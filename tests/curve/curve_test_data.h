@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,13 @@ struct IdealLoop {
 };
 
 std::vector<MeasuredPoint> measured(const std::vector<CurvePoint>& points);
+
+// The curve file tunlin writes for these steps and this jump with its
+// default frequencies, and the number of its rows.
+struct TunlinCurveFile {
+  std::string text;
+  int rows = 0;
+};
+TunlinCurveFile tunlinCurveFile(std::int16_t first, std::int16_t second, std::int16_t jump);
 
 }  // namespace tunlin::curve::testing

@@ -1,14 +1,23 @@
 // tunlin-curve as a user runs it: arguments, files, standard streams and
 // exit statuses; its picture rendered by a real SVG renderer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/run_binary.h"
@@ -225,6 +234,221 @@ TEST(CurveCommands, TheCurveFileIsReplacedWholeOrNotAtAll) {
                   .starts_with(testing::curveFileHeaderLine() + " 0             545 "));
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)})
       << "no temporary left";
+}
+
+TEST(CurveCommands, FitCommitsItsCurveFileOnlyOnceTheReportIsOut) {
+  ScratchDirectory directory;
+  const std::string old =
+      testing::curveFileHeaderLine() + " 0             1 \r\n 7000          0 \r\n";
+  directory.write("nf.txt", old);
+  RunOptions options;
+  options.program = TUNLIN_CURVE_BINARY;
+  options.arguments = {"fit", "-", "-o", "nf.txt"};
+  options.outputFile = "/dev/full";
+  const RunOutput run = runProgram(twoBandEdges(), directory, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError,
+            "tunlin-curve: cannot write standard output: No space left on device\n");
+  EXPECT_EQ(directory.read("nf.txt"), old);
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"nf.txt"}) << "no temporary left";
+}
+
+// Feeds a FIFO with a head and then a pattern over and over, until its
+// reader goes; counts the bytes it took.
+class EndlessFifo {
+ public:
+  EndlessFifo(const ScratchDirectory& directory, std::string head, std::string pattern)
+      : path_(directory.pathOf("fifo")) {
+    ::signal(SIGPIPE, SIG_IGN);
+    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    writer_ = std::thread([this, head = std::move(head), pattern = std::move(pattern)] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      int fd = -1;
+      while (fd < 0 && std::chrono::steady_clock::now() < end) {
+        fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO: no reader yet
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (fd < 0) return;
+      ::fcntl(fd, F_SETFL, 0);
+      std::string block = head;
+      while (std::chrono::steady_clock::now() < end) {
+        while (block.size() < 65536) block += pattern;
+        const ssize_t count = ::write(fd, block.data(), block.size());
+        if (count <= 0) break;
+        taken_ += static_cast<std::size_t>(count);
+        block.erase(0, static_cast<std::size_t>(count));
+      }
+      ::close(fd);
+    });
+  }
+  ~EndlessFifo() {
+    if (writer_.joinable()) writer_.join();
+  }
+  std::size_t taken() {
+    writer_.join();
+    return taken_;
+  }
+
+ private:
+  std::string path_;
+  std::thread writer_;
+  std::size_t taken_ = 0;
+};
+
+TEST(CurveCommands, AFileWithoutBoundsEndsInAnErrorNamingItsLine) {
+  const std::string zeros(1, '\0');
+  const std::string curveHead = testing::curveFileHeaderLine() + " 0             100 \r\n";
+  const std::string longRow = std::string(4000, ' ') + " 3304          0 \r\n";
+  struct Case {
+    std::string label;
+    std::vector<std::string> arguments;
+    std::string input;                    // on standard input
+    std::optional<std::string> fifoHead;  // a FIFO named "fifo" instead
+    std::string fifoPattern;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a curve file of /dev/zero",
+       {"step", "7000", "/dev/zero"},
+       "",
+       {},
+       "",
+       "tunlin-curve: /dev/zero:1: a line longer than 4096 bytes: '\\x00\\x00"},
+      {"a points file of /dev/zero",
+       {"fit", "/dev/zero"},
+       "",
+       {},
+       "",
+       "tunlin-curve: /dev/zero:1: a line longer than 4096 bytes: '\\x00\\x00"},
+      {"a sweep file of /dev/zero",
+       {"sweep", "1000=/dev/zero"},
+       "",
+       {},
+       "",
+       "tunlin-curve: /dev/zero:1: a line longer than 4096 bytes: '\\x00\\x00"},
+      {"zeros on standard input",
+       {"fit", "-"},
+       std::string(1 << 20, '\0'),
+       {},
+       "",
+       "tunlin-curve: standard input:1: a line longer than 4096 bytes: '\\x00\\x00"},
+      {"zeros from a FIFO",
+       {"fit", "fifo"},
+       "",
+       "",
+       zeros,
+       "tunlin-curve: fifo:1: a line longer than 4096 bytes: '\\x00\\x00"},
+      {"a curve file from a FIFO without end",
+       {"freq", "50", "fifo"},
+       "",
+       curveHead,
+       longRow,
+       "tunlin-curve: fifo:17: the file goes on past "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDirectory directory;
+    std::optional<EndlessFifo> fifo;
+    if (c.fifoHead) fifo.emplace(directory, *c.fifoHead, c.fifoPattern);
+    const RunOutput run = runCurve(directory, c.arguments, c.input);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError.substr(0, 200);
+    EXPECT_FALSE(directory.exists(kCurveFileName));
+    // What the program read, and the pipe's buffer.
+    if (fifo) {
+      EXPECT_LT(fifo->taken(), 1u << 20);
+    }
+  }
+}
+
+TEST(CurveCommands, ACurveFileMustAgreeWithItself) {
+  ScratchDirectory directory;
+  const std::string head = testing::curveFileHeaderLine() + " 0             20 \r\n";
+  directory.write("outside.txt", head + " 3304          0 \r\n 3400          5000 \r\n");
+  directory.write("cut.txt",
+                  head + " 3304          0 \r\n 3350          5 \r\n 3400          9 \r\n");
+  directory.write("zero.txt", head + " 3304          0 \r\n-7050          20 \r\n");
+  directory.write("turning.txt", head +
+                                     " 3304          0 \r\n 3416          5 \r\n"
+                                     " 3400          10 \r\n 3500          20 \r\n");
+  // tunlin's own table whose 16-bit step counter wrapped round.
+  ASSERT_EQ(runProgram("n-32760\r3304\r-12768\r6083\r120\r14\ryy", directory).exitStatus, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"step", "7050", "outside.txt"},
+       "outside.txt:4: step 5000 lies outside the steps 0 to 20 of the header\n"},
+      {{"freq", "15", "cut.txt"},
+       "cut.txt:5: the last row is at step 9, not at the header's second step 20, so the file is "
+       "cut short\n"},
+      {{"freq", "10", "zero.txt"},
+       "zero.txt:4: a frequency not above 0, which no curve has: '-7050          20 '\n"},
+      {{"step", "3500"},
+       "80loop1.txt:1432: step -12754 lies outside the steps -32760 to -12768 of the header: "
+       "tunlin's 16-bit step counter wrapped round while it made this table, so its rows are no "
+       "curve\n"},
+      // Before the first reading, where no radio answers.
+      {{"follow", "--rig-file", "127.0.0.1:1", "turning.txt"},
+       "turning.txt:5: the frequency turns back here, so the curve gives no single answer\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunOutput run = runCurve(directory, c.arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "tunlin-curve: " + c.message);
+    EXPECT_EQ(run.standardOutput, "");
+  }
+}
+
+TEST(CurveCommands, TheGapOfATableCutAtItsCapacityHasNoAnswerAndIsDrawnAsAGap) {
+  ScratchDirectory directory;
+  ASSERT_EQ(runProgram("n0\r3304\r32767\r6083\r120\r1\ryy", directory).exitStatus, 0);
+  const std::string gap =
+      " lies in the gap of a table cut at its 1499 rows: it has no rows between step 1497 (3359 "
+      "kHz) and step 32767 (6083 kHz)\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"step", "4000"}, 1, "", "tunlin-curve: 80loop1.txt: 4000 kHz" + gap},
+      {{"freq", "20000"}, 1, "", "tunlin-curve: 80loop1.txt: step 20000" + gap},
+      {{"freq", "1497"}, 0, "3359.000\n", ""},
+      {{"step", "6083"}, 0, "32767\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const RunOutput run = runCurve(directory, c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.standardOutput, c.output);
+    EXPECT_EQ(run.standardError, c.error);
+  }
+  ASSERT_EQ(runCurve(directory, {"plot", "-o", "cut.svg"}).exitStatus, 0);
+  const std::string svg = directory.read("cut.svg");
+  const std::size_t curve = svg.find("<path class=\"curve\"");
+  ASSERT_NE(curve, std::string::npos);
+  const std::string path = svg.substr(curve, svg.find("/>", curve) - curve);
+  EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 2) << "two pieces, nothing across the gap";
+}
+
+TEST(CurveCommands, APictureOfAFileNameThatIsNoUtf8StillParses) {
+  if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  ScratchDirectory directory;
+  ASSERT_EQ(runProgram("yk", directory).exitStatus, 0);
+  const std::string name = "bad\xff\xc3name<&>.txt";
+  std::filesystem::rename(directory.path() / kCurveFileName, directory.path() / name);
+  const RunOutput run = runCurve(directory, {"plot", name, "-o", "p.svg"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_NE(
+      directory.read("p.svg").find(">bad\xEF\xBF\xBD\xEF\xBF\xBDname&lt;&amp;&gt;.txt</text>"),
+      std::string::npos);
+  const std::string svg = (directory.path() / "p.svg").string();
+  const std::string png = (directory.path() / "p.png").string();
+  EXPECT_EQ(std::system(("rsvg-convert '" + svg + "' -o '" + png + "' 2>/dev/null").c_str()), 0);
 }
 
 TEST(CurveCommands, FollowListsTheRadiosAndWantsADeviceForADirectOne) {

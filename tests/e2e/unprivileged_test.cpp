@@ -134,7 +134,7 @@ TEST_F(Unprivileged, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
   fs::remove(link);
   plantLink(65534, targets.path() / "target.txt", link);
   EXPECT_EQ(run(kSmallRun).exitStatus, 0);
-  EXPECT_TRUE(targets.read("target.txt").starts_with("Version 1.07g 1\r\n"));
+  EXPECT_TRUE(targets.read("target.txt").starts_with(testing::curveFileHeaderLine()));
   EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
 }
 

@@ -1,10 +1,14 @@
-// Arbitrary bytes as a curve file, read and looked up at every row and
-// between rows. An even first byte puts tunlin's first line before them, so
-// that the rows are reached at once. Only a CurveError may come out.
+// Arbitrary bytes as a curve file, read whole and in pieces (the first byte
+// tells their size), checked against its header, and looked up at every row
+// and between rows. An even first byte puts tunlin's first line before them,
+// so that the rows are reached at once. Only a CurveError may come out.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +45,43 @@ void lookUpEither(const CurveFileRows& curve, double target, bool byFrequency) {
   }
 }
 
+// The text in pieces of `size` bytes, as a pipe may deliver it.
+ByteSource inPieces(std::string_view text, std::size_t size) {
+  return [text, size](std::span<char> into) mutable {
+    const std::size_t count = std::min({into.size(), text.size(), size});
+    std::memcpy(into.data(), text.data(), count);
+    text.remove_prefix(count);
+    return count;
+  };
+}
+
+// What reading gives: the rows, or the message.
+std::string outcome(ByteSource bytes, CurveFileRows* rows) {
+  try {
+    *rows = readCurveFile(std::move(bytes), "80loop1.txt");
+    return "rows " + std::to_string(rows->rows.size());
+  } catch (const CurveError& error) {
+    return error.what();
+  }
+}
+
+// The rows run from the header's first step toward its second, within the
+// range between them, and end at the second; every frequency is above 0.
+void checkAgreement(const CurveFileRows& curve) {
+  const double first = curve.lowestStep;
+  const double second = curve.highestStep;
+  require(curve.rows.back().step == second);
+  for (std::size_t i = 0; i < curve.rows.size(); ++i) {
+    const CurveFileRow& row = curve.rows[i];
+    require(row.frequencyKHz > 0);
+    require(row.step >= std::fmin(first, second) && row.step <= std::fmax(first, second));
+    if (i > 0) {
+      const double change = row.step - curve.rows[i - 1].step;
+      require(second >= first ? change >= 0 : change <= 0);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,12 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = data[0] % 2 == 0 ? tunlin::curveFileFirstLine() + "\r\n" : "";
   text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   CurveFileRows curve;
-  try {
-    curve = readCurveFile(text, "80loop1.txt");
-  } catch (const CurveError&) {
-    return 0;
-  }
+  CurveFileRows inPiecesCurve;
+  const std::string whole = outcome(bytesOf(text), &curve);
+  require(whole == outcome(inPieces(text, data[0] / 2 + 1), &inPiecesCurve));
+  if (!whole.starts_with("rows ")) return 0;
   require(!curve.rows.empty() && curve.rows.size() <= tunlin::kCurveFileMaxRows);
+  checkAgreement(curve);
   for (std::size_t i = 0; i < curve.rows.size(); ++i) {
     const CurveFileRow& row = curve.rows[i];
     lookUpEither(curve, row.frequencyKHz, true);

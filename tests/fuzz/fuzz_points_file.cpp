@@ -1,6 +1,7 @@
-// Arbitrary bytes as a points file, taken through everything a fit does with
-// it: the point set, each model, leave-one-out, plateaus, lookups
-// and the picture. The first byte chooses the unit option. Only a CurveError
+// Arbitrary bytes as a points file, read whole and in pieces (which must
+// agree), and taken through everything a fit does with it: the point set,
+// each model, leave-one-out, plateaus, lookups and the picture. The first
+// byte chooses the unit option and the size of the pieces. Only a CurveError
 // may come out; a broken promise of a unit aborts. The same bytes as one
 // field, quoted by the writer's rule, must read back as they are.
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,8 +67,34 @@ void checkCurve(const FittedCurve& curve, const std::vector<CurvePoint>& points)
   require(step >= curve.lowestStep() && step <= curve.highestStep());
 }
 
-void fit(std::string_view text, std::optional<FrequencyUnit> unit) {
-  const PointSet set = makePointSet(readPointsFile(text, "points.csv", unit), "points.csv");
+// The text in pieces of `size` bytes, as a pipe may deliver it.
+ByteSource inPieces(std::string_view text, std::size_t size) {
+  return [text, size](std::span<char> into) mutable {
+    const std::size_t count = std::min({into.size(), text.size(), size});
+    std::memcpy(into.data(), text.data(), count);
+    text.remove_prefix(count);
+    return count;
+  };
+}
+
+// What reading gives: the number of points, or the message.
+std::string outcome(ByteSource bytes, std::optional<FrequencyUnit> unit,
+                    std::vector<MeasuredPoint>* points) {
+  try {
+    *points = readPointsFile(std::move(bytes), "points.csv", unit);
+    return "points " + std::to_string(points->size());
+  } catch (const CurveError& error) {
+    return error.what();
+  }
+}
+
+void fit(std::string_view text, std::optional<FrequencyUnit> unit, std::size_t pieceSize) {
+  std::vector<MeasuredPoint> measured;
+  std::vector<MeasuredPoint> inPiecesMeasured;
+  const std::string whole = outcome(bytesOf(text), unit, &measured);
+  require(whole == outcome(inPieces(text, pieceSize), unit, &inPiecesMeasured));
+  if (!whole.starts_with("points ")) return;
+  const PointSet set = makePointSet(measured, "points.csv");
   checkPointSet(set);
   monotoneViolations(set);
   const std::vector<CurvePoint> points = curvePoints(set);
@@ -76,14 +106,24 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit) {
     const LeaveOneOut result = leaveOneOut(kind, set);
     require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
     if (kind == ModelKind::pchip) {
-      const std::string svg = plotSvg({"fuzz", curveSamples(curve, 64), points, result.points});
+      const std::string svg = plotSvg({"fuzz", {curveSamples(curve, 64)}, points, result.points});
       require(svg.ends_with("</svg>\n"));
     }
   }
 }
 
 void roundTrip(std::string_view value) {
-  const std::string text = "step,freq_khz,file\n1,2," + pointsField(value) + "\n";
+  const std::string record = "1,2," + pointsField(value);
+  const std::string text = "step,freq_khz,file\n" + record + "\n";
+  // A record may not pass the longest line, however many lines it spans.
+  if (record.size() > kLongestLine) {
+    try {
+      pointsRecords(text, "points.csv");
+      std::abort();
+    } catch (const CurveError&) {
+    }
+    return;
+  }
   const std::vector<PointsRecord> records = pointsRecords(text, "points.csv");
   require(records.size() == 2 && records[1].line == 2);
   const std::vector<std::string> fields =
@@ -98,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   roundTrip(text);
   try {
-    fit(text, unitOption(data[0]));
+    fit(text, unitOption(data[0]), data[0] / 4 + 1);
   } catch (const CurveError&) {
   }
   return 0;

@@ -23,11 +23,14 @@ ModelKind modelOf(const CommandLine& line) {
 }
 
 MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name) {
-  return readMeasuredCurve(readInputText(name), displayName(name), unitOf(line));
+  const std::optional<FrequencyUnit> unit = unitOf(line);
+  InputFile file(name);
+  return readMeasuredCurve(file.bytes(), file.name(), unit);
 }
 
 LookupCurve curveFileNamed(std::string_view name) {
-  return LookupCurve::fromCurveFile(readInputText(name), displayName(name));
+  InputFile file(name);
+  return LookupCurve::fromCurveFile(file.bytes(), file.name());
 }
 
 LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand) {

@@ -42,10 +42,14 @@ int runFit(const CommandLine& line) {
   const std::string output = line.output.value_or(std::string(kCurveFileName));
   const std::string report =
       fitReport(points, kind, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
-  writeOutputFile(output, curveFileText(table.lowestStep, table.highestStep, table.table));
+  OutputFile curveFile(output);
+  curveFile.write(curveFileText(table.lowestStep, table.highestStep, table.table));
   // With the curve file on standard output, the report goes to the messages.
+  // Written and flushed before the commit: a report lost leaves the old
+  // curve file.
   writeStream(output == "-" ? stderr : stdout, report,
               output == "-" ? "standard error" : "standard output");
+  curveFile.commit();
   return 0;
 }
 
@@ -73,9 +77,10 @@ int runFreq(const CommandLine& line) {
 
 int runPlot(const CommandLine& line) {
   if (line.sweep) {
-    const std::string name = displayName(*line.sweep);
+    InputFile file(*line.sweep);
+    const std::string& name = file.name();
     const double swrLimit = line.swrLimit.value_or(kDefaultSwrLimit);
-    const std::vector<SweepSample> samples = readTouchstone(readInputText(*line.sweep), name);
+    const std::vector<SweepSample> samples = readTouchstone(file.bytes(), name);
     const SweepFigures figures = sweepFigures(samples, swrLimit, name);
     writeOutputFile(*line.output, sweepSvg(name, samples, figures, swrLimit));
     return 0;
@@ -90,7 +95,7 @@ int runPlot(const CommandLine& line) {
           : LookupCurve::fromPoints(*points, modelOf(line));
   data.title =
       fromFile ? curve.name() : curve.name() + ": " + std::string(modelName(modelOf(line)));
-  data.curve = curve.polyline(kCurveSamples);
+  data.curve = curve.polylines(kCurveSamples);
   if (points) {
     for (const MeasuredPoint& point : points->measured) {
       data.points.push_back({static_cast<double>(point.step), point.frequencyKHz});
@@ -105,8 +110,9 @@ int runSweep(const CommandLine& line) {
   const double swrLimit = line.swrLimit.value_or(kDefaultSwrLimit);
   std::vector<SweepRow> rows;
   for (SweepOperand& operand : sweepOperands(line.operands)) {
-    const std::string name = displayName(operand.file);
-    const std::vector<SweepSample> samples = readTouchstone(readInputText(operand.file), name);
+    InputFile file(operand.file);
+    const std::string name = file.name();
+    const std::vector<SweepSample> samples = readTouchstone(file.bytes(), name);
     SweepRow row{operand.step, sweepFigures(samples, swrLimit, name), std::move(operand.file)};
     for (const std::string& note : sweepNotes(row.figures, name, swrLimit)) {
       writeStream(stderr, "tunlin-curve: " + note + "\n", "standard error");

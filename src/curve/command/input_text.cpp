@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -13,22 +12,7 @@ namespace tunlin::curve {
 namespace {
 
 [[noreturn]] void cannotRead(std::string_view name, int error) {
-  throw CurveError("cannot read " + displayName(name) + ": " + std::strerror(error));
-}
-
-std::string readAll(int fd, std::string_view name) {
-  std::string text;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count > 0) {
-      text.append(buffer.data(), static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      return text;
-    } else if (errno != EINTR) {
-      cannotRead(name, errno);
-    }
-  }
+  throw CurveError("cannot read " + std::string(name) + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -37,18 +21,30 @@ std::string displayName(std::string_view name) {
   return name == "-" ? std::string("standard input") : std::string(name);
 }
 
-std::string readInputText(std::string_view name) {
-  if (name == "-") return readAll(STDIN_FILENO, name);
+InputFile::InputFile(std::string_view name) : displayName_(displayName(name)) {
+  if (name == "-") {
+    fd_ = STDIN_FILENO;
+    return;
+  }
   const std::string path(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) cannotRead(name, errno);
-  try {
-    std::string text = readAll(fd, name);
-    ::close(fd);
-    return text;
-  } catch (...) {
-    ::close(fd);
-    throw;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) cannotRead(displayName_, errno);
+  owned_ = true;
+}
+
+InputFile::~InputFile() {
+  if (owned_) ::close(fd_);
+}
+
+ByteSource InputFile::bytes() {
+  return [this](std::span<char> into) { return read(into); };
+}
+
+std::size_t InputFile::read(std::span<char> into) {
+  for (;;) {
+    const ssize_t count = ::read(fd_, into.data(), into.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) cannotRead(displayName_, errno);
   }
 }
 

@@ -3,11 +3,32 @@
 #include <string>
 #include <string_view>
 
+#include "curve/model/bounded_lines.h"
+
 namespace tunlin::curve {
 
-// The whole text of a file, or of standard input for "-"; a file that cannot
-// be read is a CurveError naming it and the reason.
-std::string readInputText(std::string_view name);
+// A file open for reading, or standard input for "-": its bytes come a block
+// at a time, so that a reader holds only what it keeps. A file that cannot be
+// opened or read is a CurveError naming it and the reason.
+class InputFile {
+ public:
+  explicit InputFile(std::string_view name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The bytes for a reader; valid while the file is.
+  ByteSource bytes();
+  // How messages name it.
+  const std::string& name() const { return displayName_; }
+
+ private:
+  std::size_t read(std::span<char> into);
+
+  int fd_ = -1;
+  bool owned_ = false;
+  std::string displayName_;
+};
 
 // How a file is named in messages: "standard input" for "-".
 std::string displayName(std::string_view name);

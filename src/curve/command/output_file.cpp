@@ -5,7 +5,6 @@
 #include <string>
 
 #include "curve/model/curve_error.h"
-#include "files/replacing_file.h"
 
 namespace tunlin::curve {
 namespace {
@@ -23,23 +22,37 @@ void writeStream(std::FILE* stream, std::string_view bytes, std::string_view nam
   }
 }
 
-void writeOutputFile(std::string_view name, std::string_view bytes) {
-  if (name == "-") {
-    writeStream(stdout, bytes, "standard output");
-    return;
-  }
-  files::ReplacingOpen opened = files::ReplacingFile::open(std::string(name), {});
+OutputFile::OutputFile(std::string_view name) : name_(name) {
+  if (name_ == "-") return;
+  files::ReplacingOpen opened = files::ReplacingFile::open(name_, {});
   if (!opened.refusedLink.empty()) {
-    throw CurveError("cannot write " + std::string(name) + ": the symbolic link " +
-                     opened.refusedLink +
+    throw CurveError("cannot write " + name_ + ": the symbolic link " + opened.refusedLink +
                      " is not followed: it lies in a sticky directory that everyone may write "
                      "and belongs to neither you nor the directory's owner");
   }
-  if (!opened.file) cannotWrite(name, opened.error);
-  const files::Transferred written = opened.file->write(bytes);
-  if (written.error != 0) cannotWrite(name, written.error);
-  if (written.bytes < bytes.size()) cannotWrite(name, ENOSPC);
-  if (const files::Error error = opened.file->commit(); error != 0) cannotWrite(name, error);
+  if (!opened.file) cannotWrite(name_, opened.error);
+  file_.emplace(std::move(*opened.file));
+}
+
+void OutputFile::write(std::string_view bytes) {
+  if (!file_) {
+    writeStream(stdout, bytes, "standard output");
+    return;
+  }
+  const files::Transferred written = file_->write(bytes);
+  if (written.error != 0) cannotWrite(name_, written.error);
+  if (written.bytes < bytes.size()) cannotWrite(name_, ENOSPC);
+}
+
+void OutputFile::commit() {
+  if (!file_) return;
+  if (const files::Error error = file_->commit(); error != 0) cannotWrite(name_, error);
+}
+
+void writeOutputFile(std::string_view name, std::string_view bytes) {
+  OutputFile file(name);
+  file.write(bytes);
+  file.commit();
 }
 
 }  // namespace tunlin::curve

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <numeric>
 #include <vector>
 
 #include "curve/model/leave_one_out.h"
@@ -85,35 +88,76 @@ void appendSummary(std::string& out, const std::vector<std::pair<ModelKind, Leav
   row("RMS error steps", &LeaveOneOut::rmsSteps, "%12.1f");
 }
 
-void appendWarnings(std::string& out, const MeasuredCurve& points) {
-  std::vector<std::string> lines;
-  for (const MonotoneViolation& violation : monotoneViolations(points.set)) {
-    lines.push_back(
-        formatted("  %s:%d: step %d at %.3f kHz runs against the rest: %+.3f kHz "
-                  "from the curve, which passes it monotone",
-                  points.name.c_str(), violation.firstLine, violation.step, violation.measuredKHz,
-                  violation.distanceKHz));
+// The lines of a list: every one in its order, or the kWorstShown worst,
+// worst first, and a line that counts the rest.
+template <typename Item>
+void appendBounded(std::string& out, const std::vector<Item>& items, bool everyOne,
+                   const std::function<double(const Item&)>& badness,
+                   const std::function<std::string(const Item&)>& line, std::string_view restText,
+                   std::string_view allHint) {
+  std::vector<std::size_t> shown(items.size());
+  std::iota(shown.begin(), shown.end(), std::size_t{0});
+  const bool cut = !everyOne && items.size() > kWorstShown;
+  if (cut) {
+    std::partial_sort(shown.begin(), shown.begin() + kWorstShown, shown.end(),
+                      [&](std::size_t a, std::size_t b) {
+                        const double badA = badness(items[a]);
+                        const double badB = badness(items[b]);
+                        return badA != badB ? badA > badB : a < b;
+                      });
+    shown.resize(kWorstShown);
   }
-  for (const Plateau& plateau : findPlateaus(curvePoints(points.set))) {
-    lines.push_back(
-        formatted("  steps %.0f to %.0f (%.3f to %.3f kHz): a plateau, where the "
-                  "frequency barely changes; the step for a frequency there is "
-                  "ill-defined",
-                  plateau.firstStep, plateau.lastStep, plateau.firstKHz, plateau.lastKHz));
+  for (const std::size_t i : shown) out += line(items[i]) + "\n";
+  if (cut) {
+    out += formatted("  ... and %zu more %.*s; %.*s\n", items.size() - kWorstShown,
+                     static_cast<int>(restText.size()), restText.data(),
+                     static_cast<int>(allHint.size()), allHint.data());
   }
-  if (lines.empty()) return;
-  out += "\nWarnings:\n";
-  for (const std::string& line : lines) out += line + "\n";
 }
 
-void appendAveraged(std::string& out, const MeasuredCurve& points) {
-  std::string lines;
-  for (const StepPoint& point : points.set.points) {
-    if (point.count < 2) continue;
-    lines += formatted("  step %d: %d points, mean %.3f kHz, spread %.3f kHz\n", point.step,
-                       point.count, point.measuredKHz, point.spreadKHz);
-  }
-  if (!lines.empty()) out += "\nPoints at one step, averaged:\n" + lines;
+void appendWarnings(std::string& out, const MeasuredCurve& points, bool everyOne,
+                    std::string_view allHint) {
+  const std::vector<MonotoneViolation> violations = monotoneViolations(points.set);
+  const std::vector<Plateau> plateaus = findPlateaus(curvePoints(points.set));
+  if (violations.empty() && plateaus.empty()) return;
+  out += "\nWarnings:\n";
+  appendBounded<MonotoneViolation>(
+      out, violations, everyOne,
+      [](const MonotoneViolation& violation) { return std::abs(violation.distanceKHz); },
+      [&points](const MonotoneViolation& violation) {
+        return formatted(
+            "  %s:%d: step %d at %.3f kHz runs against the rest: %+.3f kHz "
+            "from the curve, which passes it monotone",
+            points.name.c_str(), violation.firstLine, violation.step, violation.measuredKHz,
+            violation.distanceKHz);
+      },
+      "points against the rest", allHint);
+  appendBounded<Plateau>(
+      out, plateaus, everyOne,
+      [](const Plateau& plateau) { return plateau.lastStep - plateau.firstStep; },
+      [](const Plateau& plateau) {
+        return formatted(
+            "  steps %.0f to %.0f (%.3f to %.3f kHz): a plateau, where the "
+            "frequency barely changes; the step for a frequency there is "
+            "ill-defined",
+            plateau.firstStep, plateau.lastStep, plateau.firstKHz, plateau.lastKHz);
+      },
+      "plateaus", allHint);
+}
+
+void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne) {
+  std::vector<StepPoint> averaged;
+  std::copy_if(points.set.points.begin(), points.set.points.end(), std::back_inserter(averaged),
+               [](const StepPoint& point) { return point.count >= 2; });
+  if (averaged.empty()) return;
+  out += "\nPoints at one step, averaged:\n";
+  appendBounded<StepPoint>(
+      out, averaged, everyOne, [](const StepPoint& point) { return point.spreadKHz; },
+      [](const StepPoint& point) {
+        return formatted("  step %d: %d points, mean %.3f kHz, spread %.3f kHz", point.step,
+                         point.count, point.measuredKHz, point.spreadKHz);
+      },
+      "steps of more than one point", "--all shows every one");
 }
 
 }  // namespace
@@ -160,8 +204,8 @@ std::string fitReport(const MeasuredCurve& points, ModelKind kind, const FittedT
     models.emplace_back(ModelKind::lc, leaveOneOut(ModelKind::lc, points.set));
   out += "\n";
   appendSummary(out, models);
-  appendAveraged(out, points);
-  appendWarnings(out, points);
+  appendAveraged(out, points, everyPoint);
+  appendWarnings(out, points, everyPoint, "--all shows every one");
   return out;
 }
 
@@ -194,7 +238,7 @@ std::string compareReport(const MeasuredCurve& points) {
   }
   out += "\n";
   appendSummary(out, models);
-  appendWarnings(out, points);
+  appendWarnings(out, points, false, "fit --all shows every one");
   return out;
 }
 

@@ -56,6 +56,9 @@ int runFollowCommand(const CommandLine& line) {
     return 0;
   }
   const LookupCurve curve = curveOf(line, 0);
+  // The whole curve before the first reading, not where the radio first
+  // tunes into a part that turns back.
+  curve.checkStepLookups();
   // Before Hamlib can start a thread, so that every thread holds the stop
   // signals back for the poll that waits for them.
   StopSignals stop;

@@ -36,8 +36,8 @@ LookupCurve::LookupCurve(std::string name, std::variant<CurveFileRows, FittedCur
   }
 }
 
-LookupCurve LookupCurve::fromCurveFile(std::string_view text, std::string name) {
-  CurveFileRows rows = readCurveFile(text, name);
+LookupCurve LookupCurve::fromCurveFile(ByteSource bytes, std::string name) {
+  CurveFileRows rows = readCurveFile(std::move(bytes), name);
   return LookupCurve(std::move(name), std::move(rows));
 }
 
@@ -61,17 +61,26 @@ bool LookupCurve::covers(double frequencyKHz) const {
   return frequencyKHz >= lowestKHz_ && frequencyKHz <= highestKHz_;
 }
 
-std::vector<CurvePoint> LookupCurve::polyline(int modelSamples) const {
+void LookupCurve::checkStepLookups() const {
+  if (const auto* rows = std::get_if<CurveFileRows>(&curve_)) checkFrequenciesRunOneWay(*rows);
+}
+
+std::vector<std::vector<CurvePoint>> LookupCurve::polylines(int modelSamples) const {
   if (const auto* model = std::get_if<FittedCurve>(&curve_)) {
-    return curveSamples(*model, modelSamples);
+    return {curveSamples(*model, modelSamples)};
   }
-  std::vector<CurvePoint> line;
-  for (const CurveFileRow& row : std::get<CurveFileRows>(curve_).rows) {
-    line.push_back({row.step, row.frequencyKHz});
+  const CurveFileRows& file = std::get<CurveFileRows>(curve_);
+  std::vector<std::vector<CurvePoint>> lines(1);
+  for (const CurveFileRow& row : file.rows) {
+    if (file.gapBeforeEndRow && &row == &file.rows.back()) lines.emplace_back();
+    lines.back().push_back({row.step, row.frequencyKHz});
   }
-  std::stable_sort(line.begin(), line.end(),
-                   [](const CurvePoint& a, const CurvePoint& b) { return a.step < b.step; });
-  return line;
+  // The rows run one way, rising or falling with the step.
+  if (file.rows.back().step < file.rows.front().step) {
+    std::reverse(lines.begin(), lines.end());
+    for (std::vector<CurvePoint>& line : lines) std::reverse(line.begin(), line.end());
+  }
+  return lines;
 }
 
 }  // namespace tunlin::curve

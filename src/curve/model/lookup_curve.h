@@ -17,17 +17,21 @@ namespace tunlin::curve {
 // the file.
 class LookupCurve {
  public:
-  static LookupCurve fromCurveFile(std::string_view text, std::string name);
+  static LookupCurve fromCurveFile(ByteSource bytes, std::string name);
   static LookupCurve fromPoints(const MeasuredCurve& points, ModelKind kind);
 
   double stepFor(double frequencyKHz) const;
   double frequencyAt(double step) const;
   bool covers(double frequencyKHz) const;
+  // The error stepFor gives for any frequency because of the curve's shape,
+  // raised at once: for a caller that must not start before it knows.
+  void checkStepLookups() const;
   double lowestFrequency() const { return lowestKHz_; }
   double highestFrequency() const { return highestKHz_; }
-  // The curve as a polyline by rising step, for a picture: a model in
-  // `modelSamples` samples, a curve file by its rows.
-  std::vector<CurvePoint> polyline(int modelSamples) const;
+  // The curve as polylines by rising step, for a picture: a model in
+  // `modelSamples` samples, a curve file by its rows, in two where the table
+  // has a gap.
+  std::vector<std::vector<CurvePoint>> polylines(int modelSamples) const;
   const std::string& name() const { return name_; }
 
  private:

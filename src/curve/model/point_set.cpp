@@ -97,11 +97,11 @@ std::vector<MonotoneViolation> monotoneViolations(const PointSet& set) {
   return violations;
 }
 
-MeasuredCurve readMeasuredCurve(std::string_view text, std::string name,
+MeasuredCurve readMeasuredCurve(ByteSource bytes, std::string name,
                                 std::optional<FrequencyUnit> unit) {
   MeasuredCurve curve;
   curve.name = std::move(name);
-  curve.measured = readPointsFile(text, curve.name, unit);
+  curve.measured = readPointsFile(std::move(bytes), curve.name, unit);
   curve.set = makePointSet(curve.measured, curve.name);
   return curve;
 }

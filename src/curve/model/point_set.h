@@ -44,9 +44,8 @@ struct MeasuredCurve {
   PointSet set;
 };
 
-// Reads the text of a points file and makes its point set; errors name
-// `name`.
-MeasuredCurve readMeasuredCurve(std::string_view text, std::string name,
+// Reads a points file and makes its point set; errors name `name`.
+MeasuredCurve readMeasuredCurve(ByteSource bytes, std::string name,
                                 std::optional<FrequencyUnit> unit);
 
 // The set's points as a curve passes through them: (step, curveKHz).

@@ -75,38 +75,66 @@ class FieldValue {
 
 }  // namespace
 
-std::vector<PointsRecord> pointsRecords(std::string_view text, std::string_view name) {
-  std::vector<PointsRecord> records;
-  int line = 1;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t start = i;
-    const int startLine = line;
-    std::size_t contentEnd = std::string_view::npos;
-    for (; i < text.size() && text[i] != '\n'; ++i) {
+PointsRecords::PointsRecords(ByteSource bytes, std::string_view name)
+    : lines_(std::move(bytes), name), name_(name) {}
+
+void PointsRecords::fail(int line, const std::string& what) const {
+  throw CurveError(linePrefix(name_, line) + what);
+}
+
+const PointsRecord* PointsRecords::next() {
+  std::string& text = record_.text;
+  while (const std::optional<TextLine> first = lines_.next()) {
+    std::string_view start = first->text;
+    if (first->number == 1 && start.starts_with(kByteOrderMark)) {
+      start.remove_prefix(kByteOrderMark.size());
+    }
+    text.assign(start);
+    record_.line = first->number;
+    std::string_view ending = first->ending;
+    std::size_t contentEnd = std::string::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '#') {
         contentEnd = i;
-        i = std::min(text.find('\n', i), text.size());
         break;
       }
       if (!opensQuote(text, i)) continue;
-      const std::size_t closing = closingQuote(text, i);
-      if (closing == std::string_view::npos) {
-        throw CurveError(linePrefix(name, line) +
-                         "a quote is never closed: " + quotedText(text.substr(i)));
+      const int quoteLine =
+          record_.line + static_cast<int>(std::count(
+                             text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
+      std::size_t closing = closingQuote(text, i);
+      // The quoted field goes on over the line end: the next line joins it.
+      while (closing == std::string::npos) {
+        text += ending;
+        const std::optional<TextLine> more = lines_.next();
+        if (!more)
+          fail(quoteLine,
+               "a quote is never closed: " + quotedText(std::string_view(text).substr(i)));
+        text += more->text;
+        ending = more->ending;
+        if (text.size() > kLongestLine) {
+          fail(quoteLine, "a quoted field carries its line past " + std::to_string(kLongestLine) +
+                              " bytes: " + quotedText(std::string_view(text).substr(i)));
+        }
+        closing = closingQuote(text, i);
       }
-      for (std::size_t j = i; j < closing; ++j) line += text[j] == '\n' ? 1 : 0;
       i = closing;
     }
-    std::string_view content = text.substr(start, std::min(contentEnd, i) - start);
-    if (i < text.size()) {
-      ++i;
-      ++line;
-    }
-    if (content.ends_with('\r')) content.remove_suffix(1);
-    content = trimmed(content);
-    if (!content.empty()) records.push_back({content, startLine});
+    text.resize(std::min(contentEnd, text.size()));
+    const std::string_view content = trimmed(text);
+    if (content.empty()) continue;
+    const auto from = static_cast<std::size_t>(content.data() - text.data());
+    text.erase(from + content.size());
+    text.erase(0, from);
+    return &record_;
   }
+  return nullptr;
+}
+
+std::vector<PointsRecord> pointsRecords(std::string_view text, std::string_view name) {
+  std::vector<PointsRecord> records;
+  PointsRecords reader(bytesOf(text), name);
+  while (const PointsRecord* record = reader.next()) records.push_back(*record);
   return records;
 }
 

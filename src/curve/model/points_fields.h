@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/model/bounded_lines.h"
+
 namespace tunlin::curve {
 
 // How the fields of a points file are separated: one kind a file.
@@ -12,14 +14,32 @@ enum class Separator { comma, semicolon, tab, blanks };
 // One line of a points file without its comment and line end; a quoted field
 // may carry it over line ends, and `line` is where it starts (from 1).
 struct PointsRecord {
-  std::string_view text;
+  std::string text;
   int line = 0;
 };
 
-// The records of a points file that hold more than blanks. `#` starts a
-// comment outside quotes; a quote opens a quoted field at the start of a
-// record or after a comma, semicolon, tab or blank, holds "" for a quote, and
-// a quote never closed is a CurveError naming `name` and its line.
+// The records of a points file that hold more than blanks, one at a time
+// from its bounded lines. A byte order mark before the first is dropped. `#`
+// starts a comment outside quotes; a quote opens a quoted field at the start
+// of a record or after a comma, semicolon, tab or blank, holds "" for a
+// quote, and a quote never closed, or one that carries its record past
+// kLongestLine, is a CurveError naming `name` and its line.
+class PointsRecords {
+ public:
+  PointsRecords(ByteSource bytes, std::string_view name);
+
+  // The next record, valid until the next call; none after the last.
+  const PointsRecord* next();
+
+ private:
+  [[noreturn]] void fail(int line, const std::string& what) const;
+
+  BoundedLines lines_;
+  std::string name_;
+  PointsRecord record_;
+};
+
+// All records of a text at once.
 std::vector<PointsRecord> pointsRecords(std::string_view text, std::string_view name);
 
 // The separator a record shows, outside its quoted fields.

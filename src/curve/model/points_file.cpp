@@ -13,7 +13,6 @@
 namespace tunlin::curve {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Far inside the range where 1/f^2 and its differences stay finite doubles.
 constexpr double kLowestKHz = 1e-3;  // 1 Hz
 constexpr double kHighestKHz = 1e9;  // 1 THz
@@ -280,12 +279,17 @@ std::optional<FrequencyUnit> frequencyUnitNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<MeasuredPoint> readPointsFile(ByteSource bytes, std::string_view name,
+                                          std::optional<FrequencyUnit> unit) {
+  PointsReader reader(name, unit);
+  PointsRecords records(std::move(bytes), name);
+  while (const PointsRecord* record = records.next()) reader.readRecord(*record);
+  return reader.takePoints();
+}
+
 std::vector<MeasuredPoint> readPointsFile(std::string_view text, std::string_view name,
                                           std::optional<FrequencyUnit> unit) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  PointsReader reader(name, unit);
-  for (const PointsRecord& record : pointsRecords(text, name)) reader.readRecord(record);
-  return reader.takePoints();
+  return readPointsFile(bytesOf(text), name, unit);
 }
 
 }  // namespace tunlin::curve

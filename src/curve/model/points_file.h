@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/model/bounded_lines.h"
+
 namespace tunlin::curve {
 
 enum class FrequencyUnit { hertz, kiloHertz, megaHertz };
@@ -27,7 +29,10 @@ struct MeasuredPoint {
 // line holds exactly the step and the frequency. A decimal comma is read
 // where semicolons or tabs separate. The frequency is in kHz unless the
 // header names another unit; `unit` overrides both. Anything else is a
-// CurveError naming `name`, the line and the text.
+// CurveError naming `name`, the line and the text; so is a line
+// longer than kLongestLine.
+std::vector<MeasuredPoint> readPointsFile(ByteSource bytes, std::string_view name,
+                                          std::optional<FrequencyUnit> unit = std::nullopt);
 std::vector<MeasuredPoint> readPointsFile(std::string_view text, std::string_view name,
                                           std::optional<FrequencyUnit> unit = std::nullopt);
 

@@ -25,12 +25,9 @@ std::string stepText(double value) {
   return "step " + numberText(value);
 }
 
-double lookUp(const CurveFileRows& curve, const Lookup& lookup, double target) {
+void checkOneWay(const CurveFileRows& curve, const Lookup& lookup) {
   const std::vector<CurveFileRow>& rows = curve.rows;
-  if (rows.empty()) throw std::invalid_argument("a curve needs a row at least");
-  const double first = rows.front().*lookup.key;
-  const double last = rows.back().*lookup.key;
-  const bool rising = last >= first;
+  const bool rising = rows.back().*lookup.key >= rows.front().*lookup.key;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const double change = rows[i].*lookup.key - rows[i - 1].*lookup.key;
     if (rising ? change < 0 : change > 0) {
@@ -38,11 +35,37 @@ double lookUp(const CurveFileRows& curve, const Lookup& lookup, double target) {
                        " turns back here, so the curve gives no single answer");
     }
   }
+}
+
+// Strictly between the last loop row and the end row of a cut table.
+void checkNotInGap(const CurveFileRows& curve, const Lookup& lookup, double target) {
+  if (!curve.gapBeforeEndRow) return;
+  const CurveFileRow& loopEnd = curve.rows[curve.rows.size() - 2];
+  const CurveFileRow& endRow = curve.rows.back();
+  const double a = loopEnd.*lookup.key;
+  const double b = endRow.*lookup.key;
+  if (target > std::min(a, b) && target < std::max(a, b)) {
+    throw CurveError(curve.name + ": " + lookup.keyText(target) +
+                     " lies in the gap of a table cut at its " + std::to_string(curve.rows.size()) +
+                     " rows: it has no rows between " + stepText(loopEnd.step) + " (" +
+                     kiloHertzText(loopEnd.frequencyKHz) + ") and " + stepText(endRow.step) + " (" +
+                     kiloHertzText(endRow.frequencyKHz) + ")");
+  }
+}
+
+double lookUp(const CurveFileRows& curve, const Lookup& lookup, double target) {
+  const std::vector<CurveFileRow>& rows = curve.rows;
+  if (rows.empty()) throw std::invalid_argument("a curve needs a row at least");
+  checkOneWay(curve, lookup);
+  const double first = rows.front().*lookup.key;
+  const double last = rows.back().*lookup.key;
+  const bool rising = last >= first;
   if (!(target >= std::min(first, last) && target <= std::max(first, last))) {
     throw CurveError(
         curve.name + ": " + lookup.keyText(target) + " lies outside the curve, which runs from " +
         lookup.keyText(std::min(first, last)) + " to " + lookup.keyText(std::max(first, last)));
   }
+  checkNotInGap(curve, lookup, target);
   const auto before = [&](const CurveFileRow& row, double x) {
     return rising ? row.*lookup.key < x : row.*lookup.key > x;
   };
@@ -61,16 +84,22 @@ double lookUp(const CurveFileRows& curve, const Lookup& lookup, double target) {
   return low.*lookup.value + share * (high.*lookup.value - low.*lookup.value);
 }
 
+Lookup byFrequency() {
+  return {&CurveFileRow::frequencyKHz, &CurveFileRow::step, "frequency", kiloHertzText};
+}
+
 }  // namespace
 
 double stepForFrequency(const CurveFileRows& curve, double frequencyKHz) {
-  return lookUp(curve,
-                {&CurveFileRow::frequencyKHz, &CurveFileRow::step, "frequency", kiloHertzText},
-                frequencyKHz);
+  return lookUp(curve, byFrequency(), frequencyKHz);
 }
 
 double frequencyAtStep(const CurveFileRows& curve, double step) {
   return lookUp(curve, {&CurveFileRow::step, &CurveFileRow::frequencyKHz, "step", stepText}, step);
+}
+
+void checkFrequenciesRunOneWay(const CurveFileRows& curve) {
+  if (!curve.rows.empty()) checkOneWay(curve, byFrequency());
 }
 
 }  // namespace tunlin::curve

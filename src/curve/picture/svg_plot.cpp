@@ -59,8 +59,10 @@ std::string plotSvg(const PlotData& data) {
   double highStep = -kNone;
   double lowKHz = kNone;
   double highKHz = -kNone;
-  for (const auto* series : {&data.curve, &data.points}) {
-    for (const CurvePoint& point : *series) {
+  std::vector<const std::vector<CurvePoint>*> series = {&data.points};
+  for (const std::vector<CurvePoint>& line : data.curve) series.push_back(&line);
+  for (const std::vector<CurvePoint>* points : series) {
+    for (const CurvePoint& point : *points) {
       lowStep = std::min(lowStep, point.step);
       highStep = std::max(highStep, point.step);
       lowKHz = std::min(lowKHz, point.frequencyKHz);
@@ -80,11 +82,14 @@ std::string plotSvg(const PlotData& data) {
   verticalGrid(svg, x, kPlotTop, mainBottom);
   horizontalGrid(svg, y, kPlotLeft, kPlotRight, 7);
 
-  std::vector<std::pair<double, double>> path;
-  path.reserve(data.curve.size());
-  for (const CurvePoint& point : data.curve)
-    path.emplace_back(x(point.step), y(point.frequencyKHz));
-  if (!path.empty()) svg.polyline("curve", path, kCurveColour);
+  std::vector<std::vector<std::pair<double, double>>> lines;
+  for (const std::vector<CurvePoint>& line : data.curve) {
+    if (line.empty()) continue;
+    std::vector<std::pair<double, double>>& path = lines.emplace_back();
+    path.reserve(line.size());
+    for (const CurvePoint& point : line) path.emplace_back(x(point.step), y(point.frequencyKHz));
+  }
+  if (!lines.empty()) svg.polylines("curve", lines, kCurveColour);
   // A point on the half pixel of one already drawn adds nothing to see.
   std::set<std::pair<long, long>> drawn;
   for (const CurvePoint& point : data.points) {

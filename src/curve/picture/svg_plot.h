@@ -13,9 +13,9 @@ namespace tunlin::curve {
 
 struct PlotData {
   std::string title;
-  // The curve as a polyline by rising step: curveSamples of a model, or the
-  // rows of a curve file.
-  std::vector<CurvePoint> curve;
+  // The curve as polylines by rising step: curveSamples of a model, or the
+  // rows of a curve file, broken where its table has a gap.
+  std::vector<std::vector<CurvePoint>> curve;
   std::vector<CurvePoint> points;     // measured; none without points
   std::vector<LeftOutPoint> leftOut;  // the error panel; none without points
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "curve/picture/nice_ticks.h"
+#include "curve/picture/xml_text.h"
 
 namespace tunlin::curve {
 namespace {
@@ -16,30 +17,6 @@ std::string coordinate(double value) {
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::fixed, 2);
   return std::string(buffer.data(), result.ptr);
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        // Control bytes are not allowed in XML text at all.
-        out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    }
-  }
-  return out;
 }
 
 std::string classOf(std::string_view cls) {
@@ -128,16 +105,27 @@ void SvgWriter::text(double x, double y, std::string_view anchor, std::string_vi
     out_ += " transform=\"rotate(" + coordinate(rotation) + ' ' + coordinate(x) + ' ' +
             coordinate(y) + ")\"";
   }
-  out_ += '>' + escaped(content) + "</text>\n";
+  out_ += '>' + xmlText(content) + "</text>\n";
 }
 
 void SvgWriter::polyline(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
                          std::string_view colour) {
+  polylines(cls, {xy}, colour);
+}
+
+void SvgWriter::polylines(std::string_view cls,
+                          const std::vector<std::vector<std::pair<double, double>>>& lines,
+                          std::string_view colour) {
   out_ += "<path" + classOf(cls) + " fill=\"none\" stroke=\"" + std::string(colour) +
-          "\" stroke-width=\"1.5\" d=\"";
-  for (std::size_t i = 0; i < xy.size(); ++i) {
-    out_ += i == 0 ? "M" : " L";
-    out_ += coordinate(xy[i].first) + ',' + coordinate(xy[i].second);
+          "\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"";
+  for (const std::vector<std::pair<double, double>>& xy : lines) {
+    for (std::size_t i = 0; i < xy.size(); ++i) {
+      if (i > 0 || &xy != &lines.front()) out_ += ' ';
+      out_ += i == 0 ? "M" : "L";
+      out_ += coordinate(xy[i].first) + ',' + coordinate(xy[i].second);
+    }
+    // A line of no length, which its round ends show as a dot.
+    if (xy.size() == 1) out_ += " L" + coordinate(xy[0].first) + ',' + coordinate(xy[0].second);
   }
   out_ += "\"/>\n";
 }

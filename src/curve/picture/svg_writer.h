@@ -59,10 +59,15 @@ class SvgWriter {
             std::string_view colour, double width, std::string_view dashes = {});
   void circle(std::string_view cls, double x, double y, double r, std::string_view colour);
   // anchor: start, middle or end; a rotation turns the text about its place.
+  // The content may be any bytes: it is written as valid UTF-8, escaped.
   void text(double x, double y, std::string_view anchor, std::string_view content,
             double rotation = 0.0, int size = 12, std::string_view cls = {});
   void polyline(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
                 std::string_view colour);
+  // One path of polylines, each drawn apart; one of a single point is a dot.
+  void polylines(std::string_view cls,
+                 const std::vector<std::vector<std::pair<double, double>>>& lines,
+                 std::string_view colour);
   std::string take() { return std::move(out_); }
 
  private:

@@ -13,9 +13,7 @@
 namespace tunlin::curve {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Far beyond any real line of a sweep, and a bound on what a line can cost.
-constexpr std::size_t kLongestLine = 4096;
 // Far beyond any analyser; a points file reads frequencies up to 1 THz.
 constexpr double kHighestHz = 1e12;
 constexpr std::size_t kOnePortNumbers = 3;  // the frequency and one pair
@@ -385,32 +383,23 @@ class TouchstoneReader {
   std::vector<SweepSample> samples_;
 };
 
-// The one place a sweep file is cut into lines.
-template <typename LineReader>
-void forEachLine(std::string_view text, std::string_view name, LineReader&& readLine) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  int number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.size() > kLongestLine) {
-      throw CurveError(linePrefix(name, number) + "a line longer than " +
-                       std::to_string(kLongestLine) + " bytes: " + quotedText(line));
-    }
-    readLine(line, number);
-  }
-}
-
 }  // namespace
 
-std::vector<SweepSample> readTouchstone(std::string_view text, std::string_view name) {
+std::vector<SweepSample> readTouchstone(ByteSource bytes, std::string_view name) {
   TouchstoneReader reader(name);
-  forEachLine(text, name,
-              [&reader](std::string_view line, int number) { reader.readLine(line, number); });
+  BoundedLines lines(std::move(bytes), name);
+  while (const std::optional<TextLine> line = lines.next()) {
+    std::string_view text = line->text;
+    if (line->number == 1 && text.starts_with(kByteOrderMark)) {
+      text.remove_prefix(kByteOrderMark.size());
+    }
+    reader.readLine(text, line->number);
+  }
   return reader.finish();
+}
+
+std::vector<SweepSample> readTouchstone(std::string_view text, std::string_view name) {
+  return readTouchstone(bytesOf(text), name);
 }
 
 }  // namespace tunlin::curve

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/model/bounded_lines.h"
+
 namespace tunlin::curve {
 
 // One frequency of a one-port sweep.
@@ -18,7 +20,9 @@ struct SweepSample {
 // is Γ as it stands; Y and Z data become Γ with the reference resistance. A
 // 1.x file's port count is the `.sNp` extension of `name` where it names
 // one, else the count of numbers on a data line. Anything else, a file of
-// more than one port among it, is a CurveError "NAME:LINE: what is wrong".
+// more than one port among it, and a line longer than kLongestLine, is a
+// CurveError "NAME:LINE: what is wrong".
+std::vector<SweepSample> readTouchstone(ByteSource bytes, std::string_view name);
 std::vector<SweepSample> readTouchstone(std::string_view text, std::string_view name);
 
 }  // namespace tunlin::curve

@@ -60,6 +60,42 @@ TEST(FitReport, WarnsOfPointsAgainstTheCurveAndAveragesPointsAtOneStep) {
       << report;
 }
 
+TEST(FitReport, EachListShowsItsTwentyWorstAndCountsTheRestUnlessAskedForAll) {
+  // 30 steps measured twice, the spread growing with the step; every other
+  // point of the second half dips against the rest.
+  std::string extra;
+  for (int i = 1; i <= 30; ++i) {
+    const double kHz = 1.0 / std::sqrt(1.0 / (7000.0 * 7000.0) * (1.0 - 0.0005 * i));
+    extra += std::to_string(i * 100) + "," + std::to_string(kHz + 0.001 * i) + "\n";
+  }
+  for (int i = 41; i < 120; i += 2) {
+    extra += std::to_string(i * 100 + 50) + ",7000\n";
+  }
+  const MeasuredCurve points = idealLoop(120, extra);
+  const FittedTable table = fitTable(ModelKind::linear, points.set, kDefaultCmaxPF, 10);
+  const std::string all = fitReport(points, ModelKind::linear, table, "-", 120, true);
+  const std::string worst = fitReport(points, ModelKind::linear, table, "-", 120, false);
+
+  EXPECT_EQ(count(all, " points, mean "), 30u) << all;
+  EXPECT_EQ(count(worst, " points, mean "), 20u) << worst;
+  // Worst first: the widest spread, then the next.
+  EXPECT_NE(worst.find("averaged:\n  step 3000: 2 points, mean "), std::string::npos) << worst;
+  EXPECT_LT(worst.find("  step 2900: 2 points"), worst.find("  step 2800: 2 points"));
+  EXPECT_EQ(worst.find("  step 1000: 2 points"), std::string::npos) << worst;
+  EXPECT_NE(worst.find("  ... and 10 more steps of more than one point; --all shows every one\n"),
+            std::string::npos)
+      << worst;
+
+  const std::size_t against = count(all, " runs against the rest: ");
+  ASSERT_GT(against, 20u) << all;
+  EXPECT_EQ(count(worst, " runs against the rest: "), 20u) << worst;
+  EXPECT_NE(worst.find("  ... and " + std::to_string(against - 20) +
+                       " more points against the rest; --all shows every one\n"),
+            std::string::npos)
+      << worst;
+  EXPECT_EQ(all.find(" more "), std::string::npos) << all;
+}
+
 TEST(CompareReport, ShowsTheModelsSideBySide) {
   const std::string report = compareReport(idealLoop(6));
   EXPECT_NE(report.find("   pchip kHz   pchip steps  linear kHz  linear steps"), std::string::npos)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "curve/curve_test_data.h"
 #include "curve/model/curve_error.h"
 #include "curve/model/fit_table.h"
 #include "numbers/value_text.h"
@@ -68,6 +70,7 @@ TEST(CurveFileRows, ReadsBackEveryTableTheWriterWrites) {
   struct Case {
     const char* name;
     FittedTable written;
+    bool gap = false;  // cut at its capacity
   };
   const std::vector<Case> cases = {
       {"tunlin's defaults", tunlinTable(0, 545, 50)},
@@ -77,6 +80,10 @@ TEST(CurveFileRows, ReadsBackEveryTableTheWriterWrites) {
        companionTable({{-9999999, 7000.0}, {0, 7150.0}, {9999999, 7300.0}}, 20000)},
       {"one row", tunlinTable(0, 545, 0)},  // a jump of 0 gives the end row alone
       {"the full table", tunlinTable(0, 1497, 1)},
+      {"falling steps", tunlinTable(545, 0, -50)},
+      {"the end row alone of falling steps", tunlinTable(545, 0, 50)},
+      {"the table cut at its capacity", tunlinTable(0, 32767, 1), true},
+      {"a jump of 0 cut at its capacity", tunlinTable(100, 0, 0), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,6 +92,7 @@ TEST(CurveFileRows, ReadsBackEveryTableTheWriterWrites) {
         curveFileText(c.written.lowestStep, c.written.highestStep, table), "80loop1.txt");
     EXPECT_EQ(curve.lowestStep, c.written.lowestStep);
     EXPECT_EQ(curve.highestStep, c.written.highestStep);
+    EXPECT_EQ(curve.gapBeforeEndRow, c.gap);
     ASSERT_EQ(curve.rows.size(), static_cast<std::size_t>(table.rowCount));
     for (std::size_t row = 1; row <= curve.rows.size(); ++row) {
       SCOPED_TRACE("row " + std::to_string(row));
@@ -118,9 +126,11 @@ TEST(CurveFileRows, ReadsEveryFormOfAValueText) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text);
     ASSERT_EQ(formatSingle(row.value), row.text);
-    const CurveFileRows curve =
-        readCurveFile(curveText(-5, 5, {{row.value, row.value}, {7000, 5}}), "80loop1.txt");
-    EXPECT_EQ(curve.rows[0].frequencyKHz, row.read);
+    // The frequency is above 0, the step anything within the header's range.
+    const float frequency = row.value > 0 ? row.value : 7000.0F;
+    const CurveFileRows curve = readCurveFile(
+        curveText(-9999999, 9999999, {{frequency, row.value}, {7000, 9999999}}), "80loop1.txt");
+    EXPECT_EQ(curve.rows[0].frequencyKHz, row.value > 0 ? row.read : 7000);
     EXPECT_EQ(curve.rows[0].step, row.read);
   }
   // 8 digits, which only a frequency can have: the exponent form.
@@ -130,6 +140,104 @@ TEST(CurveFileRows, ReadsEveryFormOfAValueText) {
       readCurveFile(curveText(0, 5, {{12345678.0F, 0}, {1e7F, 5}}), "80loop1.txt");
   EXPECT_EQ(curve.rows[0].frequencyKHz, 12345680);
   EXPECT_EQ(curve.rows[1].frequencyKHz, 1e7);
+}
+
+TEST(CurveFileRows, RefusesRowsThatDisagreeWithTheHeader) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {curveText(0, 20, {{3304, 0}, {3400, 5000}}),
+       "80loop1.txt:4: step 5000 lies outside the steps 0 to 20 of the header"},
+      {curveText(0, 20, {{3304, -1}, {3400, 20}}),
+       "80loop1.txt:3: step -1 lies outside the steps 0 to 20 of the header"},
+      {curveText(0, 20, {{3304, 0}, {3350, 5}, {3400, 9}}),
+       "80loop1.txt:5: the last row is at step 9, not at the header's second step 20, so the file "
+       "is cut short"},
+      {curveText(0, 20, {{3304, 0}, {3400, 10}, {3350, 5}, {3500, 20}}),
+       "80loop1.txt:5: step 5 turns back from step 10, against the header's steps 0 to 20"},
+      {curveText(20, 0, {{3304, 20}, {3400, 0}, {3500, 10}, {3600, 0}}),
+       "80loop1.txt:5: step 10 turns back from step 0, against the header's steps 20 to 0"},
+      {curveText(0, 20, {{3304, 0}, {0, 20}}),
+       "80loop1.txt:4: a frequency not above 0, which no curve has: ' 0             20 '"},
+      {curveText(0, 20, {{-7050, 0}, {3400, 20}}),
+       "80loop1.txt:3: a frequency not above 0, which no curve has: '-7050          0 '"},
+      {curveText(-10000000, 0, {{3304, 0}}),
+       "80loop1.txt:2: a step beyond -9999999 to 9999999, which no curve file holds: "
+       "'-10000000      0 '"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.message);
+    EXPECT_EQ(readError(row.text), row.message);
+  }
+}
+
+TEST(CurveFileRows, ATableWhoseStepCounterWrappedIsRefusedAsSuch) {
+  struct Case {
+    std::int16_t first, second, jump;
+    std::string where;
+  };
+  // The counter runs from the second step down past -32768 (or up past
+  // 32767), and the rows go on beyond the second step.
+  const std::vector<Case> cases = {
+      {-32760, -12768, 14, "80loop1.txt:1432: step -12754 lies outside the steps -32760 to -12768"},
+      {32760, 12768, -14, "80loop1.txt:1432: step 12754 lies outside the steps 32760 to 12768"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.where);
+    const std::string message =
+        readError(testing::tunlinCurveFile(row.first, row.second, row.jump).text);
+    EXPECT_TRUE(message.starts_with(row.where)) << message;
+    EXPECT_TRUE(
+        message.ends_with(": tunlin's 16-bit step counter wrapped round while it made "
+                          "this table, so its rows are no curve"))
+        << message;
+  }
+  // A table that only turns back is not called wrapped.
+  EXPECT_EQ(
+      readError(curveText(0, 20, {{3304, 0}, {3400, 10}, {3350, 5}, {3500, 20}})).find("wrapped"),
+      std::string::npos);
+}
+
+TEST(CurveFileRows, TheLargestFileEitherProgramWritesIsReadAndNoLargerOne) {
+  // The widest rows a table can hold at its capacity: the widest single,
+  // the widest steps.
+  FrequencyTable widest;
+  for (int row = 1; row <= kCurveFileMaxRows; ++row) {
+    widest.rowCount = static_cast<std::int16_t>(row);
+    widest.freqColumn[row] = std::numeric_limits<float>::max();
+    widest.stepColumn[row] = static_cast<float>(-kCurveFileLargestStep + row - 1);
+  }
+  const std::string largest =
+      curveFileText(-kCurveFileLargestStep, -kCurveFileLargestStep + kCurveFileMaxRows - 1, widest);
+  ASSERT_EQ(largest.size(), curveFileLargestSize());
+  EXPECT_EQ(readCurveFile(largest, "80loop1.txt").rows.size(), 1499u);
+
+  std::string wider = largest;
+  wider.insert(wider.size() - 2, " ");  // a blank more before the last line end
+  // A short file of long lines, each within the longest line.
+  std::string blanks = curveText(0, 100, {});
+  for (int row = 0; row <= 100; ++row) {
+    blanks += std::string(4000, ' ') + " 3304          " + std::to_string(row) + " \r\n";
+  }
+  const std::string size = std::to_string(curveFileLargestSize());
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {wider, "80loop1.txt:1501: the file goes on past " + size +
+                  " bytes, more than the largest curve file tunlin or fit writes"},
+      {blanks, "80loop1.txt:17: the file goes on past " + size +
+                   " bytes, more than the largest curve file tunlin or fit writes"},
+      {curveText(0, 20, {}) + std::string(4097, ' '),
+       "80loop1.txt:3: a line longer than 4096 bytes: '" + std::string(60, ' ') + "...'"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.message);
+    EXPECT_EQ(readError(row.text), row.message);
+  }
 }
 
 TEST(CurveFileRows, ReadsLineFeedsAlone) {

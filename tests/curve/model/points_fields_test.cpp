@@ -77,5 +77,15 @@ TEST(PointsFields, AQuoteNeverClosedNamesItsLine) {
             "points.csv:2: a quote is never closed: '\"a\\x0ab\\x0a'");
 }
 
+TEST(PointsFields, AQuotedFieldMayNotCarryItsRecordPastTheLongestLine) {
+  // Lines of 100 bytes within one quote, as an endless stream would send them.
+  std::string text = "step,freq,file\n1000,7074,\"";
+  for (int line = 0; line < 50; ++line) text += std::string(99, 'x') + "\n";
+  text += "\"\n";
+  EXPECT_TRUE(errorMessageOf<CurveError>([&] {
+                pointsRecords(text, "points.csv");
+              }).starts_with("points.csv:2: a quoted field carries its line past 4096 bytes: "));
+}
+
 }  // namespace
 }  // namespace tunlin::curve

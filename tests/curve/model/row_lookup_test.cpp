@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "curve/curve_test_data.h"
 #include "curve/model/curve_error.h"
 #include "support/error_message.h"
 
@@ -102,6 +103,39 @@ TEST(RowLookup, NamesTheRangeOrTheLine) {
   }
   // A turn in the column not looked up does not matter.
   EXPECT_DOUBLE_EQ(frequencyAtStep(turning, 125), 3450);
+}
+
+TEST(RowLookup, TheGapOfATableCutAtItsCapacityGivesNoAnswer) {
+  // tunlin's table of steps 0 to 32767 a step apart ends at step 1497 and
+  // the end row; 100 down to 0 with a jump of 0 repeats step 100.
+  const CurveFileRows cut =
+      readCurveFile(testing::tunlinCurveFile(0, 32767, 1).text, "80loop1.txt");
+  const CurveFileRows endless =
+      readCurveFile(testing::tunlinCurveFile(100, 0, 0).text, "80loop1.txt");
+  const std::string between =
+      " lies in the gap of a table cut at its 1499 rows: it has no rows between step 1497 "
+      "(3359 kHz) and step 32767 (6083 kHz)";
+  struct Case {
+    std::function<void()> lookUp;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[&] { stepForFrequency(cut, 3360); }, "80loop1.txt: 3360 kHz" + between},
+      {[&] { stepForFrequency(cut, 6082.5); }, "80loop1.txt: 6082.5 kHz" + between},
+      {[&] { frequencyAtStep(cut, 1497.5); }, "80loop1.txt: step 1497.5" + between},
+      {[&] { frequencyAtStep(cut, 20000); }, "80loop1.txt: step 20000" + between},
+      {[&] { frequencyAtStep(endless, 50); },
+       "80loop1.txt: step 50 lies in the gap of a table cut at its 1499 rows: it has no rows "
+       "between step 100 (3304 kHz) and step 0 (6083 kHz)"},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(tunlin::testing::errorMessageOf<CurveError>(row.lookUp), row.message);
+  }
+  // The rows on either side still answer.
+  EXPECT_DOUBLE_EQ(frequencyAtStep(cut, 1497), 3359);
+  EXPECT_DOUBLE_EQ(frequencyAtStep(cut, 32767), 6083);
+  EXPECT_DOUBLE_EQ(stepForFrequency(cut, 6083), 32767);
+  EXPECT_DOUBLE_EQ(frequencyAtStep(endless, 0), 6083);
 }
 
 }  // namespace

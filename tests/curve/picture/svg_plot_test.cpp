@@ -43,7 +43,9 @@ PlotCase fitOfSharedData(const std::string& file) {
   const PointSet set = makePointSet(readPointsFile(testing::dataFileText(file), file), file);
   const std::vector<CurvePoint> points = curvePoints(set);
   const FittedCurve curve = makeCurve(ModelKind::pchip, points);
-  PlotData data{file + " & pchip <default>", curveSamples(curve, kCurveSamples), points,
+  PlotData data{file + " & pchip <default>",
+                {curveSamples(curve, kCurveSamples)},
+                points,
                 leaveOneOut(ModelKind::pchip, set).points};
   return {file, data, set.direction};
 }
@@ -53,7 +55,7 @@ TEST(SvgPlot, EverythingLiesInsideItsPanelAndTheCurveKeepsItsDirection) {
   std::vector<PlotCase> cases;
   for (const std::string& file : testing::kSharedDataFiles) cases.push_back(fitOfSharedData(file));
   cases.push_back({"a falling curve file without points",
-                   {"80loop1.txt", falling.pointsAt({-9999999, -5000000, 0, 9999999}), {}, {}},
+                   {"80loop1.txt", {falling.pointsAt({-9999999, -5000000, 0, 9999999})}, {}, {}},
                    Direction::falling});
   for (const PlotCase& row : cases) {
     SCOPED_TRACE(row.label);
@@ -122,7 +124,7 @@ TEST(SvgPlot, ManyPointsMakeASmallPictureThatKeepsTheLargestErrors) {
     const double error = noise(random);
     data.leftOut.push_back({step, loop.at(step), loop.at(step) + error, step, error, 0});
   }
-  data.curve = curveSamples(makeCurve(ModelKind::lc, loop.pointsAt({0, 2000000})), kCurveSamples);
+  data.curve = {curveSamples(makeCurve(ModelKind::lc, loop.pointsAt({0, 2000000})), kCurveSamples)};
   const std::string svg = plotSvg(data);
   EXPECT_LT(svg.size(), 1'000'000u);
 
@@ -149,6 +151,20 @@ TEST(SvgPlot, ManyPointsMakeASmallPictureThatKeepsTheLargestErrors) {
     smallest = std::min(smallest, point.errorKHz);
   }
   EXPECT_NEAR(longestUp / longestDown, largest / -smallest, 0.01);
+}
+
+TEST(SvgPlot, ACurveInPiecesIsDrawnWithItsGapAndALonePointAsADot) {
+  PlotData data{"80loop1.txt", {{{0, 3304}, {1497, 3359}}, {{32767, 6083}}}, {}, {}};
+  const std::vector<Element> elements = parseSvg(plotSvg(data));
+  const auto curve = std::find_if(elements.begin(), elements.end(),
+                                  [](const Element& e) { return e.hasClass("curve"); });
+  ASSERT_NE(curve, elements.end());
+  const std::string& d = curve->attributes.at("d");
+  EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 2) << d;
+  const std::vector<std::pair<double, double>> points = pathPoints(d);
+  ASSERT_EQ(points.size(), 4u) << d;
+  EXPECT_EQ(points[2], points[3]) << "the lone end row is a line of no length";
+  EXPECT_EQ(curve->attributes.at("stroke-linecap"), "round");
 }
 
 TEST(SvgPlot, LabelsTheAxesAndTheErrorsAtRoundNumbers) {

@@ -1,0 +1,86 @@
+#include "curve/model/bounded_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
+
+namespace tunlin::curve {
+namespace {
+
+constexpr std::size_t kBlock = 65536;
+
+}  // namespace
+
+ByteSource bytesOf(std::string_view text) {
+  return [text](std::span<char> into) mutable {
+    const std::size_t count = std::min(into.size(), text.size());
+    std::memcpy(into.data(), text.data(), count);
+    text.remove_prefix(count);
+    return count;
+  };
+}
+
+BoundedLines::BoundedLines(ByteSource source, std::string_view name, std::optional<SizeLimit> limit)
+    : source_(std::move(source)), name_(name), limit_(std::move(limit)) {}
+
+std::optional<TextLine> BoundedLines::next() {
+  for (;;) {
+    const std::string_view pending = std::string_view(buffer_).substr(start_);
+    const std::size_t end = pending.find('\n');
+    if (end != std::string_view::npos) return take(end, true);
+    // No line end within a line of the longest length, its CR and its LF.
+    if (pending.size() >= kLongestLine + 2) take(pending.size(), false);
+    if (atEnd_) {
+      if (pending.empty()) return std::nullopt;
+      return take(pending.size(), false);
+    }
+    readBlock();
+  }
+}
+
+void BoundedLines::fail(int line, const std::string& what) const {
+  throw CurveError(linePrefix(name_, line) + what);
+}
+
+void BoundedLines::readBlock() {
+  buffer_.erase(0, start_);
+  start_ = 0;
+  std::size_t wanted = kBlock;
+  // One byte beyond the limit shows that the file passes it.
+  if (limit_)
+    wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(wanted, limit_->bytes + 1 - bytesRead_));
+  if (wanted == 0) {
+    atEnd_ = true;
+    return;
+  }
+  const std::size_t held = buffer_.size();
+  buffer_.resize(held + wanted);
+  const std::size_t count = source_(std::span<char>(buffer_.data() + held, wanted));
+  buffer_.resize(held + count);
+  bytesRead_ += count;
+  if (count == 0) atEnd_ = true;
+}
+
+TextLine BoundedLines::take(std::size_t length, bool ended) {
+  const std::string_view whole = std::string_view(buffer_).substr(start_, length + (ended ? 1 : 0));
+  TextLine line{whole.substr(0, length), ++lineNumber_, ended, {}};
+  const std::uint64_t lineEnd = lineOffset_ + whole.size();
+  if (line.text.ends_with('\r')) line.text.remove_suffix(1);
+  line.ending = whole.substr(line.text.size());
+  if (line.text.size() > kLongestLine) {
+    fail(line.number,
+         "a line longer than " + std::to_string(kLongestLine) + " bytes: " + quotedText(line.text));
+  }
+  if (limit_ && lineEnd > limit_->bytes) {
+    fail(line.number,
+         "the file goes on past " + std::to_string(limit_->bytes) + " bytes, " + limit_->what);
+  }
+  start_ += length + (ended ? 1 : 0);
+  lineOffset_ = lineEnd;
+  return line;
+}
+
+}  // namespace tunlin::curve
