@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +14,7 @@
 #include "curve/model/curve_file_reader.h"
 #include "curve/model/row_lookup.h"
 #include "curve/model/whole_step.h"
+#include "fuzz/text_in_pieces.h"
 #include "tuning/curve_file_format.h"
 
 namespace {
@@ -43,16 +42,6 @@ void lookUpEither(const CurveFileRows& curve, double target, bool byFrequency) {
     if (byFrequency) nearestWholeStep(answer);
   } catch (const CurveError&) {
   }
-}
-
-// The text in pieces of `size` bytes, as a pipe may deliver it.
-ByteSource inPieces(std::string_view text, std::size_t size) {
-  return [text, size](std::span<char> into) mutable {
-    const std::size_t count = std::min({into.size(), text.size(), size});
-    std::memcpy(into.data(), text.data(), count);
-    text.remove_prefix(count);
-    return count;
-  };
 }
 
 // What reading gives: the rows, or the message.
@@ -91,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CurveFileRows curve;
   CurveFileRows inPiecesCurve;
   const std::string whole = outcome(bytesOf(text), &curve);
-  require(whole == outcome(inPieces(text, data[0] / 2 + 1), &inPiecesCurve));
+  require(whole == outcome(fuzzing::textInPieces(text, data[0] / 2 + 1), &inPiecesCurve));
   if (!whole.starts_with("rows ")) return 0;
   require(!curve.rows.empty() && curve.rows.size() <= tunlin::kCurveFileMaxRows);
   checkAgreement(curve);

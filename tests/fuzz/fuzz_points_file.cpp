@@ -9,9 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "curve/model/points_fields.h"
 #include "curve/model/points_file.h"
 #include "curve/picture/svg_plot.h"
+#include "fuzz/text_in_pieces.h"
 
 namespace {
 
@@ -67,16 +66,6 @@ void checkCurve(const FittedCurve& curve, const std::vector<CurvePoint>& points)
   require(step >= curve.lowestStep() && step <= curve.highestStep());
 }
 
-// The text in pieces of `size` bytes, as a pipe may deliver it.
-ByteSource inPieces(std::string_view text, std::size_t size) {
-  return [text, size](std::span<char> into) mutable {
-    const std::size_t count = std::min({into.size(), text.size(), size});
-    std::memcpy(into.data(), text.data(), count);
-    text.remove_prefix(count);
-    return count;
-  };
-}
-
 // What reading gives: the number of points, or the message.
 std::string outcome(ByteSource bytes, std::optional<FrequencyUnit> unit,
                     std::vector<MeasuredPoint>* points) {
@@ -92,7 +81,7 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit, std::size_t p
   std::vector<MeasuredPoint> measured;
   std::vector<MeasuredPoint> inPiecesMeasured;
   const std::string whole = outcome(bytesOf(text), unit, &measured);
-  require(whole == outcome(inPieces(text, pieceSize), unit, &inPiecesMeasured));
+  require(whole == outcome(fuzzing::textInPieces(text, pieceSize), unit, &inPiecesMeasured));
   if (!whole.starts_with("points ")) return;
   const PointSet set = makePointSet(measured, "points.csv");
   checkPointSet(set);
