@@ -126,7 +126,7 @@ TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
       "follow",
       "sweep Reads each FILE.s1p",
       "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file",
-      "OPTIONS --model pchip|linear|linear-1/f2|lc",
+      "OPTIONS --model auto|linear|linear-1/f2|pchip|spline|lc",
       "--swr S",
       "FILE.s1p A one-port Touchstone file",
       "1/f\xC2\xB2",

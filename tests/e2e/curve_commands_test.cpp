@@ -70,10 +70,12 @@ TEST(CurveCommands, FitWritesTheCurveFileAndReportsOnStandardOutput) {
   EXPECT_NE(run.standardOutput.find("Points: 31 in "), std::string::npos) << run.standardOutput;
   EXPECT_NE(run.standardOutput.find("RMS error kHz"), std::string::npos);
   const std::string file = directory.read(kCurveFileName);
+  // auto chooses the smoothing spline for this sweep: its ends are smoothed
+  // too (6990.818 and 7350.264 kHz measured).
   EXPECT_TRUE(file.starts_with(testing::curveFileHeaderLine() +
-                               " 51769         157129 \r\n 6991          51769 \r\n"))
+                               " 51769         157129 \r\n 6990          51769 \r\n"))
       << file.substr(0, 80);
-  EXPECT_TRUE(file.ends_with(" 7350          157129 \r\n"));
+  EXPECT_TRUE(file.ends_with(" 7351          157129 \r\n"));
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)});
 }
 
@@ -173,7 +175,8 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
        {"fit", "-", "--model", "akima"},
        twoBandEdges(),
        2,
-       "tunlin-curve: --model wants pchip, linear, linear-1/f2 or lc, not 'akima'\n"},
+       "tunlin-curve: --model wants auto, linear, linear-1/f2, pchip, spline or lc, not "
+       "'akima'\n"},
       {"a jump that passes the rows",
        {"fit", "-", "--jump", "1"},
        "0,3304\n4000,6083\n",

@@ -14,12 +14,14 @@ std::optional<FrequencyUnit> unitOf(const CommandLine& line) {
   return unit;
 }
 
-ModelKind modelOf(const CommandLine& line) {
-  if (!line.model) return ModelKind::pchip;
-  const std::optional<ModelKind> kind = modelNamed(*line.model);
-  if (!kind)
-    throw UsageError("--model wants pchip, linear, linear-1/f2 or lc, not '" + *line.model + "'");
-  return *kind;
+ModelRequest modelOf(const CommandLine& line) {
+  if (!line.model) return ModelRequest{};
+  const std::optional<ModelRequest> request = modelRequestNamed(*line.model);
+  if (!request) {
+    throw UsageError("--model wants auto, linear, linear-1/f2, pchip, spline or lc, not '" +
+                     *line.model + "'");
+  }
+  return *request;
 }
 
 MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name) {
@@ -35,7 +37,9 @@ LookupCurve curveFileNamed(std::string_view name) {
 
 LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand) {
   if (line.points) {
-    return LookupCurve::fromPoints(measuredPointsOf(line, *line.points), modelOf(line));
+    const MeasuredCurve points = measuredPointsOf(line, *line.points);
+    return LookupCurve::fromPoints(points,
+                                   resolvedModel(modelOf(line), points.set, points.measured));
   }
   const std::string name =
       line.operands.size() > fileOperand ? line.operands[fileOperand] : std::string(kCurveFileName);

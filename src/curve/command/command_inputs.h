@@ -7,6 +7,7 @@
 #include "curve/command/command_line.h"
 #include "curve/model/curve_model.h"
 #include "curve/model/lookup_curve.h"
+#include "curve/model/model_choice.h"
 #include "curve/model/point_set.h"
 #include "curve/model/points_file.h"
 
@@ -15,7 +16,7 @@ namespace tunlin::curve {
 // The option values that name something, checked: unknown names are usage
 // errors.
 std::optional<FrequencyUnit> unitOf(const CommandLine& line);
-ModelKind modelOf(const CommandLine& line);
+ModelRequest modelOf(const CommandLine& line);
 
 // The measured points of the points file `name` ("-": standard input).
 MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name);

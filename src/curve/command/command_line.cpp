@@ -68,7 +68,7 @@ const std::array<OptionName, 23> kOptions{{
     {"--unit", Option::unit, true, {fit, compare, step, freq, plot, follow}},
     {"--cmax", Option::cmax, true, {fit}},
     {"--jump", Option::jump, true, {fit}},
-    {"--all", Option::all, false, {fit}},
+    {"--all", Option::all, false, {fit, compare}},
     {"--swr", Option::swr, true, {sweep, plot}},
     {"--sweep", Option::sweep, true, {plot}},
     {"-l", Option::listRigs, false, {follow}},
@@ -331,9 +331,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string usageText() {
   return "Usage:\n"
-         "  tunlin-curve fit POINTS [--model pchip|linear|lc] [--cmax PF] [--jump N]\n"
+         "  tunlin-curve fit POINTS [--model M] [--cmax PF] [--jump N]\n"
          "                          [--unit kHz|Hz|MHz] [-o FILE] [--all]\n"
-         "  tunlin-curve compare POINTS [--unit kHz|Hz|MHz]\n"
+         "  tunlin-curve compare POINTS [--unit kHz|Hz|MHz] [--all]\n"
          "  tunlin-curve step KHZ [FILE | --points POINTS [--model M]]\n"
          "  tunlin-curve freq STEP [FILE | --points POINTS [--model M]]\n"
          "  tunlin-curve plot [FILE] [--points POINTS] [--model M] -o OUT.svg\n"

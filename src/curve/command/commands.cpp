@@ -33,15 +33,15 @@ void printLine(const std::string& text) {
 
 int runFit(const CommandLine& line) {
   const MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
-  const ModelKind kind = modelOf(line);
+  const ModelFigures figures = modelFigures(modelOf(line), points.set, points.measured);
   const double cmaxPF = line.cmaxPF.value_or(kDefaultCmaxPF);
   const std::int32_t lowest = points.set.points.front().step;
   const std::int32_t highest = points.set.points.back().step;
   const std::int32_t jump = line.jump.value_or(defaultJump(lowest, highest));
-  const FittedTable table = fitTable(kind, points.set, cmaxPF, jump);
+  const FittedTable table = fitTable(figures.kind, points.set, cmaxPF, jump);
   const std::string output = line.output.value_or(std::string(kCurveFileName));
-  const std::string report =
-      fitReport(points, kind, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
+  const std::string report = fitReport(
+      points, figures, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
   OutputFile curveFile(output);
   curveFile.write(curveFileText(table.lowestStep, table.highestStep, table.table));
   // With the curve file on standard output, the report goes to the messages.
@@ -55,7 +55,7 @@ int runFit(const CommandLine& line) {
 
 int runCompare(const CommandLine& line) {
   const MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
-  writeStream(stdout, compareReport(points), "standard output");
+  writeStream(stdout, compareReport(points, line.all), "standard output");
   return 0;
 }
 
@@ -89,18 +89,20 @@ int runPlot(const CommandLine& line) {
   std::optional<MeasuredCurve> points;
   if (line.points) points = measuredPointsOf(line, *line.points);
   const bool fromFile = !line.operands.empty() || !points;
+  std::optional<ModelFigures> figures;
+  if (points) figures = modelFigures(modelOf(line), points->set, points->measured);
   const LookupCurve curve =
       fromFile
           ? curveFileNamed(line.operands.empty() ? std::string(kCurveFileName) : line.operands[0])
-          : LookupCurve::fromPoints(*points, modelOf(line));
+          : LookupCurve::fromPoints(*points, figures->kind);
   data.title =
-      fromFile ? curve.name() : curve.name() + ": " + std::string(modelName(modelOf(line)));
+      fromFile ? curve.name() : curve.name() + ": " + std::string(modelName(figures->kind));
   data.curve = curve.polylines(kCurveSamples);
   if (points) {
     for (const MeasuredPoint& point : points->measured) {
       data.points.push_back({static_cast<double>(point.step), point.frequencyKHz});
     }
-    data.leftOut = leaveOneOut(modelOf(line), points->set).points;
+    data.leftOut = figures->errors.points;
   }
   writeOutputFile(*line.output, plotSvg(data));
   return 0;
@@ -132,7 +134,7 @@ std::string helpText() {
          "  fit      makes the curve from the points and writes it as a curve file in tunlin's\n"
          "           format (80loop1.txt unless -o names another, - for standard output), and\n"
          "           reports the leave-one-out error of the inner points beside the lc model's\n"
-         "  compare  the leave-one-out errors of the three models side by side\n"
+         "  compare  the leave-one-out errors of every model and of auto side by side\n"
          "  step     the whole step for a frequency in kHz\n"
          "  freq     the frequency in kHz at a step\n"
          "  plot     an SVG picture of the curve, the points and their leave-one-out errors;\n"
@@ -155,11 +157,12 @@ std::string helpText() {
          "the last digits of its name (loop-1250.s1p: 1250). Q = (S-1)/sqrt(S) x f0 / width is\n"
          "the loop's own when it is matched at resonance.\n"
          "\n"
-         "Models: pchip (the default) is a monotone cubic through the points in 1/f^2, which\n"
-         "is linear in the capacitance, so an ideal loop is a straight line there; linear\n"
-         "joins the points by straight lines in f, as loop controllers do; linear-1/f2 by\n"
-         "straight lines in 1/f^2; lc is tunlin's two-point model through the lowest and\n"
-         "highest step.\n"
+         "Models: auto (the default) chooses, by leaving each point out, among linear, pchip\n"
+         "and spline. linear joins the points by straight lines in f, as loop controllers do;\n"
+         "pchip is a monotone cubic through them in 1/f^2, which is linear in the capacitance,\n"
+         "so an ideal loop is a straight line there; spline a smoothing spline in 1/f^2, its\n"
+         "smoothing chosen by leaving each point out; linear-1/f2 straight lines in 1/f^2; lc\n"
+         "tunlin's two-point model through the lowest and highest step.\n"
          "\n"
          "Example:\n"
          "  tunlin-curve fit sweep.csv && tunlin-curve step 7074\n"

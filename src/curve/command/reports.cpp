@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "curve/model/leave_one_out.h"
+#include "curve/model/model_choice.h"
 #include "curve/model/plateaus.h"
 
 namespace tunlin::curve {
@@ -20,8 +21,10 @@ namespace {
 // The report lists this many of the worst points unless asked for all.
 constexpr std::size_t kWorstShown = 20;
 
-constexpr std::array<ModelKind, 4> kAllModels = {ModelKind::pchip, ModelKind::linear,
-                                                 ModelKind::linearInverseSquare, ModelKind::lc};
+// The models compare shows, auto after them.
+constexpr std::array<ModelKind, 5> kComparedModels = {
+    ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::pchip, ModelKind::spline,
+    ModelKind::lc};
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* format, ...) {
@@ -39,16 +42,18 @@ double tidied(double value, double resolution) {
   return std::abs(value) < resolution / 2 ? 0.0 : value;
 }
 
-std::string spaceName(ModelKind kind) {
+std::string description(ModelKind kind) {
   switch (kind) {
     case ModelKind::lc:
-      return "the two-point LC model through the lowest and highest step";
+      return "lc, the two-point LC model through the lowest and highest step";
     case ModelKind::linear:
       return "linear, straight lines in f between the points";
     case ModelKind::linearInverseSquare:
       return "linear-1/f2, straight lines in 1/f^2 between the points";
     case ModelKind::pchip:
       return "pchip, a monotone cubic in 1/f^2 through the points";
+    case ModelKind::spline:
+      return "spline, a smoothing spline in 1/f^2";
   }
   return std::string(modelName(kind));
 }
@@ -58,24 +63,18 @@ std::string directionText(Direction direction) {
                                         : "the frequency falls as the step rises";
 }
 
-// The file line of the point at a step, for the tables.
-std::map<double, int> linesByStep(const PointSet& set) {
-  std::map<double, int> lines;
-  for (const StepPoint& point : set.points) lines[point.step] = point.firstLine;
-  return lines;
-}
-
 std::string pointsLine(const MeasuredCurve& points) {
   const PointSet& set = points.set;
-  return formatted("Points: %zu in %s at %zu steps, %d to %d; ", points.measured.size(),
+  return formatted("Points: %zu in %s\n  at %zu steps, %d to %d; ", points.measured.size(),
                    points.name.c_str(), set.points.size(), set.points.front().step,
                    set.points.back().step) +
          directionText(set.direction) + "\n";
 }
 
-void appendSummary(std::string& out, const std::vector<std::pair<ModelKind, LeaveOneOut>>& models) {
+void appendSummary(std::string& out,
+                   const std::vector<std::pair<std::string, LeaveOneOut>>& models) {
   out += "                 ";
-  for (const auto& [kind, errors] : models) out += formatted("%12s", modelName(kind).data());
+  for (const auto& entry : models) out += formatted("%12s", entry.first.c_str());
   out += "\n";
   const auto row = [&](const char* label, double LeaveOneOut::*figure, const char* format) {
     out += formatted("  %-15s", label);
@@ -162,18 +161,11 @@ void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne
 
 }  // namespace
 
-std::string fitReport(const MeasuredCurve& points, ModelKind kind, const FittedTable& table,
-                      std::string_view curveFileName, double cmaxPF, bool everyPoint) {
-  std::string out = pointsLine(points);
-  out += "Model: " + spaceName(kind) + "\n";
-  out += formatted("Curve file: %.*s, %d rows from step %d to %d, a row every %d steps%s\n",
-                   static_cast<int>(curveFileName.size()), curveFileName.data(),
-                   table.table.rowCount, table.lowestStep, table.highestStep, table.jump,
-                   table.byTunlin ? ", by tunlin's own calculation" : "");
-  out += formatted("LC model with Cmax %g pF: L %.4f uH, Cmin %.4f pF, delta C %.6g pF a step\n",
-                   cmaxPF, table.lc.inductanceHenry * 1e6, table.lc.cminPF, table.lc.deltaCPF);
+namespace {
 
-  const LeaveOneOut errors = leaveOneOut(kind, points.set);
+// The 20 worst of a leave-one-out by their error in kHz, or every one, by
+// rising step; "(...)" says which.
+std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& heading) {
   std::vector<LeftOutPoint> shown = errors.points;
   const bool cut = !everyPoint && shown.size() > kWorstShown;
   if (cut) {
@@ -182,26 +174,80 @@ std::string fitReport(const MeasuredCurve& points, ModelKind kind, const FittedT
     });
     shown.resize(kWorstShown);
   }
-  out += "\nLeave-one-out: each inner point left out, the curve made from the rest";
-  if (errors.points.empty()) {
+  heading = cut ? formatted("the %zu worst of %zu; --all shows every one", kWorstShown,
+                            errors.points.size())
+                : formatted("%zu points", errors.points.size());
+  std::string out =
+      "   line      step  measured kHz   curve kHz   error kHz  curve step  error steps\n";
+  for (const LeftOutPoint& point : shown) {
+    out += formatted("  %5d  %8.0f  %12.3f  %10.3f  %+10.3f  %10.1f  %+11.1f\n", point.line,
+                     point.step, point.frequencyKHz, point.curveKHz, tidied(point.errorKHz, 0.001),
+                     point.curveStep, tidied(point.errorSteps, 0.1));
+  }
+  return out;
+}
+
+// Why auto chose its model: its figure beside the others'.
+std::string choiceLines(const ModelChoice& choice) {
+  std::string out =
+      formatted("  chosen by auto: leave-one-out RMS %.3f kHz, against %.3f kHz of %s",
+                choice.of(choice.chosen).errors.rmsKHz, choice.of(choice.runnerUp).errors.rmsKHz,
+                modelName(choice.runnerUp).data());
+  for (const Candidate& candidate : choice.candidates) {
+    if (candidate.kind == choice.chosen || candidate.kind == choice.runnerUp) continue;
+    out +=
+        formatted(" and %.3f kHz of %s", candidate.errors.rmsKHz, modelName(candidate.kind).data());
+  }
+  out += "\n";
+  if (choice.chosen != ModelKind::spline) {
+    out += formatted("  (the spline is taken over pchip at %.0f%% of its figure or less)\n",
+                     kSplineShare * 100);
+  }
+  return out;
+}
+
+std::string leaveOneOutHeading(const ModelFigures& figures) {
+  if (!figures.choice) {
+    return "Leave-one-out: each inner point left out, the curve made from the rest";
+  }
+  if (figures.nested) {
+    return "Leave-one-out of auto: each inner point left out, the model chosen again and the "
+           "curve\nmade from the rest";
+  }
+  return formatted(
+      "Leave-one-out of auto: above %zu points the choice is made once from all the\npoints, "
+      "and the spline's figures come from its hat matrix; each inner point left out",
+      kExactPoints);
+}
+
+}  // namespace
+
+std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
+                      const FittedTable& table, std::string_view curveFileName, double cmaxPF,
+                      bool everyPoint) {
+  std::string out = pointsLine(points);
+  out += "Model: " + description(figures.kind) + "\n";
+  if (figures.choice) out += choiceLines(*figures.choice);
+  out += formatted("Curve file: %.*s, %d rows from step %d to %d, a row every %d steps%s\n",
+                   static_cast<int>(curveFileName.size()), curveFileName.data(),
+                   table.table.rowCount, table.lowestStep, table.highestStep, table.jump,
+                   table.byTunlin ? ", by tunlin's own calculation" : "");
+  out += formatted("LC model with Cmax %g pF: L %.4f uH, Cmin %.4f pF, delta C %.6g pF a step\n",
+                   cmaxPF, table.lc.inductanceHenry * 1e6, table.lc.cminPF, table.lc.deltaCPF);
+
+  out += "\n" + leaveOneOutHeading(figures);
+  if (figures.errors.points.empty()) {
     out += ": no inner point\n";
   } else {
-    out += cut ? formatted(" (the %zu worst of %zu; --all shows every one):\n", kWorstShown,
-                           errors.points.size())
-               : formatted(" (%zu points):\n", errors.points.size());
-    out += "   line      step  measured kHz   curve kHz   error kHz  curve step  error steps\n";
-    const std::map<double, int> lines = linesByStep(points.set);
-    for (const LeftOutPoint& point : shown) {
-      const auto line = lines.find(point.step);
-      out += formatted("  %5d  %8.0f  %12.3f  %10.3f  %+10.3f  %10.1f  %+11.1f\n",
-                       line == lines.end() ? 0 : line->second, point.step, point.frequencyKHz,
-                       point.curveKHz, tidied(point.errorKHz, 0.001), point.curveStep,
-                       tidied(point.errorSteps, 0.1));
-    }
+    std::string heading;
+    const std::string rows = pointTable(figures.errors, everyPoint, heading);
+    out += " (" + heading + "):\n" + rows;
   }
-  std::vector<std::pair<ModelKind, LeaveOneOut>> models = {{kind, errors}};
-  if (kind != ModelKind::lc)
-    models.emplace_back(ModelKind::lc, leaveOneOut(ModelKind::lc, points.set));
+  std::vector<std::pair<std::string, LeaveOneOut>> models = {
+      {figures.choice ? "auto" : std::string(modelName(figures.kind)), figures.errors}};
+  if (figures.kind != ModelKind::lc || figures.choice) {
+    models.emplace_back("lc", leaveOneOut(ModelKind::lc, points.set, points.measured));
+  }
   out += "\n";
   appendSummary(out, models);
   appendAveraged(out, points, everyPoint);
@@ -209,36 +255,47 @@ std::string fitReport(const MeasuredCurve& points, ModelKind kind, const FittedT
   return out;
 }
 
-std::string compareReport(const MeasuredCurve& points) {
+std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
   std::string out = pointsLine(points);
-  std::vector<std::pair<ModelKind, LeaveOneOut>> models;
-  for (const ModelKind kind : kAllModels) models.emplace_back(kind, leaveOneOut(kind, points.set));
-  const std::vector<LeftOutPoint>& first = models.front().second.points;
-  out += formatted(
-      "\nLeave-one-out: each inner point left out, the curve made from the rest "
-      "(%zu points):\n",
-      first.size());
-  out += "   line      step  measured kHz";
-  for (const auto& entry : models) {
-    const std::string name(modelName(entry.first));
-    out += formatted("  %10s  %12s", (name + " kHz").c_str(), (name + " steps").c_str());
-  }
-  out += "\n";
-  const std::map<double, int> lines = linesByStep(points.set);
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    const auto line = lines.find(first[i].step);
-    out += formatted("  %5d  %8.0f  %12.3f", line == lines.end() ? 0 : line->second, first[i].step,
-                     first[i].frequencyKHz);
-    for (const auto& entry : models) {
-      const LeftOutPoint& point = entry.second.points[i];
-      out += formatted("  %+10.3f  %+12.1f", tidied(point.errorKHz, 0.001),
-                       tidied(point.errorSteps, 0.1));
+  const ModelFigures automatic = modelFigures(ModelRequest{}, points.set, points.measured);
+  std::vector<std::pair<std::string, LeaveOneOut>> models;
+  for (const ModelKind kind : kComparedModels) {
+    if (automatic.choice && kind != ModelKind::linearInverseSquare && kind != ModelKind::lc) {
+      models.emplace_back(modelName(kind), automatic.choice->of(kind).errors);
+    } else {
+      models.emplace_back(modelName(kind), leaveOneOut(kind, points.set, points.measured));
     }
-    out += "\n";
+  }
+  models.emplace_back(automatic.nested ? "auto, nested" : "auto", automatic.errors);
+  const LeaveOneOut& linear = models.front().second;
+  out += formatted(
+      "\nLeave-one-out: each of %zu inner points left out, the curve made from the rest\n",
+      linear.points.size());
+  out += "  model            RMS kHz    max kHz  RMS steps  max steps  ratio: kHz  steps\n";
+  const auto ratio = [](double figure, double base) {
+    return base > 0.0 ? formatted("%5.2f", figure / base)
+                      : std::string(figure > 0 ? "    -" : " 1.00");
+  };
+  for (const auto& [name, errors] : models) {
+    out += formatted("  %-14s %9.3f  %9.3f  %9.1f  %9.1f       %s  %s\n", name.c_str(),
+                     errors.rmsKHz, errors.maxKHz, errors.rmsSteps, errors.maxSteps,
+                     ratio(errors.rmsKHz, linear.rmsKHz).c_str(),
+                     ratio(errors.rmsSteps, linear.rmsSteps).c_str());
+  }
+  out += formatted("auto chooses %s.", modelName(automatic.kind).data());
+  if (!automatic.nested) {
+    out += formatted(
+        " Above %zu points the choice is made once from all the points\nand the "
+        "spline's figures come from its hat matrix.",
+        kExactPoints);
   }
   out += "\n";
-  appendSummary(out, models);
-  appendWarnings(out, points, false, "fit --all shows every one");
+  if (!automatic.errors.points.empty()) {
+    std::string heading;
+    const std::string rows = pointTable(automatic.errors, everyPoint, heading);
+    out += "\nThe points by auto (" + heading + "):\n" + rows;
+  }
+  appendWarnings(out, points, everyPoint, "--all shows every one");
   return out;
 }
 

@@ -58,6 +58,56 @@ std::vector<double> monotoneSlopes(const std::vector<double>& steps,
   return slopes;
 }
 
+// Slopes that keep each Hermite piece monotone (Fritsch and Carlson): none
+// against its piece, and within the circle of radius 3 in units of its
+// secant.
+void limitToMonotone(const std::vector<double>& steps, const std::vector<double>& values,
+                     std::vector<double>& slopes) {
+  for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+    const double secant = (values[k + 1] - values[k]) / (steps[k + 1] - steps[k]);
+    if (secant == 0.0) {
+      slopes[k] = slopes[k + 1] = 0.0;
+      continue;
+    }
+    if (signOf(slopes[k]) != signOf(secant)) slopes[k] = 0.0;
+    if (signOf(slopes[k + 1]) != signOf(secant)) slopes[k + 1] = 0.0;
+    const double alpha = slopes[k] / secant;
+    const double beta = slopes[k + 1] / secant;
+    const double squared = alpha * alpha + beta * beta;
+    if (squared > 9.0) {
+      const double shrink = 3.0 / std::sqrt(squared);
+      slopes[k] = shrink * alpha * secant;
+      slopes[k + 1] = shrink * beta * secant;
+    }
+  }
+}
+
+// The closest monotone sequence in least squares (pooled adjacent means).
+std::vector<double> closestMonotone(const std::vector<double>& values, bool falling) {
+  std::vector<double> means;
+  std::vector<std::size_t> counts;
+  for (const double value : values) {
+    means.push_back(falling ? -value : value);
+    counts.push_back(1);
+    while (means.size() >= 2 && means[means.size() - 2] > means.back()) {
+      const std::size_t total = counts[counts.size() - 2] + counts.back();
+      const double mean =
+          (means[means.size() - 2] * static_cast<double>(counts[counts.size() - 2]) +
+           means.back() * static_cast<double>(counts.back())) /
+          static_cast<double>(total);
+      means.pop_back();
+      counts.pop_back();
+      means.back() = mean;
+      counts.back() = total;
+    }
+  }
+  std::vector<double> result;
+  for (std::size_t p = 0; p < means.size(); ++p) {
+    for (std::size_t i = 0; i < counts[p]; ++i) result.push_back(falling ? -means[p] : means[p]);
+  }
+  return result;
+}
+
 void requireUsable(std::span<const CurvePoint> points) {
   if (points.size() < 2) throw std::invalid_argument("a curve needs two points at least");
   int direction = 0;
@@ -91,8 +141,8 @@ double hermite(double t, double y0, double y1, double m0, double m1) {
 }  // namespace
 
 std::optional<ModelKind> modelNamed(std::string_view name) {
-  for (const ModelKind kind :
-       {ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::pchip, ModelKind::lc}) {
+  for (const ModelKind kind : {ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::pchip,
+                               ModelKind::spline, ModelKind::lc}) {
     if (name == modelName(kind)) return kind;
   }
   return std::nullopt;
@@ -106,6 +156,8 @@ std::string_view modelName(ModelKind kind) {
       return "linear";
     case ModelKind::linearInverseSquare:
       return "linear-1/f2";
+    case ModelKind::spline:
+      return "spline";
     case ModelKind::lc:
       return "lc";
   }
@@ -119,6 +171,9 @@ InterpolationSpace spaceOf(ModelKind kind) {
 
 FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points) {
   requireUsable(points);
+  if (kind == ModelKind::spline && points.size() >= 3) {
+    return makeSplineCurve(points, smoothestFit(points));
+  }
   FittedCurve curve(kind, spaceOf(kind));
   const auto addKnot = [&curve](const CurvePoint& point) {
     curve.steps_.push_back(point.step);
@@ -132,6 +187,30 @@ FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points) {
     for (const CurvePoint& point : points) addKnot(point);
   }
   if (kind == ModelKind::pchip) curve.slopes_ = monotoneSlopes(curve.steps_, curve.values_);
+  return curve;
+}
+
+FittedCurve makeSplineCurve(std::span<const CurvePoint> points, const SmoothingSpline& spline) {
+  requireUsable(points);
+  const std::vector<double>& g = spline.inverseSquares;
+  const bool positive = std::all_of(g.begin(), g.end(), [](double v) { return v > 0.0; });
+  if (!positive || g.front() == g.back()) return makeCurve(ModelKind::pchip, points);
+  FittedCurve curve(ModelKind::spline, InterpolationSpace::inverseSquare);
+  for (const CurvePoint& point : points) curve.steps_.push_back(point.step);
+  curve.values_ = g;
+  const bool falling = g.back() < g.front();
+  bool monotone = true;
+  for (std::size_t i = 1; i < g.size(); ++i) {
+    if (falling ? g[i] > g[i - 1] : g[i] < g[i - 1]) monotone = false;
+  }
+  if (monotone) {
+    curve.slopes_ = spline.slopes;
+    limitToMonotone(curve.steps_, curve.values_, curve.slopes_);
+  } else {
+    curve.values_ = closestMonotone(g, falling);
+    curve.slopes_ = monotoneSlopes(curve.steps_, curve.values_);
+  }
+  for (const double value : curve.values_) curve.knotsKHz_.push_back(1.0 / std::sqrt(value));
   return curve;
 }
 

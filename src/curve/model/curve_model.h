@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "curve/model/curve_point.h"
+#include "curve/model/smoothing_spline.h"
 
 namespace tunlin::curve {
 
@@ -14,10 +15,12 @@ enum class ModelKind {
   linear,               // straight lines in f between the points, as loop controllers join them
   linearInverseSquare,  // straight lines in 1/f^2
   pchip,                // a monotone piecewise cubic in 1/f^2 through the points, no overshoot
+  spline,               // a smoothing spline in 1/f^2, its smoothing chosen by leave-one-out
   lc,                   // tunlin's two-point model through the lowest and the highest step
 };
 
-// "linear", "linear-1/f2", "pchip" or "lc"; no value for any other name.
+// "linear", "linear-1/f2", "pchip", "spline" or "lc"; no value for any other
+// name.
 std::optional<ModelKind> modelNamed(std::string_view name);
 std::string_view modelName(ModelKind kind);
 
@@ -54,6 +57,7 @@ class FittedCurve {
 
  private:
   friend FittedCurve makeCurve(ModelKind, std::span<const CurvePoint>);
+  friend FittedCurve makeSplineCurve(std::span<const CurvePoint>, const SmoothingSpline&);
   FittedCurve(ModelKind kind, InterpolationSpace space) : kind_(kind), space_(space) {}
 
   std::size_t pieceOf(double step) const;
@@ -72,7 +76,14 @@ class FittedCurve {
 // The curve of a model through `points`: at least two, by strictly rising
 // step, frequencies positive and monotone, the first and the last different
 // (as a PointSet gives them); std::invalid_argument otherwise.
+// The spline's smoothing is chosen by leave-one-out on the points.
 FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points);
+
+// The curve of a smoothing spline fitted to `points`, kept monotone: its
+// slopes held where they would turn a piece back, and where its values turn
+// back themselves, their closest monotone values joined as pchip joins
+// points.
+FittedCurve makeSplineCurve(std::span<const CurvePoint> points, const SmoothingSpline& spline);
 
 // The curve at `count` (at least 2) evenly spaced steps from its lowest to
 // its highest step.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "curve/model/curve_error.h"
 #include "curve/model/monotone_fit.h"
 
 namespace tunlin::curve {
@@ -163,9 +164,64 @@ RefitWindow monotoneWithout(const PointSet& set, const MonotonePools& pools,
   return RefitWindow{k, k + 1, {}};
 }
 
+// The figures of each line at step k, measured more than once: the set with
+// the others' mean at the step in its place.
+void repeatedStepFigures(ModelKind kind, const PointSet& set, std::span<const MeasuredPoint> lines,
+                         std::size_t k, const FittedCurve& whole, double smoothing,
+                         std::vector<LeftOutPoint>& out) {
+  const StepPoint& point = set.points[k];
+  for (const MeasuredPoint& line : lines) {
+    if (line.step != point.step) continue;
+    LeftOutPoint left;
+    left.step = point.step;
+    left.line = line.line;
+    left.frequencyKHz = line.frequencyKHz;
+    if (set.points.size() <= kExactPoints) {
+      PointSet rest;
+      try {
+        rest = withoutLine(set, k, lines, line);
+      } catch (const CurveError&) {
+        continue;  // the rest makes no curve
+      }
+      const std::vector<CurvePoint> restPoints = curvePoints(rest);
+      const FittedCurve curve =
+          kind == ModelKind::spline && restPoints.size() >= 3
+              ? makeSplineCurve(restPoints, fitSmoothingSpline(restPoints, smoothing))
+              : makeCurve(kind, restPoints);
+      left.curveKHz = curve.frequencyAt(left.step);
+      left.curveStep = curve.stepFor(
+          std::clamp(left.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency()));
+    } else {
+      left.curveKHz = (point.measuredKHz * point.count - line.frequencyKHz) / (point.count - 1);
+      left.curveStep = whole.stepFor(
+          std::clamp(left.frequencyKHz, whole.lowestFrequency(), whole.highestFrequency()));
+    }
+    left.errorKHz = left.curveKHz - left.frequencyKHz;
+    left.errorSteps = left.curveStep - left.step;
+    out.push_back(left);
+  }
+}
+
 }  // namespace
 
-LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set) {
+void summarise(LeaveOneOut& errors) {
+  errors.maxKHz = errors.maxSteps = errors.rmsKHz = errors.rmsSteps = 0.0;
+  if (errors.points.empty()) return;
+  double sumKHz = 0.0;
+  double sumSteps = 0.0;
+  for (const LeftOutPoint& out : errors.points) {
+    errors.maxKHz = std::max(errors.maxKHz, std::fabs(out.errorKHz));
+    errors.maxSteps = std::max(errors.maxSteps, std::fabs(out.errorSteps));
+    sumKHz += out.errorKHz * out.errorKHz;
+    sumSteps += out.errorSteps * out.errorSteps;
+  }
+  const auto count = static_cast<double>(errors.points.size());
+  errors.rmsKHz = std::sqrt(sumKHz / count);
+  errors.rmsSteps = std::sqrt(sumSteps / count);
+}
+
+LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set, std::span<const MeasuredPoint> lines,
+                        bool stepsToo) {
   LeaveOneOut result;
   const std::size_t n = set.points.size();
   if (n < 3) return result;
@@ -180,31 +236,43 @@ LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set) {
   }
   const MonotonePools pools = monotonePools(measured, weights, set.direction);
   const std::vector<std::optional<Direction>> trends = trendsWithoutEach(measured);
-  const FittedCurve whole = makeCurve(kind, points);
-  double sumKHz = 0.0;
-  double sumSteps = 0.0;
+  const bool spline = kind == ModelKind::spline;
+  std::optional<SmoothingSpline> smoothed;
+  if (spline) {
+    smoothed = smoothestFit(points);
+    result.smoothing = smoothed->smoothing;
+  }
+  const FittedCurve whole = spline ? makeSplineCurve(points, *smoothed) : makeCurve(kind, points);
   result.points.reserve(n - 2);
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    const RestPoints rest(points, k, monotoneWithout(set, pools, trends, k));
+    RefitWindow window = monotoneWithout(set, pools, trends, k);
+    const RestPoints rest(points, k, std::move(window));
     if (rest[0].frequencyKHz == rest[rest.size() - 1].frequencyKHz) continue;
-    const RestCurve curve(kind, rest, whole);
     LeftOutPoint out;
     out.step = points[k].step;
+    out.line = set.points[k].firstLine;
     out.frequencyKHz = measured[k];
-    out.curveKHz = curve.frequencyAt(out.step);
-    out.curveStep = curve.stepFor(out.frequencyKHz);
+    if (set.points[k].count > 1 && !lines.empty()) {
+      repeatedStepFigures(kind, set, lines, k, whole, result.smoothing, result.points);
+      continue;
+    }
+    if (spline) {
+      // The hat matrix's figure, and the step it is off by the curve's slope.
+      out.curveKHz = smoothed->leftOutKHz[k];
+      const double f = whole.frequencyAt(out.step);
+      const double slope = -f * f * f / 2 * smoothed->slopes[k];
+      const double off = slope != 0.0 ? (out.frequencyKHz - out.curveKHz) / slope : 0.0;
+      out.curveStep = std::clamp(out.step + off, whole.lowestStep(), whole.highestStep());
+    } else {
+      const RestCurve curve(kind, rest, whole);
+      out.curveKHz = curve.frequencyAt(out.step);
+      out.curveStep = stepsToo ? curve.stepFor(out.frequencyKHz) : out.step;
+    }
     out.errorKHz = out.curveKHz - out.frequencyKHz;
     out.errorSteps = out.curveStep - out.step;
-    result.maxKHz = std::max(result.maxKHz, std::fabs(out.errorKHz));
-    result.maxSteps = std::max(result.maxSteps, std::fabs(out.errorSteps));
-    sumKHz += out.errorKHz * out.errorKHz;
-    sumSteps += out.errorSteps * out.errorSteps;
     result.points.push_back(out);
   }
-  if (result.points.empty()) return result;
-  const auto count = static_cast<double>(result.points.size());
-  result.rmsKHz = std::sqrt(sumKHz / count);
-  result.rmsSteps = std::sqrt(sumSteps / count);
+  summarise(result);
   return result;
 }
 

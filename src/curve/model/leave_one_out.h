@@ -12,6 +12,7 @@ namespace tunlin::curve {
 // One inner point left out: what the curve made from the rest says there.
 struct LeftOutPoint {
   double step = 0.0;
+  int line = 0;               // in the file (the first of its step's without the lines)
   double frequencyKHz = 0.0;  // measured
   double curveKHz = 0.0;      // the rest's frequency at the point's step
   // The rest's step for the measured frequency; for one beyond the rest's
@@ -28,7 +29,15 @@ struct LeaveOneOut {
   double rmsKHz = 0.0;
   double maxSteps = 0.0;
   double rmsSteps = 0.0;
+  double smoothing = 0.0;  // of the spline: chosen on all the points
 };
+
+// Up to this many points auto's figure is nested, and a step measured more
+// than once is left out a line at a time by making the set anew.
+inline constexpr std::size_t kExactPoints = 2000;
+
+// The summary of the figures of points.
+void summarise(LeaveOneOut& errors);
 
 // Leaves out each point of the set but the lowest and the highest step in
 // turn (with every measurement at its step) and compares its measured
@@ -39,6 +48,19 @@ struct LeaveOneOut {
 // around them), so that each point costs about O(log n) where nothing is
 // pooled. Where the refitted window would pass 64 values (pools of dozens of
 // points), the others keep their values.
-LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set);
+// The spline's smoothing is chosen once, on all the points, and its figures
+// come from the diagonal of its hat matrix on the monotone points of all
+// (linear in the points; a point whose removal moves its pooled neighbours
+// moves them under a spline by a fraction of that), its step from the slope
+// of the curve there.
+//
+// With the set's measured points, a step measured more than once is left
+// out a line at a time: the others at its step stay, their mean in its place
+// (up to kExactPoints steps by making the set anew without the line, above
+// by the others' mean as the curve's frequency there).
+// With `stepsToo` false, the steps are left at the points' own (for a choice
+// by the figures in kHz, which is quicker).
+LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set,
+                        std::span<const MeasuredPoint> measured = {}, bool stepsToo = true);
 
 }  // namespace tunlin::curve

@@ -40,16 +40,14 @@ std::vector<StepPoint> averagedBySteps(std::span<const MeasuredPoint> points) {
 
 }  // namespace
 
-PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view name) {
-  const std::string prefix = std::string(name) + ": ";
-  PointSet set;
-  set.points = averagedBySteps(points);
-  if (set.points.size() < 2) {
-    throw CurveError(prefix + "a curve needs points at two steps at least, found " +
-                     std::to_string(set.points.size()));
-  }
+namespace {
+
+// The direction and the monotone fit of averaged points.
+void fitMonotone(PointSet& set, const std::string& prefix) {
   std::vector<double> measured;
   std::vector<int> weights;
+  measured.reserve(set.points.size());
+  weights.reserve(set.points.size());
   for (const StepPoint& point : set.points) {
     measured.push_back(point.measuredKHz);
     weights.push_back(point.count);
@@ -74,7 +72,44 @@ PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view na
     set.points[i].curveKHz = fit.values[i];
     set.points[i].pooled = fit.pooled[i];
   }
+}
+
+}  // namespace
+
+PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view name) {
+  const std::string prefix = std::string(name) + ": ";
+  PointSet set;
+  set.points = averagedBySteps(points);
+  if (set.points.size() < 2) {
+    throw CurveError(prefix + "a curve needs points at two steps at least, found " +
+                     std::to_string(set.points.size()));
+  }
+  fitMonotone(set, prefix);
   return set;
+}
+
+PointSet withoutPoint(const PointSet& set, std::size_t k) {
+  PointSet rest;
+  rest.points.reserve(set.points.size() - 1);
+  for (std::size_t i = 0; i < set.points.size(); ++i) {
+    if (i != k) rest.points.push_back(set.points[i]);
+  }
+  if (rest.points.size() < 2) throw CurveError("a curve needs points at two steps at least");
+  fitMonotone(rest, "");
+  return rest;
+}
+
+PointSet withoutLine(const PointSet& set, std::size_t k, std::span<const MeasuredPoint> lines,
+                     const MeasuredPoint& left) {
+  std::vector<MeasuredPoint> others;
+  for (const MeasuredPoint& line : lines) {
+    if (line.step == set.points[k].step && &line != &left) others.push_back(line);
+  }
+  PointSet rest = set;
+  // Averaged as the points of the file without the line would be.
+  rest.points[k] = averagedBySteps(others).front();
+  fitMonotone(rest, "");
+  return rest;
 }
 
 std::vector<CurvePoint> curvePoints(const PointSet& set) {

@@ -36,6 +36,17 @@ struct PointSet {
 // pairs rising as falling are a CurveError naming `name`.
 PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view name);
 
+// The set the points file would give without the points at the set's point
+// `k`: the direction and the monotone fit made again. A CurveError where the
+// rest makes no curve.
+PointSet withoutPoint(const PointSet& set, std::size_t k);
+
+// The set the points file would give without one line of a step measured
+// more than once, the set's point `k`: `lines` are the file's measured points
+// in its order, `left` the one left out.
+PointSet withoutLine(const PointSet& set, std::size_t k, std::span<const MeasuredPoint> lines,
+                     const MeasuredPoint& left);
+
 // Measured points read and combined, with the name of the file they came
 // from as messages show it.
 struct MeasuredCurve {

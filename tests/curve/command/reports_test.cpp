@@ -34,9 +34,10 @@ MeasuredCurve idealLoop(int points, std::string extraLines = "") {
 TEST(FitReport, ListsTheTwentyWorstUnlessAskedForAll) {
   const MeasuredCurve points = idealLoop(30);
   const FittedTable table = fitTable(ModelKind::pchip, points.set, kDefaultCmaxPF, 10);
-  const std::string worst = fitReport(points, ModelKind::pchip, table, "80loop1.txt", 120, false);
+  const ModelFigures pchip = modelFigures(ModelRequest{false, ModelKind::pchip}, points.set);
+  const std::string worst = fitReport(points, pchip, table, "80loop1.txt", 120, false);
   EXPECT_NE(worst.find("(the 20 worst of 28; --all shows every one)"), std::string::npos) << worst;
-  const std::string all = fitReport(points, ModelKind::pchip, table, "80loop1.txt", 120, true);
+  const std::string all = fitReport(points, pchip, table, "80loop1.txt", 120, true);
   EXPECT_NE(all.find("(28 points)"), std::string::npos) << all;
   // One table row a point shown: its line, its step and its figures.
   EXPECT_EQ(count(all, "\n      3       100  "), 1u) << all;
@@ -50,7 +51,9 @@ TEST(FitReport, ListsTheTwentyWorstUnlessAskedForAll) {
 TEST(FitReport, WarnsOfPointsAgainstTheCurveAndAveragesPointsAtOneStep) {
   const MeasuredCurve points = idealLoop(10, "450,6900\n1000,7020.5\n1000,7020.9\n");
   const FittedTable table = fitTable(ModelKind::linear, points.set, kDefaultCmaxPF, 10);
-  const std::string report = fitReport(points, ModelKind::linear, table, "-", 120, false);
+  const std::string report =
+      fitReport(points, modelFigures(ModelRequest{false, ModelKind::linear}, points.set), table,
+                "-", 120, false);
   EXPECT_NE(
       report.find("Warnings:\n  sweep.csv:12: step 450 at 6900.000 kHz runs against the rest"),
       std::string::npos)
@@ -73,8 +76,9 @@ TEST(FitReport, EachListShowsItsTwentyWorstAndCountsTheRestUnlessAskedForAll) {
   }
   const MeasuredCurve points = idealLoop(120, extra);
   const FittedTable table = fitTable(ModelKind::linear, points.set, kDefaultCmaxPF, 10);
-  const std::string all = fitReport(points, ModelKind::linear, table, "-", 120, true);
-  const std::string worst = fitReport(points, ModelKind::linear, table, "-", 120, false);
+  const ModelFigures linear = modelFigures(ModelRequest{false, ModelKind::linear}, points.set);
+  const std::string all = fitReport(points, linear, table, "-", 120, true);
+  const std::string worst = fitReport(points, linear, table, "-", 120, false);
 
   EXPECT_EQ(count(all, " points, mean "), 30u) << all;
   EXPECT_EQ(count(worst, " points, mean "), 20u) << worst;
@@ -96,15 +100,46 @@ TEST(FitReport, EachListShowsItsTwentyWorstAndCountsTheRestUnlessAskedForAll) {
   EXPECT_EQ(all.find(" more "), std::string::npos) << all;
 }
 
-TEST(CompareReport, ShowsTheModelsSideBySide) {
-  const std::string report = compareReport(idealLoop(6));
-  EXPECT_NE(report.find("   pchip kHz   pchip steps  linear kHz  linear steps"), std::string::npos)
+TEST(FitReport, SaysWhichModelAutoChoseAndWhy) {
+  const MeasuredCurve points = idealLoop(30);
+  const ModelFigures figures = modelFigures(ModelRequest{}, points.set, points.measured);
+  const FittedTable table = fitTable(figures.kind, points.set, kDefaultCmaxPF, 10);
+  const std::string report = fitReport(points, figures, table, "80loop1.txt", 120, false);
+  // An ideal loop: the cubics in 1/f^2 are exact, straight lines in f are not.
+  EXPECT_NE(report.find(" in 1/f^2\n  chosen by auto: leave-one-out RMS 0.000 kHz, against "),
+            std::string::npos)
       << report;
-  EXPECT_NE(report.find("(4 points)"), std::string::npos) << report;
-  // An ideal loop: the models laid in 1/f^2 are exact to rounding at every
-  // inner point.
-  EXPECT_EQ(count(report, "      +0.000          +0.0"), 12u) << report;
+  EXPECT_NE(report.find(" kHz of linear"), std::string::npos) << report;
+  EXPECT_NE(report.find("Leave-one-out of auto: each inner point left out, the model chosen "
+                        "again and the curve\nmade from the rest (the 20 worst of 28"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("auto          lc\n"), std::string::npos) << report;
+}
+
+TEST(CompareReport, EveryModelAndAutoWithTheirRatiosInEightyColumns) {
+  const MeasuredCurve points = idealLoop(26);
+  const std::string report = compareReport(points, false);
+  for (const std::string model :
+       {"linear", "linear-1/f2", "pchip", "spline", "lc", "auto, nested"}) {
+    EXPECT_NE(report.find("\n  " + model + " "), std::string::npos) << model << "\n" << report;
+  }
+  EXPECT_NE(report.find("  linear  "), std::string::npos);
+  // The ratios to straight lines in f: 1 for them, 0 for pchip, exact here.
+  EXPECT_NE(report.find("1.00   1.00\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("auto chooses "), std::string::npos) << report;
+  EXPECT_NE(report.find("The points by auto (the 20 worst of 24; --all shows every one):"),
+            std::string::npos)
+      << report;
   EXPECT_EQ(report.find("-0.0"), std::string::npos) << "no negative zero\n" << report;
+  std::size_t lineStart = 0;
+  while (lineStart < report.size()) {
+    const std::size_t end = report.find('\n', lineStart);
+    EXPECT_LE(end - lineStart, 80u) << report.substr(lineStart, end - lineStart);
+    lineStart = end + 1;
+  }
+  const std::string all = compareReport(points, true);
+  EXPECT_NE(all.find("The points by auto (24 points):"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -21,10 +21,11 @@ using tunlin::testing::errorMessageOf;
 using testing::IdealLoop;
 
 constexpr ModelKind kAllModels[] = {ModelKind::pchip, ModelKind::linear,
-                                    ModelKind::linearInverseSquare, ModelKind::lc};
+                                    ModelKind::linearInverseSquare, ModelKind::spline,
+                                    ModelKind::lc};
 // The models laid in 1/f^2, where an ideal loop is a straight line.
 constexpr ModelKind kInverseSquareModels[] = {ModelKind::pchip, ModelKind::linearInverseSquare,
-                                              ModelKind::lc};
+                                              ModelKind::spline, ModelKind::lc};
 
 TEST(CurveModel, AnIdealLoopIsExactInEveryModel) {
   struct Case {
@@ -193,7 +194,7 @@ TEST(CurveModel, RefusesPointsNoPointSetGives) {
 TEST(CurveModel, NamesItsModels) {
   for (const ModelKind kind : kAllModels) EXPECT_EQ(modelNamed(modelName(kind)), kind);
   EXPECT_EQ(modelNamed("PCHIP"), std::nullopt);
-  EXPECT_EQ(modelNamed("spline"), std::nullopt);
+  EXPECT_EQ(modelNamed("akima"), std::nullopt);
 }
 
 }  // namespace

@@ -70,20 +70,20 @@ TEST(LeaveOneOut, AnIdealLoopPredictsItselfInTheModelsOfOneOverFSquared) {
   }
 }
 
-// What the set of the file without the points at step k gives: made again
-// from its measured points, its curve built whole.
+// What the set of the file without one line gives, made again from its
+// measured points, its curve built whole, at the line's step and for its
+// frequency.
 LeftOutPoint fromTheReducedFile(ModelKind kind, const std::vector<MeasuredPoint>& measured,
-                                const StepPoint& point) {
-  std::vector<MeasuredPoint> rest;
-  for (const MeasuredPoint& m : measured) {
-    if (m.step != point.step) rest.push_back(m);
-  }
+                                std::size_t left) {
+  std::vector<MeasuredPoint> rest = measured;
+  rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left));
   const PointSet set = makePointSet(rest, "reduced.csv");
   const FittedCurve curve = makeCurve(kind, curvePoints(set));
+  const MeasuredPoint& point = measured[left];
   const double held =
-      std::clamp(point.measuredKHz, curve.lowestFrequency(), curve.highestFrequency());
-  return {static_cast<double>(point.step), point.measuredKHz, curve.frequencyAt(point.step),
-          curve.stepFor(held)};
+      std::clamp(point.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency());
+  return {static_cast<double>(point.step), point.line, point.frequencyKHz,
+          curve.frequencyAt(point.step), curve.stepFor(held)};
 }
 
 TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
@@ -114,8 +114,11 @@ TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
       double value = f;
       if (what == 0) value = f + offset(random);           // off by up to a few pieces
       if (what == 1) value = f * (i % 2 == 0 ? 10 : 0.1);  // a typing error
-      measured.push_back({step, value, i + 1});
-      if (what == 2) measured.push_back({step, value + offset(random) / 10, i + 1});
+      measured.push_back({step, value, static_cast<int>(measured.size()) + 1});
+      if (what == 2) {
+        measured.push_back(
+            {step, value + offset(random) / 10, static_cast<int>(measured.size()) + 1});
+      }
       step += gap(random);
     }
     if (round % 3 == 2) {  // falling: the steps mirrored
@@ -130,21 +133,27 @@ TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
     for (const ModelKind model :
          {ModelKind::pchip, ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::lc}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(model)));
-      const LeaveOneOut result = leaveOneOut(model, set);
+      const LeaveOneOut result = leaveOneOut(model, set, measured);
       std::size_t next = 0;
       for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
-        LeftOutPoint expected;
-        try {
-          expected = fromTheReducedFile(model, measured, set.points[k]);
-        } catch (const CurveError&) {
-          continue;  // the rest makes no curve
+        // Each line of the step in turn; where the step was measured once,
+        // the step with it.
+        for (std::size_t left = 0; left < measured.size(); ++left) {
+          if (measured[left].step != set.points[k].step) continue;
+          LeftOutPoint expected;
+          try {
+            expected = fromTheReducedFile(model, measured, left);
+          } catch (const CurveError&) {
+            continue;  // the rest makes no curve
+          }
+          ASSERT_LT(next, result.points.size());
+          const LeftOutPoint& actual = result.points[next++];
+          ASSERT_EQ(actual.step, expected.step);
+          ASSERT_EQ(actual.line, expected.line);
+          ASSERT_EQ(actual.frequencyKHz, expected.frequencyKHz);
+          ASSERT_NEAR(actual.curveKHz, expected.curveKHz, 1e-9) << "line " << expected.line;
+          ASSERT_NEAR(actual.curveStep, expected.curveStep, 1e-6) << "line " << expected.line;
         }
-        ASSERT_LT(next, result.points.size());
-        const LeftOutPoint& actual = result.points[next++];
-        ASSERT_EQ(actual.step, expected.step);
-        ASSERT_EQ(actual.frequencyKHz, expected.frequencyKHz);
-        ASSERT_NEAR(actual.curveKHz, expected.curveKHz, 1e-9) << "point " << k;
-        ASSERT_NEAR(actual.curveStep, expected.curveStep, 1e-6) << "point " << k;
       }
       EXPECT_EQ(next, result.points.size());
     }

@@ -1,0 +1,185 @@
+#include "curve/model/model_choice.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "curve/model/curve_error.h"
+
+namespace tunlin::curve {
+namespace {
+
+ModelChoice chosenAmong(std::vector<Candidate> candidates) {
+  ModelChoice choice;
+  choice.candidates = std::move(candidates);
+  const double linear = choice.of(ModelKind::linear).errors.rmsKHz;
+  const double pchip = choice.of(ModelKind::pchip).errors.rmsKHz;
+  const double spline = choice.of(ModelKind::spline).errors.rmsKHz;
+  const ModelKind cubic = spline <= kSplineShare * pchip ? ModelKind::spline : ModelKind::pchip;
+  const double cubicRms = cubic == ModelKind::spline ? spline : pchip;
+  // Without an inner point there is nothing to choose by: the ideal loop's
+  // straight line in 1/f^2, as pchip lays two points.
+  if (choice.of(ModelKind::linear).errors.points.empty()) {
+    choice.chosen = ModelKind::pchip;
+    choice.runnerUp = ModelKind::linear;
+  } else if (cubicRms <= kCubicShare * linear && linear > 0.0) {
+    choice.chosen = cubic;
+    choice.runnerUp = ModelKind::linear;
+  } else {
+    choice.chosen = ModelKind::linear;
+    choice.runnerUp = cubic;
+  }
+  return choice;
+}
+
+}  // namespace
+
+std::optional<ModelRequest> modelRequestNamed(std::string_view name) {
+  if (name == "auto") return ModelRequest{};
+  if (const std::optional<ModelKind> kind = modelNamed(name)) return ModelRequest{false, *kind};
+  return std::nullopt;
+}
+
+const Candidate& ModelChoice::of(ModelKind kind) const {
+  for (const Candidate& candidate : candidates) {
+    if (candidate.kind == kind) return candidate;
+  }
+  throw std::invalid_argument("no such candidate");
+}
+
+ModelChoice chooseModel(const PointSet& set, std::span<const MeasuredPoint> lines, bool stepsToo) {
+  std::vector<Candidate> candidates;
+  for (const ModelKind kind : kAutoCandidates) {
+    candidates.push_back({kind, leaveOneOut(kind, set, lines, stepsToo)});
+  }
+  return chosenAmong(std::move(candidates));
+}
+
+ModelKind resolvedModel(const ModelRequest& request, const PointSet& set,
+                        std::span<const MeasuredPoint> lines) {
+  return request.automatic ? chooseModel(set, lines).chosen : request.kind;
+}
+
+namespace {
+
+// One point, or one line of a step measured more than once, left out for the
+// nested figure: the set without it and its measured points.
+struct Removal {
+  std::size_t k = 0;                    // the set's point
+  const MeasuredPoint* line = nullptr;  // of a step measured more than once
+};
+
+// What the rest chooses and its curve says at the point left out; no value
+// where the rest makes no curve.
+std::optional<std::pair<LeftOutPoint, ModelKind>> nestedFigure(const PointSet& set,
+                                                               std::span<const MeasuredPoint> lines,
+                                                               const Removal& removal) {
+  const StepPoint& point = set.points[removal.k];
+  std::vector<MeasuredPoint> restLines;
+  restLines.reserve(lines.size());
+  for (const MeasuredPoint& line : lines) {
+    const bool removed = removal.line ? &line == removal.line : line.step == point.step;
+    if (!removed) restLines.push_back(line);
+  }
+  LeftOutPoint out;
+  out.step = point.step;
+  PointSet rest;
+  try {
+    if (removal.line) {
+      rest = withoutLine(set, removal.k, lines, *removal.line);
+      out.line = removal.line->line;
+      out.frequencyKHz = removal.line->frequencyKHz;
+    } else {
+      rest = withoutPoint(set, removal.k);
+      out.line = point.firstLine;
+      out.frequencyKHz = point.measuredKHz;
+    }
+  } catch (const CurveError&) {
+    return std::nullopt;
+  }
+  const ModelChoice restChoice = chooseModel(rest, restLines, false);
+  const std::vector<CurvePoint> points = curvePoints(rest);
+  const FittedCurve curve =
+      restChoice.chosen == ModelKind::spline && points.size() >= 3
+          ? makeSplineCurve(points, fitSmoothingSpline(
+                                        points, restChoice.of(ModelKind::spline).errors.smoothing))
+          : makeCurve(restChoice.chosen, points);
+  out.curveKHz = curve.frequencyAt(out.step);
+  out.curveStep = curve.stepFor(
+      std::clamp(out.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency()));
+  out.errorKHz = out.curveKHz - out.frequencyKHz;
+  out.errorSteps = out.curveStep - out.step;
+  return std::make_pair(out, restChoice.chosen);
+}
+
+}  // namespace
+
+AutoLeaveOneOut autoLeaveOneOut(const PointSet& set, std::span<const MeasuredPoint> lines,
+                                const ModelChoice& choice) {
+  AutoLeaveOneOut result;
+  if (set.points.size() > kExactPoints) {
+    result.errors = choice.of(choice.chosen).errors;
+    return result;
+  }
+  result.nested = true;
+  std::vector<Removal> removals;
+  for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
+    const StepPoint& point = set.points[k];
+    if (point.count == 1 || lines.empty()) {
+      removals.push_back({k, nullptr});
+      continue;
+    }
+    for (const MeasuredPoint& line : lines) {
+      if (line.step == point.step) removals.push_back({k, &line});
+    }
+  }
+  // Each removal is a whole choice on the rest: spread over the processor's
+  // threads, each result in its removal's place.
+  std::vector<std::optional<std::pair<LeftOutPoint, ModelKind>>> figures(removals.size());
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::exception_ptr> failures(threads);
+  const auto work = [&](std::size_t first) {
+    try {
+      for (std::size_t i = first; i < removals.size(); i += threads) {
+        figures[i] = nestedFigure(set, lines, removals[i]);
+      }
+    } catch (...) {
+      failures[first] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads && t < removals.size(); ++t) workers.emplace_back(work, t);
+    work(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (const auto& figure : figures) {
+    if (!figure) continue;
+    result.errors.points.push_back(figure->first);
+    result.choices.push_back(figure->second);
+  }
+  summarise(result.errors);
+  return result;
+}
+
+ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
+                          std::span<const MeasuredPoint> lines) {
+  ModelFigures figures;
+  if (!request.automatic) {
+    figures.kind = request.kind;
+    figures.errors = leaveOneOut(request.kind, set, lines);
+    return figures;
+  }
+  figures.choice = chooseModel(set, lines);
+  figures.kind = figures.choice->chosen;
+  AutoLeaveOneOut own = autoLeaveOneOut(set, lines, *figures.choice);
+  figures.errors = std::move(own.errors);
+  figures.nested = own.nested;
+  return figures;
+}
+
+}  // namespace tunlin::curve

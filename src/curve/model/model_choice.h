@@ -1,0 +1,89 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "curve/model/curve_model.h"
+#include "curve/model/leave_one_out.h"
+#include "curve/model/point_set.h"
+
+namespace tunlin::curve {
+
+// What --model names: one model, or auto, which chooses one from the points.
+struct ModelRequest {
+  bool automatic = true;
+  ModelKind kind = ModelKind::linear;  // when not automatic
+};
+
+// "auto" or a model's name; no value for any other name.
+std::optional<ModelRequest> modelRequestNamed(std::string_view name);
+
+// The models auto chooses among, in the order a report lists them.
+inline constexpr ModelKind kAutoCandidates[] = {ModelKind::linear, ModelKind::pchip,
+                                                ModelKind::spline};
+
+// The spline is taken over pchip only when its leave-one-out RMS is at most
+// this share of pchip's: its smoothing is chosen on the same points, which
+// flatters its own figure.
+inline constexpr double kSplineShare = 0.9;
+
+// A cubic is taken over straight lines in f only when its figure is at most
+// this share of theirs: nearly equal figures would swap from one point left
+// out to the next, and straight lines are what loop controllers use.
+inline constexpr double kCubicShare = 0.95;
+
+struct Candidate {
+  ModelKind kind = ModelKind::linear;
+  LeaveOneOut errors;
+};
+
+// auto's choice by the leave-one-out RMS in kHz: the spline where it beats
+// pchip by kSplineShare, else pchip; that one where it beats straight lines
+// by kCubicShare, else straight lines. Measured as a new point meets it (the
+// choice made again without each point of a file), on the shared loops:
+// 0.78, 0.97 and 0.54 times straight lines (40 m sweep, full path, SH123);
+// never above 1.14 on 40 synthetic loops (ideal, non-linear capacitors, band
+// clusters, 6 to 60 points), 0.43 on their geometric mean.
+struct ModelChoice {
+  ModelKind chosen = ModelKind::linear;
+  ModelKind runnerUp = ModelKind::pchip;
+  std::vector<Candidate> candidates;  // as kAutoCandidates
+  const Candidate& of(ModelKind kind) const;
+};
+
+// `lines`: the set's measured points, as leaveOneOut takes them.
+// With `stepsToo` false the candidates' figures in steps are left out.
+ModelChoice chooseModel(const PointSet& set, std::span<const MeasuredPoint> lines = {},
+                        bool stepsToo = true);
+
+// The model a request gives for these points.
+ModelKind resolvedModel(const ModelRequest& request, const PointSet& set,
+                        std::span<const MeasuredPoint> lines = {});
+
+// auto's own leave-one-out: up to kExactPoints points, nested (for each point
+// the choice, and the spline's smoothing, made again from the others, so that
+// the figure is what a new point meets); above, the chosen candidate's.
+struct AutoLeaveOneOut {
+  LeaveOneOut errors;
+  bool nested = false;
+  std::vector<ModelKind> choices;  // for each point left out, when nested
+};
+
+AutoLeaveOneOut autoLeaveOneOut(const PointSet& set, std::span<const MeasuredPoint> lines,
+                                const ModelChoice& choice);
+
+// What a request gives on a set: the model the curve is made by and its
+// leave-one-out figures (auto's own for auto).
+struct ModelFigures {
+  ModelKind kind = ModelKind::linear;
+  std::optional<ModelChoice> choice;  // auto's
+  LeaveOneOut errors;
+  bool nested = false;
+};
+
+ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
+                          std::span<const MeasuredPoint> lines = {});
+
+}  // namespace tunlin::curve
