@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "faults/run_end.h"
 
@@ -75,8 +76,12 @@ float storeSingle(Extended x) {
   return static_cast<float>(x.value());
 }
 
-std::int32_t wrappingMultiply32(std::int32_t a, std::int32_t b) {
-  const std::uint32_t product = static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b);
+std::int32_t multiply32(std::int32_t a, std::int32_t b) {
+  const std::int64_t product = std::int64_t{a} * b;
+  if (product < std::numeric_limits<std::int32_t>::min() ||
+      product > std::numeric_limits<std::int32_t>::max()) {
+    raiseFault(Fault::overflow);
+  }
   return static_cast<std::int32_t>(product);
 }
 

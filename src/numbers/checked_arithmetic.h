@@ -36,9 +36,12 @@ Extended floorOf(Extended x);
 double storeDouble(Extended x);
 float storeSingle(Extended x);
 
+// A 32-bit product; one that leaves the 32-bit range is fault 6, as an
+// overflow of the floating-point unit is.
+std::int32_t multiply32(std::int32_t a, std::int32_t b);
+
 // The wrapping integer arithmetic of the program's own logic, done in
 // unsigned types so that it never overflows.
-std::int32_t wrappingMultiply32(std::int32_t a, std::int32_t b);
 std::int16_t wrappingSubtract16(std::int16_t a, std::int16_t b);
 std::int16_t wrappingAdd16(std::int16_t a, std::int16_t b);
 

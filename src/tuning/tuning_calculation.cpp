@@ -14,9 +14,10 @@ Extended inverseFourPiSquared(double pi) {
                Extended(-1.0L));
 }
 
-// The frequency in Hz, its product with 1000 wrapping in 32 bits.
+// The frequency in Hz, a 32-bit product: wrapped, a frequency of 2147484 kHz
+// or more gave a meaningless curve reported as a success.
 Extended hertz(std::int32_t kiloHertz) {
-  return Extended(static_cast<long double>(wrappingMultiply32(kiloHertz, 1000)));
+  return Extended(static_cast<long double>(multiply32(kiloHertz, 1000)));
 }
 
 void announce(const TuningStepHook& beforeStep, TuningStep step) {

@@ -15,7 +15,8 @@ using TuningStepHook = std::function<void(TuningStep)>;
 // step from the six input fields. Parameters that would make a divisor zero
 // end the run silently (endRun: both the low frequency and Cmax zero, a zero
 // high frequency, an empty step range); one of the low frequency and Cmax
-// zero divides by zero (fault 11).
+// zero divides by zero (fault 11); a frequency whose product with 1000 leaves
+// the 32-bit range is fault 6, at the derivation that forms it.
 void computeTuning(TuningParameters& parameters, const TuningStepHook& beforeStep = {});
 
 }  // namespace tunlin

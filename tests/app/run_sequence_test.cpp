@@ -42,14 +42,36 @@ TEST(RunSequence, DefaultRunListsTheSummaryAndTheTable) {
   EXPECT_EQ(out.substr(summary), expected);
 }
 
+// A fault of the calculation ends the run before the summary: the curve file
+// of an earlier run stays as it was.
 TEST(RunSequence, AFaultEndsTheRunWithItsReportAndStatus) {
-  ConsoleFixture fixture(false, false);
-  fixture.platform.type("n0\r0\r545\r6083\r120\r50\ry");
-  const RunResult result = runSequence(fixture.console);
-  EXPECT_EQ(result.end.kind, EndKind::fault);
-  EXPECT_EQ(result.exitStatus, 11);
-  EXPECT_TRUE(fixture.platform.output.ends_with(
-      "Ok ? Y/N/Q>\r\n\r\nDivision durch Null in Modul TUNLIN   an Adresse 1200:0010\r\n"));
+  struct Case {
+    const char* keys;
+    int status;
+    std::string report;
+  };
+  const std::string overflow(faultMessage(Fault::overflow));
+  const std::vector<Case> cases = {
+      {"n0\r0\r545\r6083\r120\r50\ry", 11,
+       "Division durch Null in Modul TUNLIN   an Adresse 1200:0010"},
+      // Their hertz leave the 32-bit range.
+      {"n0\r5000000\r400\r3800\r100\r50\ry", 6,
+       overflow + " in Modul TUNLIN   an Adresse 1200:0010"},
+      {"n0\r3304\r545\r2147484\r120\r50\ry", 6,
+       overflow + " in Modul TUNLIN   an Adresse 1200:0020"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ConsoleFixture fixture(false, false);
+    fixture.files.addFile(kCurveFileName, "the last curve");
+    fixture.platform.type(c.keys);
+    fixture.platform.type("yy");
+    const RunResult result = runSequence(fixture.console);
+    EXPECT_EQ(result.end.kind, EndKind::fault);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_TRUE(fixture.platform.output.ends_with("Ok ? Y/N/Q>\r\n\r\n" + c.report + "\r\n"));
+    EXPECT_EQ(fixture.files.contents(kCurveFileName), "the last curve");
+  }
 }
 
 TEST(RunSequence, TheBreakEndsWithStatus130AndTheKeyPromptAtTheConsole) {

@@ -10,6 +10,7 @@
 namespace tunlin {
 namespace {
 
+using testing::faultOf;
 using testing::runUntilEnd;
 
 struct FaultCase {
@@ -71,10 +72,16 @@ TEST(CheckedArithmetic, ExtendedPrecisionKeepsWhatDoubleWouldLose) {
   EXPECT_EQ((big + Extended(1.0L) - big).value(), 1.0L);
 }
 
+TEST(CheckedArithmetic, AProductLeavingThe32BitRangeOverflows) {
+  EXPECT_EQ(multiply32(2147483, 1000), 2147483000);
+  EXPECT_EQ(multiply32(-2147483, 1000), -2147483000);
+  EXPECT_EQ(multiply32(-2147483647, -1), 2147483647);
+  EXPECT_EQ(faultOf([] { multiply32(2147484, 1000); }), 6);   // 2147484000
+  EXPECT_EQ(faultOf([] { multiply32(-2147484, 1000); }), 6);  // -2147484000
+  EXPECT_EQ(faultOf([] { multiply32(-2147483647 - 1, -1); }), 6);
+}
+
 TEST(WrappingIntegers, WrapInsteadOfOverflowing) {
-  EXPECT_EQ(wrappingMultiply32(3304, 1000), 3304000);
-  EXPECT_EQ(wrappingMultiply32(2147484, 1000), -2147483296);  // 2147484000 - 2^32
-  EXPECT_EQ(wrappingMultiply32(-2147483647 - 1, -1), -2147483647 - 1);
   EXPECT_EQ(wrappingSubtract16(545, 0), 545);
   EXPECT_EQ(wrappingSubtract16(-32768, 1), 32767);
   EXPECT_EQ(wrappingSubtract16(0, -32768), -32768);

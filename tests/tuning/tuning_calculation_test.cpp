@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "faults/run_end.h"
@@ -98,13 +99,65 @@ TEST(TuningCalculation, SwappedEdgesAndStepsAreAccepted) {
       << "Cmax - Cmin is positive, the range negative";
 }
 
-TEST(TuningCalculation, AWrappingFrequencyProductStaysFiniteAndSilent) {
-  TuningParameters p = defaultParameters();
-  p.freqLowKHz = 3000000;  // times 1000 leaves the 32-bit range: -1294967296 Hz
-  computeTuning(p);
-  EXPECT_EQ(p.inductance, 1.258755606187287e-10);
-  EXPECT_EQ(p.cminPF, 5438300.6174682677);
-  EXPECT_EQ(p.deltaCPF, -9978.3130595748025);
+TEST(TuningCalculation, AFrequencyWhoseHertzLeaveThe32BitRangeOverflowsWhereItIsFormed) {
+  struct EdgeCase {
+    const char* name;
+    std::int32_t freqLow;
+    std::int32_t freqHigh;
+    std::uint16_t fault;
+    TuningStep failingStep;  // the last one announced
+  };
+  using enum TuningStep;
+  // clang-format off
+  const EdgeCase cases[] = {
+    {"low edge above",  2147484,  6083,     6, inductance},
+    {"low edge below",  -2147484, 6083,     6, inductance},
+    {"high edge above", 3304,     2147484,  6, minimumCapacitance},
+    {"high edge below", 3304,     -2147484, 6, minimumCapacitance},
+    {"the largest",     2147483,  2147483,  0, capacitancePerStep},
+    {"the lowest",      -2147483, -2147483, 0, capacitancePerStep},
+  };
+  // clang-format on
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TuningParameters p = defaultParameters();
+    p.freqLowKHz = c.freqLow;
+    p.freqHighKHz = c.freqHigh;
+    TuningStep last{};
+    EXPECT_EQ(
+        testing::faultOf([&] { computeTuning(p, [&last](TuningStep step) { last = step; }); }),
+        c.fault);
+    EXPECT_EQ(last, c.failingStep);
+  }
+}
+
+TEST(TuningCalculation, TheLargestFrequenciesComputeAsBefore) {
+  // The values of the wrapping product, which these do not reach.
+  struct LargeCase {
+    std::int32_t freqLow;
+    std::int32_t freqHigh;
+    double inductance;
+    double cminPF;
+    double deltaCPF;
+  };
+  // clang-format off
+  const LargeCase cases[] = {
+    {2147483,  6083,     4.577196423272977e-11,  14955642.61905767,      -27441.325906527836},
+    {-2147483, 6083,     4.577196423272977e-11,  14955642.61905767,      -27441.325906527836},
+    {3304,     -2147483, 1.9336547828364879e-05, 0.00028405461575851053, 0.22018296503740228},
+    {2147483,  2147483,  4.577196423272977e-11,  119.99999902898367,     1.7816813467999647e-09},
+  };
+  // clang-format on
+  for (const LargeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.freqLow) + " to " + std::to_string(c.freqHigh));
+    TuningParameters p = defaultParameters();
+    p.freqLowKHz = c.freqLow;
+    p.freqHighKHz = c.freqHigh;
+    computeTuning(p);
+    EXPECT_EQ(p.inductance, c.inductance);
+    EXPECT_EQ(p.cminPF, c.cminPF);
+    EXPECT_EQ(p.deltaCPF, c.deltaCPF);
+  }
 }
 
 }  // namespace
