@@ -1,6 +1,7 @@
 #include "tuning/frequency_table.h"
 
 #include "numbers/checked_arithmetic.h"
+#include "tuning/step_count.h"
 
 namespace tunlin {
 namespace {
@@ -24,19 +25,18 @@ void announce(const TableStepHook& beforeStep, TableStep step) {
 void fillFrequencyTable(const TuningParameters& p, FrequencyTable& table,
                         const TableStepHook& beforeStep) {
   table.rowCount = 0;
-  const std::int16_t step = wrappingSubtract16(0, p.stepsJump);
-  const std::int16_t limit = p.stepsMin;
-  std::int16_t s = p.stepsHigh;
-  bool tableFull = false;
+  table.cut = false;
+  StepCount count(p.stepsMin, p.stepsHigh, p.stepsJump);
 
   announce(beforeStep, TableStep::loopRows);
-  while (step < 0 ? s >= limit : s <= limit) {
+  while (count.running()) {
     // A zero jump, or a limit the counter only passes by wrapping, would
     // loop for ever; the table's capacity ends those loops too.
     if (table.rowCount == kMaxLoopRows) {
-      tableFull = true;
+      table.cut = true;
       break;
     }
+    const std::int16_t s = count.value();
     const int row = ++table.rowCount;
     const Extended offset(static_cast<long double>(wrappingSubtract16(s, p.stepsMin)));
     const float f = resonance((offset * Extended(p.deltaCPF) + Extended(p.cminPF)) *
@@ -45,10 +45,10 @@ void fillFrequencyTable(const TuningParameters& p, FrequencyTable& table,
     table.stepColumn[row] =
         static_cast<float>(wrappingAdd16(wrappingSubtract16(p.stepsHigh, s), p.stepsMin));
     table.freqColumn[row] = wholeKiloHertz(f);
-    s = wrappingAdd16(s, step);
+    count.advance();
   }
 
-  if (tableFull || p.stepsMin != s) {
+  if (table.cut || p.stepsMin != count.value()) {
     announce(beforeStep, TableStep::endRow);
     const int row = ++table.rowCount;
     const float f =
@@ -57,6 +57,10 @@ void fillFrequencyTable(const TuningParameters& p, FrequencyTable& table,
     table.stepColumn[row] = static_cast<float>(p.stepsHigh);
     table.freqColumn[row] = wholeKiloHertz(f);
   }
+}
+
+std::optional<std::int16_t> uncutJump(const TuningParameters& parameters) {
+  return smallestJumpWithin(parameters.stepsMin, parameters.stepsHigh, kMaxLoopRows);
 }
 
 }  // namespace tunlin

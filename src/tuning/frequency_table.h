@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "tuning/tuning_parameters.h"
 
@@ -17,6 +18,9 @@ inline constexpr int kMaxLoopRows = kMaxTableRows - 1;
 // The curve as a table: the resonant frequency at every stepsJump-th step.
 struct FrequencyTable {
   std::int16_t rowCount = 0;
+  // The counting loop met the capacity: the rows between the last loop row
+  // and the end row are missing.
+  bool cut = false;
   std::array<float, kTableSlots> freqColumn{};  // whole kHz
   std::array<float, kTableSlots> stepColumn{};  // step positions
 };
@@ -32,5 +36,10 @@ using TableStepHook = std::function<void(TableStep)>;
 // parameters; an arithmetic fault ends the run (RunEnded).
 void fillFrequencyTable(const TuningParameters& parameters, FrequencyTable& table,
                         const TableStepHook& beforeStep = {});
+
+// The jump of the smallest size, signed for the direction of the steps, that
+// gives the parameters' step range a table that is not cut; nothing when no
+// 16-bit jump does.
+std::optional<std::int16_t> uncutJump(const TuningParameters& parameters);
 
 }  // namespace tunlin

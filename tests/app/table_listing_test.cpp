@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/console_fixture.h"
 #include "support/program_texts.h"
 #include "support/tuning_defaults.h"
@@ -56,6 +59,68 @@ TEST(TableListing, AFaultOfTheFillingIsReportedAtItsRow) {
     EXPECT_EQ(fixture.console.callSite().segment, 0x1400);
     EXPECT_EQ(fixture.console.callSite().offset, c.offset);
   }
+}
+
+// Steps of any range with one capacitance for all, so that no row can fail.
+TuningParameters anyRange(std::int16_t stepsMin, std::int16_t stepsHigh, std::int16_t stepsJump) {
+  TuningParameters p = testing::computedDefaults();
+  p.stepsMin = stepsMin;
+  p.stepsHigh = stepsHigh;
+  p.stepsJump = stepsJump;
+  p.deltaCPF = 0.0;
+  return p;
+}
+
+TEST(TableListing, ACutTableSaysWhereItHasNoRowsAndWhichJumpListsAll) {
+  struct Case {
+    std::int16_t stepsMin, stepsHigh, stepsJump;
+    std::string lastRows;  // from the last loop row to the rule line
+  };
+  const std::string full = "Table full: no rows between steps ";
+  const std::vector<Case> cases = {
+      {0, 32767, 1,
+       "Steps= 1497 \r\n" + std::string("Frequency= 6083 kHz         Steps= 32767 \r\n") + full +
+           "1497 and 32767; jump 22 lists all.\r\n"},
+      // A zero jump on falling steps counts for ever.
+      {100, 0, 0,
+       "Steps= 100 \r\nFrequency= 6083 kHz         Steps= 0 \r\n" + full +
+           "100 and 0; jump -1 lists all.\r\n"},
+      // 14 wraps below -32768, and the count goes on from the top.
+      {-32760, -12768, 14,
+       "Steps=-11802 \r\nFrequency= 6083 kHz         Steps=-12768 \r\n" + full +
+           "-11802 and -12768; jump 15 lists all.\r\n"},
+      // No count ends below the lowest step.
+      {-32768, 100, 1,
+       "Steps=-31271 \r\nFrequency= 6083 kHz         Steps= 100 \r\n" + full +
+           "-31271 and 100.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastRows);
+    ConsoleFixture fixture(true, false);
+    FrequencyTable table;
+    buildFrequencyTable(fixture.console, anyRange(c.stepsMin, c.stepsHigh, c.stepsJump), table);
+    EXPECT_TRUE(fixture.platform.output.ends_with(c.lastRows + testing::kRuleLine))
+        << fixture.platform.output.substr(fixture.platform.output.size() - 300);
+    EXPECT_EQ(table.rowCount, kMaxTableRows);
+  }
+}
+
+TEST(TableListing, OnTheScreenTheCutLineStandsOnARowOfItsOwnAboveTheRuleLine) {
+  ConsoleFixture fixture;
+  FrequencyTable table;
+  TuningParameters p = testing::defaultParameters();
+  p.stepsHigh = 32767;
+  p.stepsJump = 1;
+  computeTuning(p);
+  buildFrequencyTable(fixture.console, p, table);
+  const TextScreen& screen = fixture.console.screen();
+  int row = 1;
+  while (row < 24 && !screen.trimmedRowText(row).starts_with("Table full")) ++row;
+  ASSERT_LT(row, 24) << fixture.screenText();
+  EXPECT_EQ(screen.trimmedRowText(row - 1), "Frequency= 6083 kHz         Steps= 32767");
+  EXPECT_EQ(screen.trimmedRowText(row),
+            "Table full: no rows between steps 1497 and 32767; jump 22 lists all.");
+  EXPECT_EQ(screen.trimmedRowText(row + 1), testing::kRuleLine);
 }
 
 }  // namespace

@@ -610,6 +610,38 @@ TEST_F(TerminalRun, AWindowOf24RowsRunsTheWholeDialogAndTheListing) {
   EXPECT_EQ(directory.read(kCurveFileName), batch.read(kCurveFileName));
 }
 
+// A table cut at its capacity says so under its end row; the curve file
+// holds the rows alone, as a batch run writes them.
+TEST_F(TerminalRun, ACutTableSaysWhereAndWhichJumpListsAll) {
+  const std::vector<std::string> entries = {"0", "3304", "32767", "6083", "120", "1"};
+  TmuxRun run(directory);
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("n");
+  for (const std::string& entry : entries) run.keys(entry + " Enter");
+  ASSERT_TRUE(run.waitFor("Ok ? Y/N/Q>")) << run.pane();
+  run.keys("y");
+  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
+  run.keys("x");
+  ASSERT_TRUE(run.over()) << run.pane();
+  EXPECT_EQ(run.status(), "0\n");
+  const std::vector<std::string> rows = run.rows();
+  const auto line =
+      std::find(rows.begin(), rows.end(),
+                "Table full: no rows between steps 1497 and 32767; jump 22 lists all.");
+  ASSERT_NE(line, rows.end()) << run.pane();
+  EXPECT_EQ(*(line - 1), "Frequency= 6083 kHz         Steps= 32767");
+  EXPECT_EQ((line + 1)->rfind("\u2500\u2500", 0), 0u) << "the rule line below";
+  const ScratchDirectory batch;
+  const RunOutput listing = runProgram(batchKeys(entries), batch);
+  EXPECT_NE(listing.standardOutput.find("Steps= 32767 \r\nTable full: no rows between steps 1497 "
+                                        "and 32767; jump 22 lists all.\r\n\xC4"),
+            std::string::npos);
+  const std::string curve = directory.read(kCurveFileName);
+  EXPECT_EQ(curve, batch.read(kCurveFileName));
+  EXPECT_EQ(curve.find("Table"), std::string::npos);
+  EXPECT_TRUE(curve.ends_with(" 1497 \r\n 6083          32767 \r\n"));
+}
+
 TEST_F(TerminalRun, At24RowsTheHelpViewersStatusLineIsOnTheBottomRowOfEveryPage) {
   std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
                              directory.path() / kHelpFileName);

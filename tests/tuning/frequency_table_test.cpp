@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,34 +79,82 @@ TEST(FrequencyTable, RowCountForAPositiveJump) {
   }
 }
 
+// Values that keep every capacitance positive, whatever the range.
+TuningParameters anyRange(std::int16_t stepsMin, std::int16_t stepsHigh, std::int16_t stepsJump) {
+  TuningParameters p = testing::defaultParameters();
+  p.stepsMin = stepsMin;
+  p.stepsHigh = stepsHigh;
+  p.stepsJump = stepsJump;
+  p.inductance = 1.93365e-05;
+  p.cminPF = 35.4;
+  p.deltaCPF = 0.0;
+  return p;
+}
+
 TEST(FrequencyTable, NeverOverrunsItsCapacityAndAlwaysEndsAtTheEndRow) {
   struct Case {
     const char* name;
     std::int16_t stepsMin, stepsHigh, stepsJump;
     int rows;
+    bool cut;
   };
   const Case cases[] = {
-      {"1498 loop rows fit exactly", 0, 1497, 1, 1499},
-      {"one row more is cut to the end row", 0, 1498, 1, 1499},
-      {"a wide range", 0, 30000, 1, 1499},
-      {"zero jump below the minimum loops for ever", 545, 0, 0, 1499},
-      {"zero jump on an empty range", 7, 7, 0, 1499},
-      {"a limit passed only by wrapping", -32768, 100, 1, 1499},
+      {"1498 loop rows fit exactly", 0, 1497, 1, 1499, false},
+      {"one row more is cut to the end row", 0, 1498, 1, 1499, true},
+      {"a wide range", 0, 30000, 1, 1499, true},
+      {"zero jump below the minimum loops for ever", 545, 0, 0, 1499, true},
+      {"zero jump on an empty range", 7, 7, 0, 1499, true},
+      {"a limit passed only by wrapping", -32768, 100, 1, 1499, true},
+      {"a table that fits", 0, 545, 50, 12, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TuningParameters p = testing::defaultParameters();
-    p.stepsMin = c.stepsMin;
-    p.stepsHigh = c.stepsHigh;
-    p.stepsJump = c.stepsJump;
-    // Values that keep every capacitance positive, whatever the range.
-    p.inductance = 1.93365e-05;
-    p.cminPF = 35.4;
-    p.deltaCPF = 0.0;
     FrequencyTable table;
-    fillFrequencyTable(p, table);
+    fillFrequencyTable(anyRange(c.stepsMin, c.stepsHigh, c.stepsJump), table);
     EXPECT_EQ(table.rowCount, c.rows);
+    EXPECT_EQ(table.cut, c.cut);
     EXPECT_EQ(table.stepColumn[table.rowCount], static_cast<float>(c.stepsHigh));
+  }
+}
+
+// The jump a cut table names is the smallest with which the table itself
+// comes out whole: one step smaller in size is cut again.
+TEST(FrequencyTable, TheUncutJumpIsTheSmallestThatGivesAWholeTable) {
+  struct Case {
+    const char* name;
+    std::int16_t stepsMin, stepsHigh;
+    std::optional<std::int16_t> jump;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"the whole positive range",      0,      32767,  22},
+    {"falling steps",                 100,    0,      -1},
+    {"14 wraps below -32768",         -32760, -12768, 15},
+    // Only a count that lands on -32768 itself ends: 65535 = 51 * 1285.
+    {"the widest range that ends",    -32767, 32767,  51},
+    {"the widest falling range",      32766,  -32767, -62},
+    {"a minimum at the lowest step",  -32768, 100,    std::nullopt},
+    {"a minimum at the highest step", 32767,  100,    std::nullopt},
+    {"one step below the highest",    32766,  100,    -225},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TuningParameters p = anyRange(c.stepsMin, c.stepsHigh, 1);
+    EXPECT_EQ(uncutJump(p), c.jump);
+    if (!c.jump) continue;
+    const auto filled = [&p](int jump) {
+      FrequencyTable table;
+      fillFrequencyTable(anyRange(p.stepsMin, p.stepsHigh, static_cast<std::int16_t>(jump)), table);
+      return table;
+    };
+    const int jump = *c.jump;
+    const FrequencyTable whole = filled(jump);
+    EXPECT_FALSE(whole.cut);
+    EXPECT_EQ(whole.stepColumn[whole.rowCount - 1] - whole.stepColumn[1] > 0,
+              c.stepsHigh > c.stepsMin)
+        << "the rows run from the minimum towards the high step";
+    EXPECT_TRUE(filled(jump > 0 ? jump - 1 : jump + 1).cut);
   }
 }
 
