@@ -175,6 +175,16 @@ class TmuxRun {
     return waitFor("Push a button to generate file");
   }
 
+  // From the confirmation on: accepts the entered parameters, passes the
+  // summary and waits for the end of the run.
+  bool acceptAndList() const {
+    if (!waitFor("Ok ? Y/N/Q>")) return false;
+    keys("y");
+    if (!waitFor("Push a button to generate file")) return false;
+    keys("x");
+    return over();
+  }
+
   pid_t pid() const {
     std::string text;
     waitUntil([&] {
@@ -618,11 +628,7 @@ TEST_F(TerminalRun, ACutTableSaysWhereAndWhichJumpListsAll) {
   ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
   run.keys("n");
   for (const std::string& entry : entries) run.keys(entry + " Enter");
-  ASSERT_TRUE(run.waitFor("Ok ? Y/N/Q>")) << run.pane();
-  run.keys("y");
-  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
-  run.keys("x");
-  ASSERT_TRUE(run.over()) << run.pane();
+  ASSERT_TRUE(run.acceptAndList()) << run.pane();
   EXPECT_EQ(run.status(), "0\n");
   const std::vector<std::string> rows = run.rows();
   const auto line =
@@ -706,11 +712,7 @@ TEST_F(TerminalRun, ADumbTerminalGetsLinesAndSeesTheLineAsItIsTyped) {
   ASSERT_TRUE(run.waitFor("Steps min Was: 0? 350")) << run.pane();
   ASSERT_TRUE(run.waitFor("Freq Low Was: 3304 KHz?")) << run.pane();
   run.keys("3304 Enter 5450 Enter 6083 Enter 120 Enter 50 Enter");
-  ASSERT_TRUE(run.waitFor("Ok ? Y/N/Q>")) << run.pane();
-  run.keys("y");
-  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
-  run.keys("x");
-  ASSERT_TRUE(run.over()) << run.pane();
+  ASSERT_TRUE(run.acceptAndList()) << run.pane();
   EXPECT_EQ(run.status(), "0\n");
   EXPECT_TRUE(run.settingsRestored());
   const std::string output = run.output();
