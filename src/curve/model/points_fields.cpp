@@ -53,6 +53,7 @@ class FieldValue {
   // The text between a quote and its closing quote, "" read as one quote.
   void quoted(std::string_view inside) {
     started_ = true;
+    quoted_ = true;
     for (std::size_t i = 0; i < inside.size(); ++i) {
       value_ += inside[i];
       if (inside[i] == '"') ++i;
@@ -60,17 +61,18 @@ class FieldValue {
     kept_ = value_.size();
   }
   bool started() const { return started_; }
-  std::string take() {
+  PointsField take() {
     value_.resize(kept_);
-    std::string value = std::move(value_);
+    PointsField field{std::move(value_), quoted_};
     *this = FieldValue();
-    return value;
+    return field;
   }
 
  private:
   std::string value_;
   std::size_t kept_ = 0;
   bool started_ = false;
+  bool quoted_ = false;
 };
 
 }  // namespace
@@ -157,10 +159,10 @@ Separator separatorOf(std::string_view record) {
   return Separator::blanks;
 }
 
-std::vector<std::string> splitFields(std::string_view record, Separator separator) {
+std::vector<PointsField> recordFields(std::string_view record, Separator separator) {
   const bool marked = separator == Separator::comma || separator == Separator::semicolon;
   const char mark = separator == Separator::comma ? ',' : ';';
-  std::vector<std::string> fields;
+  std::vector<PointsField> fields;
   FieldValue field;
   for (std::size_t i = 0; i < record.size(); ++i) {
     const char c = record[i];
@@ -178,6 +180,13 @@ std::vector<std::string> splitFields(std::string_view record, Separator separato
   }
   if (marked || field.started()) fields.push_back(field.take());
   return fields;
+}
+
+std::vector<std::string> splitFields(std::string_view record, Separator separator) {
+  std::vector<std::string> values;
+  for (PointsField& field : recordFields(record, separator))
+    values.push_back(std::move(field.value));
+  return values;
 }
 
 std::string pointsField(std::string_view value) {

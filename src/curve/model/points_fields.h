@@ -45,9 +45,19 @@ std::vector<PointsRecord> pointsRecords(std::string_view text, std::string_view 
 // The separator a record shows, outside its quoted fields.
 Separator separatorOf(std::string_view record);
 
+// A field's value, and whether any of it stood in quotes: a spreadsheet
+// quotes a number whose decimal comma would split it ("7000,5").
+struct PointsField {
+  std::string value;
+  bool quoted = false;
+};
+
 // The fields of a record: quotes taken off, blanks around them dropped
 // (those inside quotes kept). Tabs often align columns, so a run of tabs and
 // blanks is one separator where tabs or blanks separate.
+std::vector<PointsField> recordFields(std::string_view record, Separator separator);
+
+// The values of recordFields.
 std::vector<std::string> splitFields(std::string_view record, Separator separator);
 
 // What a writer of a points file uses.

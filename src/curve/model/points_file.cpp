@@ -30,10 +30,15 @@ std::string lowered(std::string_view text) {
 }
 
 // Spreadsheets of many countries write a decimal comma; they separate their
-// fields with semicolons or tabs then.
-bool allowsDecimalComma(Separator separator) {
-  return separator == Separator::semicolon || separator == Separator::tab;
+// fields with semicolons or tabs then, or quote a number where commas
+// separate. An unquoted comma there is a separator, so it never gets here.
+bool allowsDecimalComma(Separator separator, const PointsField& field) {
+  return separator == Separator::semicolon || separator == Separator::tab || field.quoted;
 }
+
+// Above this, a frequency of no stated unit is far more likely Hz than kHz
+// (1 GHz): network analysers and their scripts give Hz.
+constexpr double kHighestUnstatedKHz = 1e6;
 
 // The shape of a decimal number: sign, digits with at most one decimal mark,
 // an exponent. Returns the index of the decimal mark (npos for none), or no
@@ -123,6 +128,7 @@ struct Layout {
   std::size_t frequencyIndex = 1;
   bool fromHeader = false;
   FrequencyUnit unit = FrequencyUnit::kiloHertz;
+  bool unitStated = false;  // by the header or the unit option
 };
 
 class PointsReader {
@@ -135,14 +141,15 @@ class PointsReader {
     line_ = record.text;
     if (!separator_) {
       separator_ = separatorOf(line_);
-      const std::vector<std::string> fields = splitFields(line_, *separator_);
+      const std::vector<PointsField> fields = recordFields(line_, *separator_);
       if (isHeader(fields)) {
         readHeader(fields);
         return;
       }
       if (unitOverride_) layout_.unit = *unitOverride_;
+      layout_.unitStated = unitOverride_.has_value();
     }
-    readPoint(splitFields(line_, *separator_));
+    readPoint(recordFields(line_, *separator_));
   }
 
   std::vector<MeasuredPoint> takePoints() { return std::move(points_); }
@@ -153,22 +160,22 @@ class PointsReader {
   }
 
   // A line naming a column, or one without any number in it.
-  bool isHeader(const std::vector<std::string>& fields) const {
-    const bool namesColumn = std::any_of(fields.begin(), fields.end(), [](std::string_view f) {
-      return columnNamed(f).kind != Column::Kind::other;
+  bool isHeader(const std::vector<PointsField>& fields) const {
+    const bool namesColumn = std::any_of(fields.begin(), fields.end(), [](const PointsField& f) {
+      return columnNamed(f.value).kind != Column::Kind::other;
     });
-    const bool hasNumber = std::any_of(fields.begin(), fields.end(), [this](std::string_view f) {
-      return shapeOf(f, allowsDecimalComma(*separator_)).has_value();
+    const bool hasNumber = std::any_of(fields.begin(), fields.end(), [this](const PointsField& f) {
+      return shapeOf(f.value, allowsDecimalComma(*separator_, f)).has_value();
     });
     return namesColumn || !hasNumber;
   }
 
-  void readHeader(const std::vector<std::string>& fields) {
+  void readHeader(const std::vector<PointsField>& fields) {
     std::optional<std::size_t> stepIndex;
     std::optional<std::size_t> frequencyIndex;
     std::optional<FrequencyUnit> headerUnit;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      const Column column = columnNamed(fields[i]);
+      const Column column = columnNamed(fields[i].value);
       if (column.kind == Column::Kind::step) {
         if (stepIndex) fail("the header names two step columns: " + quotedText(line_));
         stepIndex = i;
@@ -180,11 +187,16 @@ class PointsReader {
     }
     if (!stepIndex) fail("the header names no step column: " + quotedText(line_));
     if (!frequencyIndex) fail("the header names no frequency column: " + quotedText(line_));
-    layout_ = {fields.size(), *stepIndex, *frequencyIndex, true,
-               unitOverride_.value_or(headerUnit.value_or(FrequencyUnit::kiloHertz))};
+    const std::optional<FrequencyUnit> stated = unitOverride_ ? unitOverride_ : headerUnit;
+    layout_ = {fields.size(),
+               *stepIndex,
+               *frequencyIndex,
+               true,
+               stated.value_or(FrequencyUnit::kiloHertz),
+               stated.has_value()};
   }
 
-  void readPoint(const std::vector<std::string>& fields) {
+  void readPoint(const std::vector<PointsField>& fields) {
     if (fields.size() != layout_.fieldCount) {
       const std::string found = std::to_string(fields.size());
       if (layout_.fromHeader) {
@@ -201,9 +213,11 @@ class PointsReader {
     points_.push_back(point);
   }
 
-  std::int32_t readStep(std::string_view field) const {
+  std::int32_t readStep(const PointsField& stepField) const {
+    const std::string_view field = stepField.value;
     if (field.empty()) fail("the step is missing: " + quotedText(line_));
-    const std::optional<NumberShape> shape = shapeOf(field, allowsDecimalComma(*separator_));
+    const std::optional<NumberShape> shape =
+        shapeOf(field, allowsDecimalComma(*separator_, stepField));
     if (!shape) fail("not a number: " + quotedText(field));
     if (!shape->whole) fail("not a whole step: " + quotedText(field));
     const bool negative = field.front() == '-';
@@ -223,9 +237,11 @@ class PointsReader {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   }
 
-  double readFrequency(std::string_view field) {
+  double readFrequency(const PointsField& frequencyField) {
+    const std::string_view field = frequencyField.value;
     if (field.empty()) fail("the frequency is missing: " + quotedText(line_));
-    const std::optional<NumberShape> shape = shapeOf(field, allowsDecimalComma(*separator_));
+    const std::optional<NumberShape> shape =
+        shapeOf(field, allowsDecimalComma(*separator_, frequencyField));
     if (!shape) fail("not a number: " + quotedText(field));
     std::string text(field.substr(field.front() == '+' ? 1 : 0));
     if (shape->markIndex != std::string_view::npos) {
@@ -237,6 +253,9 @@ class PointsReader {
     const double kiloHertz = inKiloHertz(value, layout_.unit);
     if (result.ec == std::errc{} && kiloHertz <= 0.0) {
       fail("frequency not above 0: " + quotedText(field));
+    }
+    if (result.ec == std::errc{} && !layout_.unitStated && kiloHertz > kHighestUnstatedKHz) {
+      fail(quotedText(field) + " looks like Hz: --unit or a header names the unit");
     }
     if (result.ec != std::errc{} || kiloHertz < kLowestKHz || kiloHertz > kHighestKHz) {
       fail("frequency outside 1 Hz to 1 THz: " + quotedText(field));

@@ -27,10 +27,11 @@ struct MeasuredPoint {
 // `#` comments, one optional header line naming a step and a frequency
 // column (`freq_khz`, `f [MHz]`, `Hz`, ...) among others. Without a header a
 // line holds exactly the step and the frequency. A decimal comma is read
-// where semicolons or tabs separate. The frequency is in kHz unless the
-// header names another unit; `unit` overrides both. Anything else is a
-// CurveError naming `name`, the line and the text; so is a line
-// longer than kLongestLine.
+// where semicolons or tabs separate, and in a quoted field. The frequency is
+// in kHz unless the header names another unit; `unit` overrides both; where
+// neither names one, a frequency above 1,000,000 (kHz) is taken for Hz and
+// refused. Anything else is a CurveError naming `name`, the line and the
+// text; so is a line longer than kLongestLine.
 std::vector<MeasuredPoint> readPointsFile(ByteSource bytes, std::string_view name,
                                           std::optional<FrequencyUnit> unit = std::nullopt);
 std::vector<MeasuredPoint> readPointsFile(std::string_view text, std::string_view name,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,21 @@ TEST(PointsFile, ReadsEveryLayout) {
        {{1000, 7074.5, 1}},
        FrequencyUnit::hertz},
       {"comments only", "# nothing measured yet\n\n", {}},
+      // As spreadsheets of comma-decimal countries write CSV.
+      {"a quoted decimal comma where commas separate",
+       "\"step\",\"freq_khz\"\n\"1000\",\"7000,5\"\n2000,\"7100\"\n",
+       {{1000, 7000.5, 2}, {2000, 7100, 3}}},
+      {"a quoted decimal comma without a header", "1000,\"7000,5\"\n", {{1000, 7000.5, 1}}},
+      {"a quoted decimal comma where blanks separate", "1000 \"7000,5\"\n", {{1000, 7000.5, 1}}},
+      {"a quoted point where commas separate", "1000,\"7000.5\"\n", {{1000, 7000.5, 1}}},
+      {"1,000,000 of no stated unit is still kHz", "1000,1000000\n", {{1000, 1e6, 1}}},
+      {"the unit option keeps a large number in kHz",
+       "1000,7074500\n",
+       {{1000, 7074500, 1}},
+       FrequencyUnit::kiloHertz},
+      {"a header's kHz keeps a large number in kHz",
+       "step,f [kHz]\n1000,7074500\n",
+       {{1000, 7074500, 2}}},
       {"quoted fields holding a separator, a comment mark and a line end",
        "step,freq_khz,swr,file\n1000,7074.5,1.1,\"a,b#1.s1p\"\n2000,7100,,\"two\nlines\"\n3000,"
        "7200,,x\n",
@@ -108,6 +124,18 @@ TEST(PointsFile, NoLineIsReadAsSomethingElse) {
       {"1000,7074\n2000 7100\n",
        "points.csv:2: expected 2 fields, the step and the frequency, found 1: '2000 7100'"},
       {"1000,0\n", "points.csv:1: frequency not above 0: '0'"},
+      // No unit stated: a number this large is Hz, not GHz in kHz.
+      {"1000,7000\n2000,7074500\n",
+       "points.csv:2: '7074500' looks like Hz: --unit or a header names the unit"},
+      {"step,freq\n1000,1000000.001\n",
+       "points.csv:2: '1000000.001' looks like Hz: --unit or a header names the unit"},
+      {"1000;7,0745e6\n",
+       "points.csv:1: '7,0745e6' looks like Hz: --unit or a header names the unit"},
+      // The comma of a quoted field is decimal, so a file keeps to one mark.
+      {"1000,\"7000,5\"\n2000,7100.5\n",
+       "points.csv:2: decimal point where line 1 has a decimal comma: '7100.5'"},
+      {"1000,\"7,000.5\"\n", "points.csv:1: not a number: '7,000.5'"},
+      {"\"1,000\",7000\n", "points.csv:1: not a whole step: '1,000'"},
       {"1000,-7074\n", "points.csv:1: frequency not above 0: '-7074'"},
       {"1000,1e400\n", "points.csv:1: frequency outside 1 Hz to 1 THz: '1e400'"},
       {"1000,0.0001\n", "points.csv:1: frequency outside 1 Hz to 1 THz: '0.0001'"},
@@ -156,6 +184,25 @@ TEST(PointsFile, ReadsTheSharedDataSets) {
     EXPECT_EQ(points.front().step, row.first.step);
     EXPECT_DOUBLE_EQ(points.front().frequencyKHz, row.first.frequencyKHz);
     EXPECT_EQ(points.front().line, row.first.line);
+  }
+}
+
+// The shared full-path set as its source gave it: in Hz, without a header.
+TEST(PointsFile, ASetInHzWithoutAHeaderIsReadOnlyWithItsUnit) {
+  const std::string file = "hb9iiu_full_path.csv";
+  const std::vector<MeasuredPoint> inKHz = readPointsFile(testing::dataFileText(file), file);
+  std::string inHz;
+  for (const MeasuredPoint& point : inKHz) {
+    inHz += std::to_string(point.step) + "," +
+            std::to_string(std::llround(point.frequencyKHz * 1000)) + "\n";
+  }
+  EXPECT_EQ(errorMessageOf<CurveError>([&] { readPointsFile(inHz, "hz.csv"); }),
+            "hz.csv:1: '6864038' looks like Hz: --unit or a header names the unit");
+  const std::vector<MeasuredPoint> read = readPointsFile(inHz, "hz.csv", FrequencyUnit::hertz);
+  ASSERT_EQ(read.size(), inKHz.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].step, inKHz[i].step);
+    EXPECT_DOUBLE_EQ(read[i].frequencyKHz, inKHz[i].frequencyKHz);
   }
 }
 
