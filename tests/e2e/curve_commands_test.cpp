@@ -131,6 +131,35 @@ TEST(CurveCommands, StepFromThePointsWithAModel) {
   EXPECT_EQ(lc.standardOutput, "6864.038\n") << "lc passes through the lowest step";
 }
 
+// A formatted line holds the step the plain line gives and the frequency
+// asked for, from a curve file and from points alike.
+TEST(CurveCommands, StepFormatsItsLineForAController) {
+  ScratchDirectory directory;
+  ASSERT_EQ(runProgram("yk", directory).exitStatus, 0);
+  const std::string points = dataFile("hb9iiu_full_path.csv");
+  const std::vector<std::vector<std::string>> lookUps = {
+      {"step", "3360"}, {"step", "6083"}, {"step", "7074.5", "--points", points}};
+  for (const std::vector<std::string>& lookUp : lookUps) {
+    SCOPED_TRACE(lookUp[1]);
+    const RunOutput plain = runCurve(directory, lookUp);
+    ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
+    std::vector<std::string> arguments = lookUp;
+    arguments.insert(arguments.end(), {"--format", "G0 X{step} F{khz} {{}}\\n"});
+    const RunOutput formatted = runCurve(directory, arguments);
+    EXPECT_EQ(formatted.exitStatus, 0) << formatted.standardError;
+    const std::string step = plain.standardOutput.substr(0, plain.standardOutput.size() - 1);
+    const std::string kHz =
+        lookUp[1].find('.') == std::string::npos ? lookUp[1] + ".000" : lookUp[1] + "00";
+    EXPECT_EQ(formatted.standardOutput, "G0 X" + step + " F" + kHz + " {}\\n\n");
+  }
+  const RunOutput refused = runCurve(directory, {"step", "3360", "--format", "X{step"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(refused.standardOutput, "");
+  EXPECT_TRUE(refused.standardError.starts_with(
+      "tunlin-curve: --format has a '{' without its '}'; {{ is a brace\n"))
+      << refused.standardError;
+}
+
 TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
   const std::string good = "1=" + sweepFile("20m310322.s1p");
   struct Case {

@@ -46,6 +46,7 @@ enum class Option {
   setConf,
   interval,
   minChange,
+  format,
 };
 
 struct OptionName {
@@ -60,7 +61,7 @@ using enum Command;
 
 // follow's radio options are rigctl's, short and long, but for rigctl's
 // --model, which here is the curve's model.
-const std::array<OptionName, 23> kOptions{{
+const std::array<OptionName, 24> kOptions{{
     {"--model", Option::model, true, {fit, step, freq, plot, follow}},
     {"--points", Option::points, true, {step, freq, plot, follow}},
     {"-o", Option::output, true, {fit, plot, sweep}},
@@ -84,6 +85,7 @@ const std::array<OptionName, 23> kOptions{{
     {"--set-conf", Option::setConf, true, {follow}},
     {"--interval", Option::interval, true, {follow}},
     {"--min-change", Option::minChange, true, {follow}},
+    {"--format", Option::format, true, {step, follow}},
 }};
 
 std::string quoted(std::string_view text) {
@@ -192,6 +194,9 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       break;
     case Option::minChange:
       line.minimumChangeKHz = decimalArgument(name, value, NumberRange::nonNegative);
+      break;
+    case Option::format:
+      line.format = StepFormat::parse(value);
       break;
   }
 }
@@ -326,6 +331,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     throw UsageError("--swr needs --sweep: it bounds the band of a sweep");
   }
   if (line.command == Command::plot && !line.output) throw UsageError("plot wants -o OUT.svg");
+  if (line.format && line.format->shows(StepField::error)) {
+    throw UsageError("--format's {error} needs --error");
+  }
   return line;
 }
 
@@ -334,14 +342,14 @@ std::string usageText() {
          "  tunlin-curve fit POINTS [--model M] [--cmax PF] [--jump N]\n"
          "                          [--unit kHz|Hz|MHz] [-o FILE] [--all]\n"
          "  tunlin-curve compare POINTS [--unit kHz|Hz|MHz] [--all]\n"
-         "  tunlin-curve step KHZ [FILE | --points POINTS [--model M]]\n"
+         "  tunlin-curve step KHZ [FILE | --points POINTS [--model M]] [--format TEXT]\n"
          "  tunlin-curve freq STEP [FILE | --points POINTS [--model M]]\n"
          "  tunlin-curve plot [FILE] [--points POINTS] [--model M] -o OUT.svg\n"
          "  tunlin-curve plot --sweep FILE.s1p [--swr S] -o OUT.svg\n"
          "  tunlin-curve sweep [--swr S] [-o POINTS] [STEP=]FILE.s1p...\n"
          "  tunlin-curve follow [FILE | --points POINTS [--model M]] [-m N]\n"
          "                      [-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]...\n"
-         "                      [--interval MS] [--min-change KHZ]\n"
+         "                      [--interval MS] [--min-change KHZ] [--format TEXT]\n"
          "  tunlin-curve follow -l\n"
          "  tunlin-curve --help | --version\n";
 }

@@ -3,19 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tunlin::curve {
+#include "curve/command/step_format.h"
+#include "curve/command/usage_error.h"
 
-// A command line that does not fit the usage: its message names what is
-// wrong; the program prints it with the usage hint and exits with status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace tunlin::curve {
 
 enum class Command { fit, compare, step, freq, plot, follow, sweep, help, version };
 
@@ -35,6 +30,7 @@ struct CommandLine {
   bool all = false;                   // --all
   std::optional<double> swrLimit;     // --swr, above 1
   std::optional<std::string> sweep;   // --sweep, of plot
+  std::optional<StepFormat> format;   // --format, of step and follow
 
   // follow; the radio's options as rigctl spells them
   bool listRigs = false;                    // -l, --list-rigs, --list

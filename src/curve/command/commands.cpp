@@ -62,7 +62,8 @@ int runCompare(const CommandLine& line) {
 int runStep(const CommandLine& line) {
   const double kHz = decimalArgument("step", line.operands[0], NumberRange::positive);
   const LookupCurve curve = curveOf(line, 1);
-  printLine(std::to_string(nearestWholeStep(curve.stepFor(kHz))));
+  const StepFigures figures{nearestWholeStep(curve.stepFor(kHz)), kHz, std::nullopt};
+  writeStream(stdout, line.format.value_or(StepFormat()).line(figures), "standard output");
   return 0;
 }
 

@@ -77,7 +77,7 @@ int runFollowCommand(const CommandLine& line) {
                            },
                            curve.lowestFrequency(), curve.highestFrequency()};
   FollowLoop loop(lookup, followSettingsOf(line));
-  return runFollow(*rig, loop, stop);
+  return runFollow(*rig, loop, stop, {}, line.format.value_or(StepFormat()));
 }
 
 }  // namespace tunlin::curve

@@ -63,6 +63,7 @@ PollAnswer FollowLoop::reading(double hz) {
   outside_ = false;
   if (cameBack || movedEnough(hz)) {
     answer.step = *step;
+    answer.kHz = kHz;
     lastPrintedHz_ = hz;
   }
   return answer;

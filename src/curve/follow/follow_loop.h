@@ -28,6 +28,7 @@ struct FollowSettings {
 // and how long to wait before the next poll.
 struct PollAnswer {
   std::optional<std::int64_t> step;
+  double kHz = 0.0;  // the reading the step is for
   std::vector<std::string> messages;
   std::chrono::milliseconds pause{0};
 };

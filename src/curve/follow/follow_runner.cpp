@@ -78,7 +78,7 @@ std::string outputFailureText(int error) {
 }  // namespace
 
 int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
-              const FollowStreams& streams) {
+              const FollowStreams& streams, const StepFormat& format) {
   const auto failed = [&](int error) {
     writeAll(streams.messages, streams.messagePrefix + outputFailureText(error) + "\n", stop);
     return 1;
@@ -99,7 +99,7 @@ int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
     }
     if (answer.step) {
       const WriteOutcome outcome =
-          writeAll(streams.steps, std::to_string(*answer.step) + "\n", stop);
+          writeAll(streams.steps, format.line({*answer.step, answer.kHz, {}}), stop);
       if (outcome.stopped) return 0;
       if (outcome.error != 0) return failed(outcome.error);
     }

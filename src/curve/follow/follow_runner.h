@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "curve/command/step_format.h"
 #include "curve/follow/follow_loop.h"
 #include "curve/follow/frequency_source.h"
 #include "curve/follow/stop_signals.h"
@@ -18,14 +19,13 @@ struct FollowStreams {
 };
 
 // Follows the radio until a stop signal or a failed write of a step line:
-// polls `radio`, writes what `loop` answers (each step line with one write,
-// so it leaves at once), and sleeps the pause the loop asks for, waking at
-// once for a stop signal, also from a write that waits on a stalled reader.
-// Returns the exit status: 0 when stopped by a signal, 1 when the step
-// output failed (a message says why). Messages that cannot be written are
-// dropped, as there is nowhere left to report them. Have a BrokenPipeAsError
-// in force, or a reader gone from a pipe ends the process instead.
+// polls `radio`, writes what `loop` answers (each step line, as `format`
+// makes it, with one write, so it leaves at once), and sleeps the pause the loop asks for, waking
+// at once for a stop signal, also from a write that waits on a stalled reader. Returns the exit
+// status: 0 when stopped by a signal, 1 when the step output failed (a message says why). Messages
+// that cannot be written are dropped, as there is nowhere left to report them. Have a
+// BrokenPipeAsError in force, or a reader gone from a pipe ends the process instead.
 int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
-              const FollowStreams& streams = {});
+              const FollowStreams& streams = {}, const StepFormat& format = {});
 
 }  // namespace tunlin::curve

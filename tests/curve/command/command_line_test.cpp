@@ -44,6 +44,9 @@ TEST(CommandLine, StepAndFreqTakeANumberAndACurveFile) {
   EXPECT_EQ(freq.operands, std::vector<std::string>{"-500"}) << "a negative step is no option";
   EXPECT_EQ(freq.points, "p.csv");
   EXPECT_EQ(parse({"step", "--", "-7"}).operands, std::vector<std::string>{"-7"});
+  const CommandLine formatted = parse({"step", "7074", "--format", "G0 X{step}"});
+  ASSERT_TRUE(formatted.format);
+  EXPECT_EQ(formatted.format->line({25, 7074, {}}), "G0 X25\n");
 }
 
 TEST(CommandLine, FollowTakesTheRadioOptions) {
@@ -150,6 +153,11 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"follow", "-lx"}, "-l takes no value"},
       {{"follow", "-x"}, "unknown option '-x'"},
       {{"fit", "a.csv", "-m", "2"}, "-m is no option of fit"},
+      {{"freq", "25", "--format", "F{khz}"}, "--format is no option of freq"},
+      {{"step", "7000", "--format", "G0 X{steps}"},
+       "--format has '{steps}': the fields are {step}, {khz} and {error}"},
+      {{"follow", "--format={step"}, "--format has a '{' without its '}'; {{ is a brace"},
+      {{"step", "7000", "--format", "{step} {error}"}, "--format's {error} needs --error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -105,6 +105,13 @@ TEST_F(FollowRun, WritesEachStepLineAtOnceAndTheMessagesOnTheirOwnStream) {
             "tunlin-curve: the radio answers again\n");
 }
 
+TEST_F(FollowRun, WritesEachStepLineAsTheFormatMakesIt) {
+  ScriptedRadio radio({FrequencyReading::of(7100000), FrequencyReading::of(7150500)});
+  FollowLoop loop = loopWithInterval(1ms);
+  EXPECT_EQ(runFollow(radio, loop, stop, streams(), StepFormat::parse("M{step} {khz}")), 0);
+  EXPECT_EQ(steps.drain(), "M1000 7100.000\nM1505 7150.500\n");
+}
+
 TEST_F(FollowRun, SleepsThePauseTheLoopAsksFor) {
   ScriptedRadio radio({FrequencyReading::failed("down"), FrequencyReading::failed("down"),
                        FrequencyReading::of(7100000), FrequencyReading::of(7100000)});

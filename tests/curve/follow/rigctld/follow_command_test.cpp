@@ -215,5 +215,27 @@ TEST(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
   EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: the reader of standard output is gone");
 }
 
+// Each step line as a controller's command, the reading's kHz in it; the
+// step in it is the one a plain line gives.
+TEST(FollowCommand, AFormatMakesEachStepLineACommandWithTheReading) {
+  Rigctld rigctld;
+  rigctld.setFrequency(7100000);
+  Driver driver({"-r", rigctld.address(), "--format", "G0 X{step} F{khz} {{ok}}"});
+  EXPECT_EQ(driver.steps.next(3s), "G0 X1000 F7100.000 {ok}");
+  rigctld.setFrequency(7150501);
+  EXPECT_EQ(driver.steps.next(3s), "G0 X1505 F7150.501 {ok}");
+  ::kill(driver.pid, SIGTERM);
+  const std::optional<int> status = waitForChild(driver.pid, 3s);
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+  const Finished refused = runToTheEnd({"--format", "G0 X{stp}"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.lines.empty());
+  ASSERT_FALSE(refused.messages.empty());
+  EXPECT_EQ(refused.messages[0],
+            "tunlin-curve: --format has '{stp}': the fields are {step}, {khz} and {error}");
+}
+
 }  // namespace
 }  // namespace tunlin::curve::testing
