@@ -235,7 +235,8 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
   out += formatted("LC model with Cmax %g pF: L %.4f uH, Cmin %.4f pF, delta C %.6g pF a step\n",
                    cmaxPF, table.lc.inductanceHenry * 1e6, table.lc.cminPF, table.lc.deltaCPF);
 
-  out += "\n" + leaveOneOutHeading(figures);
+  out += '\n';
+  out += leaveOneOutHeading(figures);
   if (figures.errors.points.empty()) {
     out += ": no inner point\n";
   } else {
