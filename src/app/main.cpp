@@ -16,16 +16,21 @@ int main(int argc, char** argv) {
   // --help, --version and usage errors are answered before any terminal mode changes.
   if (const std::optional<int> status = tunlin::answerCommandLine(argc, argv)) return *status;
   try {
-    tunlin::TerminalPlatform platform(STDIN_FILENO, STDOUT_FILENO);
-    tunlin::PosixHostFiles hostFiles(tunlin::endSignalRecorded);
-    tunlin::Console console(platform, hostFiles);
-    const tunlin::RunResult result = tunlin::runSequence(console);
-    // The console is handed back by now; a signal from outside ends the
-    // process by that signal, so that the parent sees how the run ended.
-    if (result.end.kind == tunlin::EndKind::signal) {
-      tunlin::reraiseWithDefaultAction(result.end.signalNumber);
+    int exitStatus = 0;
+    {
+      tunlin::TerminalPlatform platform(STDIN_FILENO, STDOUT_FILENO);
+      tunlin::PosixHostFiles hostFiles(tunlin::endSignalRecorded);
+      tunlin::Console console(platform, hostFiles);
+      exitStatus = tunlin::runSequence(console).exitStatus;
     }
-    return result.exitStatus;
+    // The console is handed back and the run's handlers are gone: a signal
+    // from outside, recorded at any time up to here, ends the process by
+    // that signal, so that the parent sees how the run ended; one that comes
+    // later meets its default action.
+    if (const int signalNumber = tunlin::recordedEndSignal(); signalNumber != 0) {
+      tunlin::reraiseWithDefaultAction(signalNumber);
+    }
+    return exitStatus;
   } catch (const tunlin::RunEnded& end) {
     // Only a run that could not start ends here; what it took over is given
     // back by the unwinding.

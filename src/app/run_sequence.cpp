@@ -35,8 +35,8 @@ RunResult runSequence(Console& console) {
   } catch (const RunEnded& ended) {
     end = ended;
   }
-  const int exitStatus = console.finishRun(end, call_site::kRunEnd);
-  return RunResult{end, exitStatus};
+  const RunEnded ended = console.finishRun(end, call_site::kRunEnd);
+  return RunResult{ended, exitStatusOf(ended)};
 }
 
 }  // namespace tunlin

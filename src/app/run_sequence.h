@@ -7,7 +7,7 @@ namespace tunlin {
 class Console;
 
 struct RunResult {
-  RunEnded end;
+  RunEnded end;  // how the run ended in the end, after its ending steps
   int exitStatus = 0;
 };
 

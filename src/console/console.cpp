@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "console/screen/control_bytes.h"
 #include "numbers/value_text.h"
@@ -23,6 +24,13 @@ std::string hexWord(std::uint16_t value) {
   std::array<char, 5> digits{};
   std::snprintf(digits.data(), digits.size(), "%04X", static_cast<unsigned>(value));
   return std::string(digits.data(), 4);
+}
+
+// The file and the system's words for a fault of a file operation, in the
+// form of other programs' messages; nothing for other faults.
+std::string reasonLine(const FaultCause& cause) {
+  if (cause.hostError == 0) return {};
+  return "tunlin: " + cause.fileName + ": " + std::strerror(cause.hostError) + "\n";
 }
 
 }  // namespace
@@ -112,16 +120,14 @@ void Console::interruptRun() {
   throw RunEnded{EndKind::interrupted, 0, 0};
 }
 
-void Console::reportFault(std::uint16_t faultNumber) {
-  const std::string line = faultReportLine(faultNumber, callSite_);
-  // The standard output is what failed: the report goes where it can be read.
-  if (display_.failed()) {
-    platform_.writeStandardError("\r\n" + line + "\r\n");
-    return;
+void Console::reportFault(const RunEnded& fault) {
+  const std::string line = faultReportLine(fault.faultNumber, callSite_);
+  if (!display_.failed()) {
+    writeLineEnd();
+    writeText(line);
+    writeLineEnd();
   }
-  writeLineEnd();
-  writeText(line);
-  writeLineEnd();
+  display_.reportOnStandardError("\r\n" + line + "\r\n", reasonLine(fault.cause));
 }
 
 void Console::promptForKey() {
@@ -141,23 +147,25 @@ void Console::closeFilesFor(const RunEnded& end) {
   }
 }
 
-int Console::finishRun(RunEnded end, FaultLocation closingSite) {
+RunEnded Console::finishRun(RunEnded end, FaultLocation closingSite) {
   screen_.setEchoMode(false);
   screen_.hideCursor();
+  // A signal that came when nothing waited for a key still ends the run by
+  // that signal: before the files are closed, they are dropped for it.
+  const auto endBySignalReceived = [this, &end] {
+    if (end.kind == EndKind::signal) return;
+    if (const int signalNumber = platform_.endSignalReceived(); signalNumber != 0) {
+      end = RunEnded{EndKind::signal, 0, signalNumber};
+    }
+  };
   // A file or the standard output that fails while the run ends leaves the
   // run's care (the file has left the table, the output takes no more), so
   // each pass of this loop meets less that can fail and the loop ends.
   for (;;) {
     try {
-      if (end.kind == EndKind::fault) reportFault(end.faultNumber);
+      if (end.kind == EndKind::fault) reportFault(end);
       callSite_ = closingSite;
-      // A signal that came when nothing waited for a key still ends the run
-      // by that signal; the files are dropped for it.
-      if (end.kind != EndKind::signal) {
-        if (const int signalNumber = platform_.endSignalReceived(); signalNumber != 0) {
-          end = RunEnded{EndKind::signal, 0, signalNumber};
-        }
-      }
+      endBySignalReceived();
       closeFilesFor(end);
       display_.writeOut();
       break;
@@ -176,7 +184,10 @@ int Console::finishRun(RunEnded end, FaultLocation closingSite) {
   }
   if (screen_.keyLineShown()) screen_.toggleKeyLine();
   platform_.handBack();
-  return exitStatusOf(end);
+  // Also one that came during the last write-out, which it cut short, or
+  // later: every end by a signal is one.
+  endBySignalReceived();
+  return end;
 }
 
 }  // namespace tunlin

@@ -90,16 +90,17 @@ class Console {
   // ended: the fault report, all files closed (written out after a normal
   // end; dropped after any other, so that the files under their names stay
   // as they were), the standard output written out, the key prompt after a
-  // fault or a break at the console, the console handed back. Returns the
-  // exit status. A fault of the last closing of the files or of the last
-  // write-out is reported at closingSite.
-  int finishRun(RunEnded end, FaultLocation closingSite);
+  // fault or a break at the console, the console handed back. Returns how
+  // the run ended in the end: a fault of the last closing of the files or of
+  // the last write-out (reported at closingSite), or an end signal that came
+  // at any time before the hand-back, takes the place of the first end.
+  RunEnded finishRun(RunEnded end, FaultLocation closingSite);
 
  private:
   enum class AtInputEnd { endRun, fault };
   KeyText awaitKey(AtInputEnd atInputEnd);
   void printNumberItem(std::string valueText, ItemSeparator separator);
-  void reportFault(std::uint16_t faultNumber);
+  void reportFault(const RunEnded& fault);
   void endRunAtGiveUp() const;
   void closeFilesFor(const RunEnded& end);
   void promptForKey();

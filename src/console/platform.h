@@ -10,8 +10,8 @@
 namespace tunlin {
 
 // The console's one window on the outside world: the keyboard (or a
-// redirected standard input), the display of the screen, the standard
-// error, the pause and the signals. The real terminal, the redirected
+// redirected standard input), the display of the screen (and of the
+// reports on the standard error), the pause and the signals. The real terminal, the redirected
 // streams and the fakes of the tests implement it.
 class Platform {
  public:
@@ -22,8 +22,6 @@ class Platform {
   // Both standard streams are the console: a fault or a break leaves its
   // report on the screen until a key is pressed. Decided at the start.
   virtual bool keyPromptAfterFault() const = 0;
-
-  virtual void writeStandardError(std::string_view bytes) = 0;
 
   // The next waiting key, or nothing. Never waits for the keyboard; on a
   // redirected input it takes the next byte. Nothing is also the answer once

@@ -1,5 +1,7 @@
 #include "faults/run_end.h"
 
+#include <utility>
+
 namespace tunlin {
 void endRun() {
   throw RunEnded{EndKind::normal, 0, 0};
@@ -11,6 +13,10 @@ void raiseFault(Fault fault) {
 
 void raiseFault(std::uint16_t faultNumber) {
   throw RunEnded{EndKind::fault, faultNumber, 0};
+}
+
+void raiseFault(Fault fault, FaultCause cause) {
+  throw RunEnded{EndKind::fault, static_cast<std::uint16_t>(fault), 0, std::move(cause)};
 }
 
 void endRunBySignal(int signalNumber) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,13 @@ TEST(RunSequence, AStandardOutputThatCannotBeWrittenEndsTheRunWithItsFault) {
     HostError error;
     int status;
     std::string message;
+    std::string reason;
   };
   const std::vector<Case> cases = {
-      {"ENOSPC", ENOSPC, 61, "Diskette/Festplatte voll"},
-      {"EFBIG", EFBIG, 61, "Diskette/Festplatte voll"},
-      {"EIO", EIO, 57, "Ger\x84te-E/A-Fehler"},
-      {"closed at the start (EBADF)", EBADF, 57, "Ger\x84te-E/A-Fehler"},
+      {"ENOSPC", ENOSPC, 61, "Diskette/Festplatte voll", "No space left on device"},
+      {"EFBIG", EFBIG, 61, "Diskette/Festplatte voll", "File too large"},
+      {"EIO", EIO, 57, "Ger\x84te-E/A-Fehler", "Input/output error"},
+      {"closed at the start (EBADF)", EBADF, 57, "Ger\x84te-E/A-Fehler", "Bad file descriptor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,8 +113,10 @@ TEST(RunSequence, AStandardOutputThatCannotBeWrittenEndsTheRunWithItsFault) {
     fixture.platform.outputFailure = c.error;
     const RunResult result = runSequence(fixture.console);
     EXPECT_EQ(result.exitStatus, c.status);
-    EXPECT_EQ(fixture.platform.errorOutput,
-              "\r\n" + c.message + " in Modul TUNLIN   an Adresse 1100:0010\r\n");
+    EXPECT_EQ(fixture.platform.errorOutput, "\r\n" + c.message +
+                                                " in Modul TUNLIN   an Adresse 1100:0010\r\n"
+                                                "tunlin: standard output: " +
+                                                c.reason + "\n");
     EXPECT_EQ(fixture.platform.output, "");
     EXPECT_FALSE(fixture.files.exists(kCurveFileName)) << "the run ended at its first screen";
   }
@@ -134,8 +138,37 @@ TEST(RunSequence, AStandardOutputThatFailsAtTheEndKeepsTheCurveFileWritten) {
   const RunResult result = runSequence(fixture.console);
   EXPECT_EQ(result.exitStatus, 57);
   EXPECT_EQ(fixture.platform.errorOutput,
-            "\r\nGer\x84te-E/A-Fehler in Modul TUNLIN   an Adresse 1000:0020\r\n");
+            "\r\nGer\x84te-E/A-Fehler in Modul TUNLIN   an Adresse 1000:0020\r\n"
+            "tunlin: standard output: Input/output error\n");
   EXPECT_EQ(fixture.files.contents(kCurveFileName), normal.files.contents(kCurveFileName));
+}
+
+// What main re-raises: a signal that ends the run while it ends takes the
+// place of the first end, at the key prompt after a fault and during the
+// last write-out after the curve file is in place.
+TEST(RunSequence, ASignalWhileTheRunEndsEndsItByThatSignal) {
+  ConsoleFixture prompt;
+  prompt.files.addDirectory(kCurveFileName);
+  prompt.platform.type("yk");
+  prompt.platform.onWait = [&prompt](const TextScreen& screen) {
+    if (screen.trimmedRowText(screen.row()).starts_with("Beliebige Taste")) {
+      endRunBySignal(SIGTERM);
+    }
+  };
+  const RunResult atPrompt = runSequence(prompt.console);
+  EXPECT_EQ(atPrompt.end.kind, EndKind::signal);
+  EXPECT_EQ(atPrompt.end.signalNumber, SIGTERM);
+  EXPECT_EQ(atPrompt.exitStatus, 128 + SIGTERM);
+
+  ConsoleFixture flush(false, false);
+  flush.platform.type("yk");
+  flush.platform.onWriteOut = [&flush] {
+    if (flush.files.exists(kCurveFileName)) flush.platform.endSignal = SIGTERM;
+  };
+  const RunResult atFlush = runSequence(flush.console);
+  EXPECT_EQ(atFlush.end.kind, EndKind::signal);
+  EXPECT_EQ(atFlush.exitStatus, 128 + SIGTERM);
+  EXPECT_TRUE(flush.files.exists(kCurveFileName)) << "committed before the signal came";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ RunEnded faultEnd(std::uint16_t number) {
 TEST(FaultReport, RedirectedOutputGetsTheReportAndNoKeyPrompt) {
   ConsoleFixture fixture(false, false);
   fixture.console.setCallSite(kSite);
-  const int status = fixture.console.finishRun(faultEnd(6), kClosing);
+  const int status = exitStatusOf(fixture.console.finishRun(faultEnd(6), kClosing));
   EXPECT_EQ(fixture.platform.output,
             "\r\n\x9A"
             "berlauf in Modul TUNLIN   an Adresse 1A2B:0C3D\r\n");
@@ -47,7 +47,7 @@ TEST(FaultReport, AtTheConsoleTheReportAndThePromptGoOnTheScreen) {
   };
   fixture.platform.typeOneAtATime();
   fixture.platform.type("k");
-  const int status = fixture.console.finishRun(faultEnd(11), kClosing);
+  const int status = exitStatusOf(fixture.console.finishRun(faultEnd(11), kClosing));
   EXPECT_EQ(status, 11);
   EXPECT_EQ(fixture.platform.output, "") << "the console's standard output is the screen";
   const TextScreen& screen = fixture.console.screen();
@@ -82,7 +82,7 @@ TEST(RunEnd, ExitStatusPerKindOfEnd) {
   for (const Case& c : {Case{{EndKind::normal, 0, 0}, 0}, Case{faultEnd(61), 61},
                         Case{faultEnd(5), 5}, Case{{EndKind::interrupted, 0, 0}, 130}}) {
     ConsoleFixture fixture(false, false);
-    EXPECT_EQ(fixture.console.finishRun(c.end, kClosing), c.status);
+    EXPECT_EQ(exitStatusOf(fixture.console.finishRun(c.end, kClosing)), c.status);
   }
 }
 
@@ -90,7 +90,7 @@ TEST(RunEnd, ASignalThatCameAfterTheLastWaitStillEndsTheRunByIt) {
   for (const RunEnded& end : {RunEnded{}, faultEnd(61)}) {
     ConsoleFixture fixture;
     fixture.platform.endSignal = 15;
-    EXPECT_EQ(fixture.console.finishRun(end, kClosing), 128 + 15);
+    EXPECT_EQ(exitStatusOf(fixture.console.finishRun(end, kClosing)), 128 + 15);
     EXPECT_EQ(fixture.platform.waits, 0) << "no key prompt when the run is asked to end";
     EXPECT_EQ(fixture.platform.handBacks, 1);
   }

@@ -50,18 +50,20 @@ TEST(CurveFile, WhatCannotTakeTheCurveIsTheFaultOfItsCall) {
     const char* name;
     const char* needs;  // a device this machine may lack
     std::function<void(const std::filesystem::path&)> putUnderTheName;
-    std::string report;
+    std::string message;
+    std::string location;
     int status;
+    std::string reason;
   };
   const std::vector<Case> cases = {
       {"the full device: disk full at the close", "/dev/full",
        [](const std::filesystem::path& name) {
          std::filesystem::create_symlink("/dev/full", name);
        },
-       "Diskette/Festplatte voll in Modul TUNLIN   an Adresse 1500:0040", 61},
+       "Diskette/Festplatte voll", "1500:0040", 61, "80loop1.txt: No space left on device"},
       {"a directory: an access fault at the open", nullptr,
        [](const std::filesystem::path& name) { std::filesystem::create_directory(name); },
-       "Pfad-/Datei-Zugriffsfehler in Modul TUNLIN   an Adresse 1500:0010", 75},
+       "Pfad-/Datei-Zugriffsfehler", "1500:0010", 75, "80loop1.txt: Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,9 +71,11 @@ TEST(CurveFile, WhatCannotTakeTheCurveIsTheFaultOfItsCall) {
     const ScratchDirectory directory;
     c.putUnderTheName(directory.path() / kCurveFileName);
     const RunOutput run = runProgram(kDefaultRun, directory);
-    EXPECT_TRUE(run.standardOutput.ends_with("\r\n" + c.report + "\r\n")) << run.standardOutput;
+    EXPECT_TRUE(run.standardOutput.ends_with(reportOnOutput(c.message, c.location)))
+        << run.standardOutput;
     EXPECT_EQ(run.standardOutput.find("Beliebige Taste"), std::string::npos);
     EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.standardError, reportOnError(c.message, c.location, c.reason));
   }
 }
 
@@ -99,9 +103,10 @@ TEST(CurveFile, AFileTooLargeLeavesTheOldCurveByteForByte) {
   const RunOutput run = runProgram(kLongRun, directory, options);
   EXPECT_EQ(run.signal, 0) << "SIGXFSZ is ignored; the write fails instead";
   EXPECT_EQ(run.exitStatus, 61);
-  EXPECT_TRUE(run.standardOutput.ends_with(
-      "\r\nDiskette/Festplatte voll in Modul TUNLIN   an Adresse 1500:0030\r\n"))
+  EXPECT_TRUE(run.standardOutput.ends_with(reportOnOutput("Diskette/Festplatte voll", "1500:0030")))
       << run.standardOutput.substr(run.standardOutput.size() - 200);
+  EXPECT_EQ(run.standardError,
+            reportOnError("Diskette/Festplatte voll", "1500:0030", "80loop1.txt: File too large"));
   EXPECT_EQ(directory.read(kCurveFileName), old);
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)});
 }
@@ -117,7 +122,7 @@ TEST(CurveFile, AFullDiskLeavesTheOldCurveByteForByte) {
   const std::string script =
       "cd \"$1\" && mount -t tmpfs -o size=16k tmpfs disk 2>/dev/null || exit 100\n"
       "cp old disk/80loop1.txt && cd disk\n"
-      "\"$2\" < ../keys > ../listing; echo $? > ../status\n"
+      "\"$2\" < ../keys > ../listing 2> ../errors; echo $? > ../status\n"
       "ls -A > ../entries; cp 80loop1.txt ../after\n";
   directory.write("full-disk.sh", script);
   const std::string command = "unshare -m --propagation private sh " +
@@ -129,8 +134,10 @@ TEST(CurveFile, AFullDiskLeavesTheOldCurveByteForByte) {
                     "AFileTooLargeLeavesTheOldCurveByteForByte injects the failure instead";
   }
   EXPECT_EQ(directory.read("status"), "61\n");
-  EXPECT_TRUE(directory.read("listing").ends_with(
-      "\r\nDiskette/Festplatte voll in Modul TUNLIN   an Adresse 1500:0030\r\n"));
+  EXPECT_TRUE(
+      directory.read("listing").ends_with(reportOnOutput("Diskette/Festplatte voll", "1500:0030")));
+  EXPECT_EQ(directory.read("errors"), reportOnError("Diskette/Festplatte voll", "1500:0030",
+                                                    "80loop1.txt: No space left on device"));
   EXPECT_EQ(directory.read("after"), old);
   EXPECT_EQ(directory.read("entries"), "80loop1.txt\n") << "the temporary is gone";
 }

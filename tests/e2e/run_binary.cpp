@@ -37,6 +37,7 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
     if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(125);
     ::close(file);
   }
+  if (options.errorToOutput) ::dup2(STDOUT_FILENO, STDERR_FILENO);
   if (options.closeInput) ::close(STDIN_FILENO);
   if (options.closeOutput) ::close(STDOUT_FILENO);
   if (options.closeError) ::close(STDERR_FILENO);
@@ -64,6 +65,23 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 }
 
 }  // namespace
+
+std::string reportOnOutput(std::string_view message, std::string_view location) {
+  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
+         "\r\n";
+}
+
+std::string reportOnError(std::string_view message, std::string_view location,
+                          std::string_view reason) {
+  std::string report =
+      "\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) + "\n";
+  if (!reason.empty()) report += "tunlin: " + std::string(reason) + "\n";
+  return report;
+}
+
+Environment utf8Locale() {
+  return {{"LC_ALL", "C.UTF-8"}};
+}
 
 std::string unprivilegedRunsImpossible() {
   if (::geteuid() != 0) return "not root: cannot run as another user";

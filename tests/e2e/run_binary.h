@@ -40,6 +40,8 @@ struct RunOptions {
   bool closeError = false;
   // A file (or device) the standard output goes to instead of the capture.
   std::string outputFile{};
+  // The standard error goes where the standard output goes, as `2>&1`.
+  bool errorToOutput = false;
   // Run through `setpriv` as the unprivileged user 65534 (needs root).
   bool unprivileged = false;
   Environment environment{};
@@ -48,6 +50,17 @@ struct RunOptions {
   std::string program{};
   std::vector<std::string> arguments{};
 };
+
+// A fault's report as a redirected standard output takes it: the message in
+// code page 437, CR LF line ends.
+std::string reportOnOutput(std::string_view message, std::string_view location);
+// Its copy on the standard error: the message as the locale's character set
+// gives it, LF line ends, and for a fault of a file operation the line
+// "tunlin: " + reason.
+std::string reportOnError(std::string_view message, std::string_view location,
+                          std::string_view reason = {});
+// The variables of a run in a UTF-8 locale.
+Environment utf8Locale();
 
 // Whether runs as an unprivileged user are possible here; the reason if not.
 std::string unprivilegedRunsImpossible();

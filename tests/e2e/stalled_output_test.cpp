@@ -65,6 +65,55 @@ TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
+// The reader stops once the curve file is in place, while the last write-out
+// of the listing is still on its way: the signal then ends the run as one,
+// not as a success that dropped the rest of the output.
+TEST(StalledOutput, ASignalWhileTheLastWriteOutIsStalledEndsTheRunByIt) {
+  ScratchDirectory dir;
+  PipeEnds keys;
+  PipeEnds output;
+  // The listing after the summary, about 6 KB, is held to the end and is
+  // more than the pipe takes.
+  ASSERT_GE(::fcntl(output.writeEnd, F_SETPIPE_SZ, 4096), 4096);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(keys.readEnd, STDIN_FILENO);
+    ::dup2(output.writeEnd, STDOUT_FILENO);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::execl(TUNLIN_BINARY, TUNLIN_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  keys.closeReadEnd();
+  output.closeWriteEnd();
+  const std::string toSummary = "n0\r3304\r150\r6083\r120\r1\ry";
+  ASSERT_EQ(::write(keys.writeEnd, toSummary.data(), toSummary.size()),
+            static_cast<ssize_t>(toSummary.size()));
+  std::string read;
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (read.find("Push a button to generate file") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    read += output.drain();
+    std::this_thread::sleep_for(5ms);
+  }
+  // The summary's key; from here on nobody reads.
+  ASSERT_EQ(::write(keys.writeEnd, "k", 1), 1);
+  keys.closeWriteEnd();
+  while (!dir.exists(kCurveFileName) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(dir.exists(kCurveFileName));
+  EXPECT_EQ(waitForChild(child, 200ms), std::nullopt) << "the last write-out should be stalled";
+  ::kill(child, SIGTERM);
+  const std::optional<int> status = waitForChild(child, 2000ms);
+  if (!status) {
+    killChild(child);
+    FAIL() << "SIGTERM did not end a run stalled on its last write-out";
+  }
+  EXPECT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
+  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+}
+
 TEST(StalledOutput, AnEndSignalEndsARunWaitingForTheReaderOfAFifo) {
   struct Case {
     const char* name;

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/program_texts.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
@@ -19,12 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string reportAt(std::string_view message, std::string_view location) {
-  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
-         "\r\n";
-}
-
-const std::string kIoError = "Ger\x84te-E/A-Fehler";
+const std::string kIoError = "Ger\u00E4te-E/A-Fehler";  // in UTF-8, as the locale of these runs
 const std::string kDiskFull = "Diskette/Festplatte voll";
 
 // A closed descriptor of 0 to 2 is /dev/null from the start: no pipe or file
@@ -43,13 +40,16 @@ TEST(StandardStreams, ClosedStreamsEndTheRunAsTheirNullDevicesWould) {
       // The end of the input at the first question ends the run quietly.
       {"<&-", "", true, false, 0, "", false},
       // The first write-out of the screen text fails.
-      {"<&- >&-", "", true, true, 57, reportAt(kIoError, "1100:0020"), false},
-      {">&-", "yy", false, true, 57, reportAt(kIoError, "1100:0020"), false},
+      {"<&- >&-", "", true, true, 57,
+       reportOnError(kIoError, "1100:0020", "standard output: Bad file descriptor"), false},
+      {">&-", "yy", false, true, 57,
+       reportOnError(kIoError, "1100:0020", "standard output: Bad file descriptor"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScratchDirectory directory;
     RunOptions options;
+    options.environment = utf8Locale();
     options.closeInput = c.closeInput;
     options.closeOutput = c.closeOutput;
     const auto start = std::chrono::steady_clock::now();
@@ -71,7 +71,8 @@ TEST(StandardStreams, AnOutputThatCannotBeWrittenIsAFaultReportedOnTheStandardEr
   options.outputFile = "/dev/full";
   const RunOutput run = runProgram("yy", directory, options);
   EXPECT_EQ(run.exitStatus, 61);
-  EXPECT_EQ(run.standardError, reportAt(kDiskFull, "1100:0020"));
+  EXPECT_EQ(run.standardError,
+            reportOnError(kDiskFull, "1100:0020", "standard output: No space left on device"));
   EXPECT_FALSE(directory.exists(kCurveFileName)) << "the run ended at its first question";
 }
 
@@ -90,12 +91,13 @@ TEST(StandardStreams, AnOutputThatFailsAtTheEndLeavesTheCurveFileWritten) {
   const RunOutput run = runProgram("yy", directory, options);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitStatus, 61);
-  EXPECT_EQ(run.standardError, reportAt(kDiskFull, "1000:0020"));
+  EXPECT_EQ(run.standardError,
+            reportOnError(kDiskFull, "1000:0020", "standard output: File too large"));
   EXPECT_EQ(directory.read(kCurveFileName), whole.read(kCurveFileName));
 }
 
 // The report on a standard error that is a terminal: in the terminal's
-// character set, with the terminal's own line ends.
+// character set, and LF line ends, to which the terminal adds its CR.
 TEST(StandardStreams, AReportOnATerminalsStandardErrorShowsItsUmlauts) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   const ScratchDirectory directory;
@@ -110,7 +112,55 @@ TEST(StandardStreams, AReportOnATerminalsStandardErrorShowsItsUmlauts) {
     shown.append(buffer, n);
   const int status = ::pclose(pipe);
   EXPECT_EQ(WEXITSTATUS(status), 57);
-  EXPECT_EQ(shown, "\r\nGer\xC3\xA4te-E/A-Fehler in Modul TUNLIN   an Adresse 1100:0020\r\n");
+  EXPECT_EQ(shown,
+            "\r\nGer\xC3\xA4te-E/A-Fehler in Modul TUNLIN   an Adresse 1100:0020\r\n"
+            "tunlin: standard output: Bad file descriptor\r\n");
+}
+
+// A batch run's fault reaches the standard error too, with the file and the
+// system's reason, in the locale's character set; the standard output takes
+// the report as it always has, and a standard error that is the output gets
+// it once.
+TEST(StandardStreams, ABatchFaultIsToldOnTheStandardErrorWithItsReason) {
+  struct Case {
+    const char* name;
+    const char* locale;
+    bool errorToOutput;
+    std::string error;
+  };
+  const std::string report = "Pfad-/Datei-Zugriffsfehler";
+  const std::vector<Case> cases = {
+      {"UTF-8", "C.UTF-8", false,
+       reportOnError(report, "1500:0010", "80loop1.txt: Is a directory")},
+      {"the C locale", "C", false,
+       reportOnError(report, "1500:0010", "80loop1.txt: Is a directory")},
+      {"2>&1", "C.UTF-8", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory directory;
+    std::filesystem::create_directory(directory.path() / kCurveFileName);
+    RunOptions options;
+    options.environment = {{"LC_ALL", c.locale}};
+    options.errorToOutput = c.errorToOutput;
+    const RunOutput run = runProgram("y ", directory, options);
+    EXPECT_EQ(run.exitStatus, 75);
+    EXPECT_EQ(run.standardError, c.error);
+    EXPECT_TRUE(
+        run.standardOutput.ends_with(testing::kRuleLine + reportOnOutput(report, "1500:0010")))
+        << run.standardOutput.substr(run.standardOutput.size() - 200);
+  }
+  // Umlauts: the closed standard output in each locale.
+  for (const auto& [locale, message] :
+       {std::pair{"C.UTF-8", "Ger\u00E4te-E/A-Fehler"}, std::pair{"C", "Gerate-E/A-Fehler"}}) {
+    SCOPED_TRACE(locale);
+    const ScratchDirectory directory;
+    RunOptions options;
+    options.environment = {{"LC_ALL", locale}};
+    options.closeOutput = true;
+    EXPECT_EQ(runProgram("y ", directory, options).standardError,
+              reportOnError(message, "1100:0020", "standard output: Bad file descriptor"));
+  }
 }
 
 TEST(StandardStreams, TooFewDescriptorsForTheSignalWatchAreFault67) {
@@ -120,7 +170,7 @@ TEST(StandardStreams, TooFewDescriptorsForTheSignalWatchAreFault67) {
   const RunOutput run = runProgram("yy", directory, options);
   EXPECT_EQ(run.signal, 0) << "no exception leaves the program";
   EXPECT_EQ(run.exitStatus, 67);
-  EXPECT_EQ(run.standardOutput, reportAt("Zu viele Dateien", "1000:0030"));
+  EXPECT_EQ(run.standardOutput, reportOnOutput("Zu viele Dateien", "1000:0030"));
   EXPECT_FALSE(directory.exists(kCurveFileName));
 }
 

@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSmallRun = "n0\r3500\r100\r3800\r100\r50\ryy";
 const std::string kOldCurve = "old curve\r\n";
 
-std::string reportAt(std::string_view message, std::string_view location) {
-  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
-         "\r\n";
-}
-
 class Unprivileged : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,8 +47,11 @@ TEST_F(Unprivileged, AFileTheUserMayNotWriteIsRefusedAndStaysAsItWas) {
   setMode(directory.path() / kCurveFileName, 0444);
   const RunOutput result = run(kSmallRun);
   EXPECT_EQ(result.exitStatus, 75);
-  EXPECT_TRUE(result.standardOutput.ends_with(reportAt("Pfad-/Datei-Zugriffsfehler", "1500:0010")))
+  EXPECT_TRUE(
+      result.standardOutput.ends_with(reportOnOutput("Pfad-/Datei-Zugriffsfehler", "1500:0010")))
       << result.standardOutput;
+  EXPECT_EQ(result.standardError, reportOnError("Pfad-/Datei-Zugriffsfehler", "1500:0010",
+                                                "80loop1.txt: Permission denied"));
   EXPECT_EQ(directory.read(kCurveFileName), kOldCurve);
   EXPECT_EQ(directory.entries(), std::vector<std::string>{std::string(kCurveFileName)});
 }
@@ -116,8 +114,11 @@ TEST_F(Unprivileged, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
 
   const RunOutput tunlin = run(kSmallRun);
   EXPECT_EQ(tunlin.exitStatus, 75);
-  EXPECT_TRUE(tunlin.standardOutput.ends_with(reportAt("Pfad-/Datei-Zugriffsfehler", "1500:0010")))
+  EXPECT_TRUE(
+      tunlin.standardOutput.ends_with(reportOnOutput("Pfad-/Datei-Zugriffsfehler", "1500:0010")))
       << tunlin.standardOutput;
+  EXPECT_EQ(tunlin.standardError, reportOnError("Pfad-/Datei-Zugriffsfehler", "1500:0010",
+                                                "80loop1.txt: Permission denied"));
   RunOptions options;
   options.unprivileged = true;
   options.program = TUNLIN_CURVE_BINARY;
@@ -144,8 +145,11 @@ TEST_F(Unprivileged, AHelpFileTheUserMayOnlyWriteIsRefusedAccessAtTheFirstRead) 
   setMode(directory.path() / kHelpFileName, 0200);
   const RunOutput result = run("h");
   EXPECT_EQ(result.exitStatus, 75);
-  EXPECT_TRUE(result.standardOutput.ends_with(reportAt("Pfad-/Datei-Zugriffsfehler", "1600:0030")))
+  EXPECT_TRUE(
+      result.standardOutput.ends_with(reportOnOutput("Pfad-/Datei-Zugriffsfehler", "1600:0030")))
       << result.standardOutput;
+  EXPECT_EQ(result.standardError, reportOnError("Pfad-/Datei-Zugriffsfehler", "1600:0030",
+                                                "varcos.txt: Permission denied"));
 }
 
 }  // namespace

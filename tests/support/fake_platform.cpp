@@ -38,6 +38,7 @@ void FakeDisplay::capture(std::string_view bytes) {
 }
 
 void FakeDisplay::writeOut() {
+  if (platform_.onWriteOut) platform_.onWriteOut();
   failWith(platform_.outputFailure);
   failWith(platform_.writeOutFailure);
 }
@@ -45,7 +46,12 @@ void FakeDisplay::writeOut() {
 void FakeDisplay::failWith(HostError error) {
   if (error == 0 || failed_) return;
   failed_ = true;
-  raiseFault(faultForHostError(error, FileMode::output));
+  raiseFault(faultForHostError(error, FileMode::output), FaultCause{"standard output", error});
+}
+
+void FakeDisplay::reportOnStandardError(std::string_view report, std::string_view reason) {
+  if (showsModel_ || (platform_.errorIsOutput && !failed_)) return;
+  platform_.errorOutput.append(report).append(reason);
 }
 
 void FakeDisplay::bell() {

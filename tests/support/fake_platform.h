@@ -29,6 +29,7 @@ class FakeDisplay final : public Display {
   void finishTypedLine(std::string_view line) override;
   void writeOut() override;
   bool failed() const override { return failed_; }
+  void reportOnStandardError(std::string_view report, std::string_view reason) override;
   void bell() override;
   void beforeScroll() override;
 
@@ -57,7 +58,6 @@ class FakePlatform : public Platform {
 
   Display& display() override { return display_; }
   bool keyPromptAfterFault() const override { return inputIsConsole_ && outputIsConsole_; }
-  void writeStandardError(std::string_view bytes) override { errorOutput += bytes; }
 
   std::optional<KeyText> takeKey() override;
   bool keyWaiting() override { return !keys_.empty(); }
@@ -75,6 +75,8 @@ class FakePlatform : public Platform {
 
   // Called with the screen at every wait for a key.
   std::function<void(const TextScreen&)> onWait;
+  // Called at every write-out of a redirected output, before it fails.
+  std::function<void()> onWriteOut;
 
   // A signal from outside that the run has not acted on yet.
   int endSignal = 0;
@@ -84,7 +86,12 @@ class FakePlatform : public Platform {
   // The same for the next write-out only: the writes before it go.
   HostError writeOutFailure = 0;
 
+  // The standard error is the same file or pipe as the redirected output.
+  bool errorIsOutput = false;
+
   std::string output;
+  // What a redirected output put on the standard error, as the console gave
+  // it (code page 437 with CR LF, before the locale's character set).
   std::string errorOutput;
   int bells = 0;
   int scrolls = 0;

@@ -46,17 +46,19 @@ class HandleGuard {
 
 struct OpenFile {
   OpenFile(HostFiles& host, int handleValue, std::uint8_t number, FileMode fileMode,
-           OpenAccess granted, std::string fullName)
+           OpenAccess granted, std::string givenName, std::string fullName)
       : handle(host, handleValue),
         fileNumber(number),
         mode(fileMode),
         access(granted),
+        name(std::move(givenName)),
         path(std::move(fullName)) {}
 
   HandleGuard handle;
   std::uint8_t fileNumber;
   FileMode mode;
   OpenAccess access;
+  std::string name;  // as the program gave it, for the reason of a fault
   std::string path;
   // Byte mode: the offset of the next byte the caller gets, and the bytes
   // read ahead from there.
@@ -123,14 +125,13 @@ struct FileTable::Impl {
   void open(std::string_view name, std::int16_t fileNumber, FileMode mode);
   bool openInstalled(std::string_view relativeName, std::int16_t fileNumber);
   void enter(int handle, std::uint8_t number, FileMode mode, OpenAccess access,
-             std::string fullName);
+             std::string givenName, std::string fullName);
   HostOpen openOnHost(const std::string& fullName, FileMode mode);
   void read(OpenFile& file, std::string& text);
   void append(std::uint8_t number, std::string_view bytes);
   void writeOut(std::uint8_t number);
   void close(std::uint8_t number);
-  [[noreturn]] void raiseHostError(HostError error, FileMode mode);
-  [[noreturn]] void dropAndRaise(std::uint8_t number, Fault fault);
+  [[noreturn]] void raiseHostError(HostError error, FileMode mode, std::string_view name);
   [[noreturn]] void dropAndRaiseHostError(std::uint8_t number, HostError error);
 
   HostFiles& host;
@@ -148,7 +149,7 @@ void FileTable::Impl::open(std::string_view name, std::int16_t fileNumber, FileM
     // A current directory too long for the host's limit cannot give a full
     // name that fits either.
     if (current.error == ERANGE) raiseFault(Fault::badFileName);
-    if (current.error != 0) raiseHostError(current.error, mode);
+    if (current.error != 0) raiseHostError(current.error, mode, name);
     directory = std::move(current.path);
   }
   std::string fullName = fullNameOf(name, directory);
@@ -165,9 +166,9 @@ void FileTable::Impl::open(std::string_view name, std::int16_t fileNumber, FileM
   }
 
   const HostOpen opened = openOnHost(fullName, mode);
-  if (opened.result.error != 0) raiseHostError(opened.result.error, mode);
+  if (opened.result.error != 0) raiseHostError(opened.result.error, mode, name);
   enter(opened.result.handle, static_cast<std::uint8_t>(fileNumber), mode, opened.access,
-        std::move(fullName));
+        std::string(name), std::move(fullName));
 }
 
 bool FileTable::Impl::openInstalled(std::string_view relativeName, std::int16_t fileNumber) {
@@ -179,18 +180,19 @@ bool FileTable::Impl::openInstalled(std::string_view relativeName, std::int16_t 
   if (fullName.size() >= PATH_MAX) return false;
   const OpenResult opened = host.openExisting(fullName);
   if (opened.error == ENOENT || opened.error == ENOTDIR) return false;
-  if (opened.error != 0) raiseHostError(opened.error, FileMode::byteMode);
+  if (opened.error != 0) raiseHostError(opened.error, FileMode::byteMode, fullName);
   enter(opened.handle, static_cast<std::uint8_t>(fileNumber), FileMode::byteMode,
-        OpenAccess::readOnly, std::move(fullName));
+        OpenAccess::readOnly, fullName, fullName);
   return true;
 }
 
 // A handle the host opened becomes the table's under its number.
 void FileTable::Impl::enter(int handle, std::uint8_t number, FileMode mode, OpenAccess access,
-                            std::string fullName) {
+                            std::string givenName, std::string fullName) {
   std::unique_ptr<OpenFile> file;
   try {
-    file = std::make_unique<OpenFile>(host, handle, number, mode, access, std::move(fullName));
+    file = std::make_unique<OpenFile>(host, handle, number, mode, access, std::move(givenName),
+                                      std::move(fullName));
     if (mode == FileMode::byteMode) file->readAhead.resize(kReadAheadSize);
   } catch (const std::bad_alloc&) {
     if (!file) host.discard(handle);
@@ -215,13 +217,16 @@ HostOpen FileTable::Impl::openOnHost(const std::string& fullName, FileMode mode)
 // from the host at the file's position, so that bytes added to a growing
 // file are seen as before.
 void FileTable::Impl::read(OpenFile& file, std::string& text) {
-  // Granted writing only: reading it is refused access, not a device fault.
-  if (file.access == OpenAccess::writeOnly) raiseFault(Fault::pathFileAccessError);
+  // Granted writing only: reading it is refused access, as the host refused
+  // it at the open, not a device fault.
+  if (file.access == OpenAccess::writeOnly) {
+    raiseFault(Fault::pathFileAccessError, FaultCause{file.name, EACCES});
+  }
   std::size_t delivered = 0;
   while (delivered < text.size()) {
     if (file.readAheadStart == file.readAheadEnd) {
       const TransferResult read = host.readAt(file.handle.get(), file.position, file.readAhead);
-      if (read.error != 0) raiseHostError(read.error, file.mode);
+      if (read.error != 0) raiseHostError(read.error, file.mode, file.name);
       file.readAheadStart = 0;
       file.readAheadEnd = read.bytes;
       if (read.bytes == 0) break;
@@ -262,33 +267,28 @@ void FileTable::Impl::writeOut(std::uint8_t number) {
   file.bufferCount = 0;
   const TransferResult written = host.write(file.handle.get(), pending);
   if (written.error != 0) dropAndRaiseHostError(number, written.error);
-  if (written.bytes < pending.size()) dropAndRaise(number, Fault::diskFull);
+  // Nothing more taken, and no error said: the medium is full.
+  if (written.bytes < pending.size()) dropAndRaiseHostError(number, ENOSPC);
 }
 
-void FileTable::Impl::raiseHostError(HostError error, FileMode mode) {
+void FileTable::Impl::raiseHostError(HostError error, FileMode mode, std::string_view name) {
   if (error == EINTR && onGiveUp) onGiveUp();
-  raiseFault(faultForHostError(error, mode));
+  raiseFault(faultForHostError(error, mode), FaultCause{std::string(name), error});
 }
 
 // The file leaves the table before its fault unwinds, so that the ending of
 // the run, which closes all files again, does not meet it a second time; an
 // output file leaving so is dropped, and the old file stays.
-void FileTable::Impl::dropAndRaise(std::uint8_t number, Fault fault) {
-  slots[number].reset();
-  raiseFault(fault);
-}
-
 void FileTable::Impl::dropAndRaiseHostError(std::uint8_t number, HostError error) {
-  const FileMode mode = slots[number]->mode;
-  slots[number].reset();
-  raiseHostError(error, mode);
+  const std::unique_ptr<OpenFile> file = std::move(slots[number]);
+  raiseHostError(error, file->mode, file->name);
 }
 
 void FileTable::Impl::close(std::uint8_t number) {
   if (slots[number]->mode == FileMode::output) writeOut(number);
   const std::unique_ptr<OpenFile> file = std::move(slots[number]);
   const HostError error = file->handle.close();
-  if (error != 0) raiseHostError(error, file->mode);
+  if (error != 0) raiseHostError(error, file->mode, file->name);
 }
 
 FileTable::FileTable(HostFiles& host, GiveUpHandler onGiveUp)

@@ -42,8 +42,15 @@ class Display : public ScreenEvents {
   // the fault of its host error, at the first write-out that fails, and
   // takes no more text from then on.
   virtual void writeOut() = 0;
-  // The redirected standard output failed: reports go to the standard error.
+  // The redirected standard output failed: it takes no report.
   virtual bool failed() const = 0;
+  // A fault's report as the console writes it into the screen text (code
+  // page 437, CR LF line ends), and the line of a file operation's reason
+  // (the host's bytes; empty for other faults). A redirected standard output
+  // puts them on the standard error too, where the caller of a batch run
+  // looks, unless that is the same file or pipe; one that failed puts them
+  // there alone. A terminal shows the report and nothing more.
+  virtual void reportOnStandardError(std::string_view /*report*/, std::string_view /*reason*/) {}
 
  protected:
   // Null until attached.

@@ -174,6 +174,10 @@ bool endSignalRecorded() {
   return gEndSignal != 0;
 }
 
+int recordedEndSignal() {
+  return gEndSignal;
+}
+
 void reraiseWithDefaultAction(int signalNumber) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;

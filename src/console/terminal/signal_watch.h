@@ -48,6 +48,9 @@ class SignalWatch {
 // Whether an end signal has been recorded by the watch of the run; safe to
 // ask anywhere, also without a watch.
 bool endSignalRecorded();
+// The first end signal the watch of the run recorded, 0 for none; it stays
+// recorded once the watch is gone.
+int recordedEndSignal();
 
 // Sends a signal to this process with its default action, once the run has
 // ended by it, so that the parent sees how it ended.

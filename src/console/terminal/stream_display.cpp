@@ -27,8 +27,14 @@ int StreamDisplay::writeHeld() {
 
 void StreamDisplay::writeOut() {
   if (const int error = writeHeld(); error != 0) {
-    raiseFault(faultForHostError(error, FileMode::output));
+    raiseFault(faultForHostError(error, FileMode::output), FaultCause{"standard output", error});
   }
+}
+
+void StreamDisplay::reportOnStandardError(std::string_view report, std::string_view reason) {
+  if (errorStreamIsOutput_ && !failed_) return;
+  errorStream_.writeGlyphs(report);
+  errorStream_.writeBytes(reason);
 }
 
 }  // namespace tunlin

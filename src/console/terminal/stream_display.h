@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/screen/redirected_text.h"
+#include "console/terminal/error_stream.h"
 #include "console/terminal/held_output.h"
 #include "console/terminal/terminal_display.h"
 
@@ -10,10 +11,12 @@ namespace tunlin {
 // bytes, the model is not shown and the bell does not ring. The typed line
 // goes once it is complete, so that a transcript shows what was typed. A
 // reader that left loses the rest without a report; any other failure ends
-// the run at the write-out that meets it.
+// the run at the write-out that meets it, a fault of the "standard output".
+// A fault's report goes to the error stream too, unless that is the output.
 class StreamDisplay final : public TerminalDisplay {
  public:
-  explicit StreamDisplay(int fd) : held_(fd) {}
+  StreamDisplay(int fd, ErrorStream errorStream, bool errorStreamIsOutput)
+      : held_(fd), errorStream_(errorStream), errorStreamIsOutput_(errorStreamIsOutput) {}
   ~StreamDisplay() override { writeHeld(); }
   StreamDisplay(const StreamDisplay&) = delete;
   StreamDisplay& operator=(const StreamDisplay&) = delete;
@@ -25,6 +28,7 @@ class StreamDisplay final : public TerminalDisplay {
   void finishTypedLine(std::string_view line) override { putText(line); }
   void writeOut() override;
   bool failed() const override { return failed_; }
+  void reportOnStandardError(std::string_view report, std::string_view reason) override;
 
   void bell() override {}
   void beforeScroll() override {}
@@ -43,6 +47,8 @@ class StreamDisplay final : public TerminalDisplay {
   int writeHeld();
 
   HeldOutput held_;
+  ErrorStream errorStream_;
+  bool errorStreamIsOutput_;
   RedirectedText text_{[this](std::string_view bytes) { hold(bytes); }};
   bool failed_ = false;
 };

@@ -16,10 +16,7 @@
 namespace tunlin {
 
 TerminalPlatform::TerminalPlatform(int inputFd, int outputFd)
-    : TerminalPlatform(inputFd, outputFd,
-                       ::isatty(inputFd) == 1 || ::isatty(outputFd) == 1
-                           ? TerminalProfile::ofEnvironment()
-                           : TerminalProfile{}) {}
+    : TerminalPlatform(inputFd, outputFd, TerminalProfile::ofEnvironment()) {}
 
 TerminalPlatform::TerminalPlatform(int inputFd, int outputFd, const TerminalProfile& profile)
     : inputFd_(inputFd), outputFd_(outputFd), characterSet_(profile.characterSet) {
@@ -34,7 +31,8 @@ TerminalPlatform::TerminalPlatform(int inputFd, int outputFd, const TerminalProf
     display_ = displayOnTerminal(profile,
                                  oneTerminal ? TerminalUse::keysAndDisplay : TerminalUse::display);
   } else {
-    display_ = std::make_unique<StreamDisplay>(outputFd_);
+    display_ = std::make_unique<StreamDisplay>(outputFd_, ErrorStream(STDERR_FILENO, characterSet_),
+                                               sameFileOrPipe(outputFd_, STDERR_FILENO));
   }
   if (oneTerminal) keyTerminal_ = &*outputSideTerminal_;
   decoder_ = keyTerminal_ != nullptr ? KeyDecoder(keyTerminal_->eraseCharacter(), characterSet_)
@@ -56,22 +54,6 @@ std::unique_ptr<TerminalDisplay> TerminalPlatform::displayOnTerminal(const Termi
   // this terminal, or on the one of standard input.
   keyPromptAfterFault_ = use == TerminalUse::keysAndDisplay || keyTerminal_ != nullptr;
   return std::make_unique<ModelDisplay>(terminal, traits);
-}
-
-void TerminalPlatform::writeStandardError(std::string_view bytes) {
-  if (::isatty(STDERR_FILENO) != 1) {
-    writeUnlessEnding(STDERR_FILENO, bytes);
-    return;
-  }
-  // A terminal shows the report's umlauts in its own character set, and
-  // adds the carriage return of a line end itself.
-  std::string shown;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto glyph = static_cast<std::uint8_t>(bytes[i]);
-    if (glyph == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    shown += glyph < 0x20 ? std::string(1, bytes[i]) : characterSet_.glyphBytes(glyph);
-  }
-  writeUnlessEnding(STDERR_FILENO, shown);
 }
 
 void TerminalPlatform::stopUntilContinued() {

@@ -34,7 +34,6 @@ class TerminalPlatform final : public Platform {
 
   Display& display() override { return *display_; }
   bool keyPromptAfterFault() const override { return keyPromptAfterFault_; }
-  void writeStandardError(std::string_view bytes) override;
 
   std::optional<KeyText> takeKey() override;
   bool keyWaiting() override;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ TEST_F(FileFaultsTest, FaultOfTheLastClosingIsReportedOnceAndEndsWithItsNumber) 
   host.addFile(kCurveFileName, "old curve\r\n");
   openAndPrint(kCurveFileName, 1, "row");
   host.shortNextWrite(2);
-  const int status = console.finishRun(RunEnded{}, kClosingSite);
+  const int status = exitStatusOf(console.finishRun(RunEnded{}, kClosingSite));
   EXPECT_EQ(platform.output, reportLine("Diskette/Festplatte voll", "1000:0020"));
   EXPECT_EQ(status, 61);
   EXPECT_FALSE(console.files().isOpen(1));
@@ -63,7 +64,7 @@ TEST_F(FileFaultsTest, FaultWhileEndingNormallyIsReportedAndTheOtherFilesAreDrop
   openAndPrint("a.txt", 1, "first");
   openAndPrint("b.txt", 2, "second");
   host.failNextWrite(EIO);  // the write-out of file 1
-  const int status = console.finishRun(RunEnded{}, kClosingSite);
+  const int status = exitStatusOf(console.finishRun(RunEnded{}, kClosingSite));
   EXPECT_EQ(platform.output, reportLine("Ger\x84te-E/A-Fehler", "1000:0020"));
   EXPECT_EQ(status, 57);
   EXPECT_FALSE(host.exists("a.txt"));
@@ -91,7 +92,7 @@ TEST_F(FileFaultsTest, EndsOtherThanTheNormalOneDropTheOpenFiles) {
     ending.files().openFile(kCurveFileName, 1, FileMode::output);
     printItem(ending.files().outputChannel(1), std::string(600, 'x'), ItemSeparator::lineEnd);
     quiet.endSignal = c.signal;
-    EXPECT_EQ(ending.finishRun(c.end, kClosingSite), c.status);
+    EXPECT_EQ(exitStatusOf(ending.finishRun(c.end, kClosingSite)), c.status);
     EXPECT_EQ(files.contents(kCurveFileName), "old curve\r\n");
     EXPECT_EQ(files.openHandles(), 0U);
     EXPECT_EQ(files.writeSizes, (std::vector<std::size_t>{512})) << "nothing more written out";
@@ -116,10 +117,70 @@ TEST_F(FileFaultsTest, FaultAtAWriteOutInAPrintStatementIsReportedOnTheStandardO
   });
   ASSERT_TRUE(outcome.ended);
   ASSERT_EQ(outcome.end.faultNumber, 61);
-  const int status = console.finishRun(outcome.end, kClosingSite);
+  const int status = exitStatusOf(console.finishRun(outcome.end, kClosingSite));
   EXPECT_EQ(status, 61);
   EXPECT_EQ(occurrences(platform.output, "Diskette/Festplatte voll"), 1U);
   EXPECT_FALSE(host.exists(kCurveFileName));
+}
+
+// A batch run's caller reads the standard error: the report goes there too,
+// with the file and the system's reason for a fault of a file operation;
+// not where the standard error is the output itself, nor at a terminal.
+TEST(FileFaultsInBatchMode, TheReportAndItsReasonGoToTheStandardErrorToo) {
+  struct Case {
+    const char* name;
+    bool outputIsConsole;
+    bool errorIsOutput;
+    std::function<void(FakeHostFiles&)> plan;
+    int status;
+    std::string error;
+  };
+  const std::string directoryReport = reportLine("Pfad-/Datei-Zugriffsfehler", "1500:0010");
+  const std::vector<Case> cases = {
+      {"open of a directory", false, false,
+       [](FakeHostFiles& files) { files.addDirectory(kCurveFileName); }, 75,
+       directoryReport + "tunlin: 80loop1.txt: Is a directory\n"},
+      {"a write that takes nothing", false, false,
+       [](FakeHostFiles& files) { files.shortNextWrite(0); }, 61,
+       reportLine("Diskette/Festplatte voll", "1000:0020") +
+           "tunlin: 80loop1.txt: No space left on device\n"},
+      {"the close", false, false, [](FakeHostFiles& files) { files.failNextClose(EIO); }, 57,
+       reportLine("Ger\x84te-E/A-Fehler", "1000:0020") +
+           "tunlin: 80loop1.txt: Input/output error\n"},
+      {"the standard error is the output", false, true,
+       [](FakeHostFiles& files) { files.addDirectory(kCurveFileName); }, 75, ""},
+      {"at the console", true, false,
+       [](FakeHostFiles& files) { files.addDirectory(kCurveFileName); }, 75, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform(false, c.outputIsConsole);
+    platform.errorIsOutput = c.errorIsOutput;
+    FakeHostFiles host;
+    c.plan(host);
+    Console console(platform, host);
+    const testing::Outcome outcome = testing::runUntilEnd([&] {
+      console.setCallSite({0x1500, 0x0010});
+      console.files().openFile(kCurveFileName, 1, FileMode::output);
+      printItem(console.files().outputChannel(1), "row", ItemSeparator::lineEnd);
+      endRun();
+    });
+    EXPECT_EQ(exitStatusOf(console.finishRun(outcome.end, kClosingSite)), c.status);
+    EXPECT_EQ(platform.errorOutput, c.error);
+    if (!c.outputIsConsole) {
+      EXPECT_EQ(occurrences(platform.output, " in Modul TUNLIN"), 1U) << "the output as before";
+    }
+  }
+}
+
+TEST(FileFaultsInBatchMode, AFaultOfNoFileGoesToTheStandardErrorWithoutAReason) {
+  FakePlatform platform(false, false);
+  FakeHostFiles host;
+  Console console(platform, host);
+  console.setCallSite({0x1200, 0x0010});
+  EXPECT_EQ(exitStatusOf(console.finishRun(RunEnded{EndKind::fault, 11, 0}, kClosingSite)), 11);
+  EXPECT_EQ(platform.errorOutput, reportLine("Division durch Null", "1200:0010"));
+  EXPECT_EQ(platform.output, platform.errorOutput);
 }
 
 TEST(FileFaultsAtTheConsole, KeyPromptFollowsTheLastReportOnce) {
@@ -131,7 +192,7 @@ TEST(FileFaultsAtTheConsole, KeyPromptFollowsTheLastReportOnce) {
   host.failNextWrite(ENOSPC);
   platform.typeOneAtATime();
   platform.type("k");
-  const int status = console.finishRun(RunEnded{}, kClosingSite);
+  const int status = exitStatusOf(console.finishRun(RunEnded{}, kClosingSite));
   EXPECT_EQ(status, 61);
   EXPECT_EQ(platform.pauses, 1);
   EXPECT_EQ(platform.keysLeft(), 0U);
