@@ -66,6 +66,17 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 }  // namespace
 
+std::string endAfterSignal(pid_t child, int signal) {
+  ::kill(child, signal);
+  const std::optional<int> status = waitForChild(child, std::chrono::milliseconds(2000));
+  if (!status) {
+    killChild(child);
+    return "still running";
+  }
+  if (WIFSIGNALED(*status)) return deathBy(WTERMSIG(*status));
+  return "exit status " + std::to_string(WEXITSTATUS(*status));
+}
+
 std::string reportOnOutput(std::string_view message, std::string_view location) {
   return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
          "\r\n";

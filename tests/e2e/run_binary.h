@@ -51,6 +51,14 @@ struct RunOptions {
   std::vector<std::string> arguments{};
 };
 
+// How a child ended after `signal` was sent to it: "signal N" for a death by
+// signal N, "exit status N" for an exit, "still running" (it is then killed)
+// when it has not ended within two seconds.
+std::string endAfterSignal(pid_t child, int signal);
+inline std::string deathBy(int signal) {
+  return "signal " + std::to_string(signal);
+}
+
 // A fault's report as a redirected standard output takes it: the message in
 // code page 437, CR LF line ends.
 std::string reportOnOutput(std::string_view message, std::string_view location);

@@ -51,14 +51,7 @@ TEST(SignalEnd, AtTheKeyPromptAfterAFaultTheSignalEndsTheRunByIt) {
   terminal.type(" ");
   ASSERT_TRUE(showsWithin(terminal, "Beliebige Taste zum Fortsetzen"));
   EXPECT_EQ(waitForChild(child, 100ms), std::nullopt) << "it waits for the key";
-  ::kill(child, SIGTERM);
-  const std::optional<int> status = waitForChild(child, 2000ms);
-  if (!status) {
-    killChild(child);
-    FAIL() << "SIGTERM did not end the key prompt";
-  }
-  EXPECT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
-  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  EXPECT_EQ(endAfterSignal(child, SIGTERM), deathBy(SIGTERM));
 }
 
 }  // namespace

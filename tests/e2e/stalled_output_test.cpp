@@ -53,15 +53,8 @@ TEST(StalledOutput, SigtermEndsARunWhoseOutputNobodyReads) {
   output.closeWriteEnd();
   // Let it fill the pipe and block.
   EXPECT_EQ(waitForChild(child, 300ms), std::nullopt) << "the run should be stalled on its output";
-  ::kill(child, SIGTERM);
-  const std::optional<int> status = waitForChild(child, 2000ms);
+  EXPECT_EQ(endAfterSignal(child, SIGTERM), deathBy(SIGTERM));
   output.closeReadEnd();
-  if (!status) {
-    killChild(child);
-    FAIL() << "SIGTERM did not end a run blocked on its output";
-  }
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
   EXPECT_FALSE(dir.exists(kCurveFileName));
 }
 
@@ -104,14 +97,7 @@ TEST(StalledOutput, ASignalWhileTheLastWriteOutIsStalledEndsTheRunByIt) {
   }
   EXPECT_TRUE(dir.exists(kCurveFileName));
   EXPECT_EQ(waitForChild(child, 200ms), std::nullopt) << "the last write-out should be stalled";
-  ::kill(child, SIGTERM);
-  const std::optional<int> status = waitForChild(child, 2000ms);
-  if (!status) {
-    killChild(child);
-    FAIL() << "SIGTERM did not end a run stalled on its last write-out";
-  }
-  EXPECT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
-  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  EXPECT_EQ(endAfterSignal(child, SIGTERM), deathBy(SIGTERM));
 }
 
 TEST(StalledOutput, AnEndSignalEndsARunWaitingForTheReaderOfAFifo) {
@@ -128,14 +114,7 @@ TEST(StalledOutput, AnEndSignalEndsARunWaitingForTheReaderOfAFifo) {
     const pid_t child = startWithKeyFile(dir);
     ASSERT_GT(child, 0);
     EXPECT_EQ(waitForChild(child, 300ms), std::nullopt) << "the run should wait for a reader";
-    ::kill(child, c.signal);
-    const std::optional<int> status = waitForChild(child, 2000ms);
-    if (!status) {
-      killChild(child);
-      FAIL() << "the signal did not end a run waiting for a FIFO's reader";
-    }
-    ASSERT_TRUE(WIFSIGNALED(*status));
-    EXPECT_EQ(WTERMSIG(*status), c.signal);
+    EXPECT_EQ(endAfterSignal(child, c.signal), deathBy(c.signal));
   }
 }
 
