@@ -150,7 +150,7 @@ TEST(RunSequence, ASignalWhileTheRunEndsEndsItByThatSignal) {
   ConsoleFixture prompt;
   prompt.files.addDirectory(kCurveFileName);
   prompt.platform.type("yk");
-  prompt.platform.onWait = [&prompt](const TextScreen& screen) {
+  prompt.platform.onWait = [](const TextScreen& screen) {
     if (screen.trimmedRowText(screen.row()).starts_with("Beliebige Taste")) {
       endRunBySignal(SIGTERM);
     }
