@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/terminal/cp437.h"
 #include "faults/fault.h"
+#include "text/cp437.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 

@@ -647,3 +647,139 @@ TEST(CurveCommands, TheSweepsPictureRendersWithTheFiguresOfItsTable) {
 
 }  // namespace
 }  // namespace tunlin::e2e
+
+namespace tunlin::e2e {
+namespace {
+
+// The points table of compare --all: the file line, the step, the measured
+// and the curve's frequency of each point left out.
+struct TableRow {
+  int line = 0;
+  long step = 0;
+  double measuredKHz = 0.0;
+  double curveKHz = 0.0;
+};
+
+std::vector<TableRow> pointsTable(const std::string& report) {
+  std::vector<TableRow> rows;
+  const std::size_t header = report.find("   line      step  measured kHz   curve kHz");
+  if (header == std::string::npos) return rows;
+  std::istringstream lines(report.substr(report.find('\n', header) + 1));
+  std::string text;
+  while (std::getline(lines, text) && !text.empty()) {
+    TableRow row;
+    std::istringstream fields(text);
+    if (!(fields >> row.line >> row.step >> row.measuredKHz >> row.curveKHz)) break;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(CurveLeaveOneOut, EachFigureIsWhatTheFileWithoutThePointGives) {
+  // auto's own figures in compare against the program run on the file
+  // without each line in turn: freq at the line's step with the default
+  // model. sh123 measures one step three times, the 40 m sweep comes both ways.
+  for (const std::string name : {"sh123_calpoints.csv", "hb9iiu_40m_detailed.csv"}) {
+    SCOPED_TRACE(name);
+    ScratchDirectory directory;
+    const RunOutput compare = runCurve(directory, {"compare", dataFile(name), "--all"});
+    ASSERT_EQ(compare.exitStatus, 0) << compare.standardError;
+    const std::vector<TableRow> rows = pointsTable(compare.standardOutput);
+    ASSERT_GT(rows.size(), 15u) << compare.standardOutput;
+    std::ifstream file(dataFile(name));
+    std::vector<std::string> lines;
+    for (std::string text; std::getline(file, text);) lines.push_back(text + "\n");
+    for (const TableRow& row : rows) {
+      std::string reduced;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (static_cast<int>(i) + 1 != row.line) reduced += lines[i];
+      }
+      directory.write("reduced.csv", reduced);
+      const RunOutput freq =
+          runCurve(directory, {"freq", std::to_string(row.step), "--points", "reduced.csv"});
+      ASSERT_EQ(freq.exitStatus, 0) << freq.standardError;
+      EXPECT_NEAR(std::stod(freq.standardOutput), row.curveKHz, 0.0011) << "line " << row.line;
+    }
+  }
+}
+
+TEST(CurveLookups, ErrorGivesTheUncertaintyInTheLocalesCharacterSet) {
+  ScratchDirectory directory;
+  const std::string points = dataFile("hb9iiu_full_path.csv");
+  struct Case {
+    const char* locale;
+    std::string plusMinus;
+  };
+  for (const Case& c : {Case{"C.UTF-8", "\xC2\xB1"}, Case{"C", "+/-"}}) {
+    SCOPED_TRACE(c.locale);
+    RunOptions options;
+    options.program = TUNLIN_CURVE_BINARY;
+    options.environment = {{"LC_ALL", c.locale}};
+    options.arguments = {"step", "8000", "--points", points, "--error"};
+    const RunOutput step = runProgram("", directory, options);
+    ASSERT_EQ(step.exitStatus, 0) << step.standardError;
+    const std::string plain =
+        runCurve(directory, {"step", "8000", "--points", points}).standardOutput;
+    const std::string expectedStart = plain.substr(0, plain.size() - 1) + " " + c.plusMinus;
+    EXPECT_TRUE(step.standardOutput.starts_with(expectedStart)) << step.standardOutput;
+    EXPECT_EQ(step.standardError, "");
+    options.arguments = {"freq", "300000", "--points", points, "--error"};
+    const RunOutput freq = runProgram("", directory, options);
+    ASSERT_EQ(freq.exitStatus, 0) << freq.standardError;
+    EXPECT_NE(freq.standardOutput.find(" " + c.plusMinus), std::string::npos)
+        << freq.standardOutput;
+  }
+  // From a curve file alone: its rounding, and a word on standard error.
+  ASSERT_EQ(runCurve(directory, {"fit", points}).exitStatus, 0);
+  RunOptions options;
+  options.program = TUNLIN_CURVE_BINARY;
+  options.environment = {{"LC_ALL", "C"}};
+  options.arguments = {"step", "8000", "--error"};
+  const RunOutput fromFile = runProgram("", directory, options);
+  ASSERT_EQ(fromFile.exitStatus, 0);
+  EXPECT_NE(fromFile.standardOutput.find(" +/-"), std::string::npos) << fromFile.standardOutput;
+  EXPECT_NE(fromFile.standardError.find("from a curve file alone the uncertainty is its rounding"),
+            std::string::npos)
+      << fromFile.standardError;
+}
+
+TEST(CurveDirections, OneDirectionsCurveAndItsErrors) {
+  ScratchDirectory directory;
+  const std::string sweep = dataFile("hb9iiu_40m_detailed.csv");
+  const RunOutput both = runCurve(directory, {"fit", sweep, "--model", "linear"});
+  ASSERT_EQ(both.exitStatus, 0) << both.standardError;
+  EXPECT_NE(both.standardOutput.find("Directions: 16 points up, 15 down; the curve is made from "
+                                     "both\n  backlash by linear, down minus up: median +203 "
+                                     "steps"),
+            std::string::npos)
+      << both.standardOutput;
+  EXPECT_NE(both.standardOutput.find("warning: the leave-one-out errors mix the backlash in"),
+            std::string::npos);
+  const RunOutput up =
+      runCurve(directory, {"step", "7100", "--points", sweep, "--direction", "up"});
+  const RunOutput down =
+      runCurve(directory, {"step", "7100", "--points", sweep, "--direction=down"});
+  ASSERT_EQ(up.exitStatus, 0) << up.standardError;
+  ASSERT_EQ(down.exitStatus, 0) << down.standardError;
+  EXPECT_GT(std::stol(down.standardOutput), std::stol(up.standardOutput) + 100)
+      << "coming down the drive stands further on";
+
+  directory.write("up.csv", "step,freq_khz,dir\n0,7000,up\n100,7100,UP\n200,7200,+\n");
+  const RunOutput none = runCurve(directory, {"fit", "up.csv", "--direction", "down"});
+  EXPECT_EQ(none.exitStatus, 1);
+  EXPECT_EQ(none.standardError, "tunlin-curve: up.csv: no point came down\n");
+  directory.write("bad.csv", "step,freq_khz,dir\n0,7000,up\n100,7100,sideways\n");
+  const RunOutput bad = runCurve(directory, {"fit", "bad.csv"});
+  EXPECT_EQ(bad.exitStatus, 1);
+  EXPECT_EQ(bad.standardError,
+            "tunlin-curve: bad.csv:3: not a direction (up, down, +, -, 1 or -1): 'sideways'\n");
+  const RunOutput usage = runCurve(directory, {"fit", "up.csv", "--direction", "left"});
+  EXPECT_EQ(usage.exitStatus, 2);
+  const RunOutput oneWay = runCurve(directory, {"fit", "up.csv"});
+  EXPECT_NE(oneWay.standardOutput.find("note: every point came up, so the backlash is unknown"),
+            std::string::npos)
+      << oneWay.standardOutput;
+}
+
+}  // namespace
+}  // namespace tunlin::e2e

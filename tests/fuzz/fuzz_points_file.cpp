@@ -16,6 +16,7 @@
 
 #include "curve/model/curve_error.h"
 #include "curve/model/curve_model.h"
+#include "curve/model/backlash.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/plateaus.h"
 #include "curve/model/point_set.h"
@@ -58,7 +59,9 @@ void checkCurve(const FittedCurve& curve, const std::vector<CurvePoint>& points)
   for (const CurvePoint& point : points) {
     require(curve.frequencyAt(point.step) >= curve.lowestFrequency());
     require(curve.frequencyAt(point.step) <= curve.highestFrequency());
-    const double step = curve.stepFor(point.frequencyKHz);
+    // A smoothing spline need not reach the points at the ends.
+    const double step = curve.stepFor(
+        std::clamp(point.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency()));
     require(step >= curve.lowestStep() && step <= curve.highestStep());
   }
   const double middle = (curve.lowestFrequency() + curve.highestFrequency()) / 2;
@@ -88,16 +91,20 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit, std::size_t p
   monotoneViolations(set);
   const std::vector<CurvePoint> points = curvePoints(set);
   findPlateaus(points);
-  for (const ModelKind kind :
-       {ModelKind::pchip, ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::lc}) {
+  for (const ModelKind kind : {ModelKind::pchip, ModelKind::linear, ModelKind::linearInverseSquare,
+                               ModelKind::spline, ModelKind::lc}) {
     const FittedCurve curve = makeCurve(kind, points);
     checkCurve(curve, points);
-    const LeaveOneOut result = leaveOneOut(kind, set);
+    const LeaveOneOut result = leaveOneOut(kind, set, measured);
     require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
     if (kind == ModelKind::pchip) {
       const std::string svg = plotSvg({"fuzz", {curveSamples(curve, 64)}, points, result.points});
       require(svg.ends_with("</svg>\n"));
     }
+  }
+  if (const std::optional<Backlash> backlash = backlashOf(measured, ModelKind::linear)) {
+    require(backlash->lowerQuartileSteps <= backlash->medianSteps &&
+            backlash->medianSteps <= backlash->upperQuartileSteps);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "console/terminal/key_decoder.h"
 
-#include "console/terminal/cp437.h"
 #include "console/terminal/key_sequences.h"
+#include "text/cp437.h"
 
 namespace tunlin {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/key_text.h"
-#include "console/terminal/character_set.h"
+#include "text/character_set.h"
 
 namespace tunlin {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/screen/text_screen.h"
-#include "console/terminal/character_set.h"
 #include "console/terminal/screen_view.h"
+#include "text/character_set.h"
 
 namespace tunlin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/terminal/character_set.h"
 #include "console/terminal/renderer.h"
+#include "text/character_set.h"
 
 namespace tunlin {
 

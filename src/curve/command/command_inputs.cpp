@@ -24,10 +24,19 @@ ModelRequest modelOf(const CommandLine& line) {
   return *request;
 }
 
+std::optional<Travel> directionOf(const CommandLine& line) {
+  if (!line.direction) return std::nullopt;
+  const std::optional<Travel> travel = travelNamed(*line.direction);
+  if (!travel) throw UsageError("--direction wants up or down, not '" + *line.direction + "'");
+  return travel;
+}
+
 MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name) {
   const std::optional<FrequencyUnit> unit = unitOf(line);
+  const std::optional<Travel> travel = directionOf(line);
   InputFile file(name);
-  return readMeasuredCurve(file.bytes(), file.name(), unit);
+  MeasuredCurve curve = readMeasuredCurve(file.bytes(), file.name(), unit);
+  return travel ? oneDirection(std::move(curve), *travel) : curve;
 }
 
 LookupCurve curveFileNamed(std::string_view name) {
@@ -44,6 +53,19 @@ LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand) {
   const std::string name =
       line.operands.size() > fileOperand ? line.operands[fileOperand] : std::string(kCurveFileName);
   return curveFileNamed(name);
+}
+
+CurveWithUncertainty curveWithUncertaintyOf(const CommandLine& line, std::size_t fileOperand) {
+  if (!line.points) {
+    return {curveOf(line, fileOperand), curveFileUncertainty(), true};
+  }
+  const MeasuredCurve points = measuredPointsOf(line, *line.points);
+  const ModelFigures figures = modelFigures(modelOf(line), points.set, points.measured);
+  const Travels travels = travelsOf(points.everyPoint());
+  std::optional<Backlash> backlash;
+  if (travels.up > 0 && travels.down > 0) backlash = backlashOf(points.everyPoint(), figures.kind);
+  return {LookupCurve::fromPoints(points, figures.kind),
+          uncertaintyOf(points, figures.errors, backlash), false};
 }
 
 }  // namespace tunlin::curve

@@ -10,6 +10,7 @@
 #include "curve/model/model_choice.h"
 #include "curve/model/point_set.h"
 #include "curve/model/points_file.h"
+#include "curve/model/uncertainty.h"
 
 namespace tunlin::curve {
 
@@ -17,8 +18,10 @@ namespace tunlin::curve {
 // errors.
 std::optional<FrequencyUnit> unitOf(const CommandLine& line);
 ModelRequest modelOf(const CommandLine& line);
+std::optional<Travel> directionOf(const CommandLine& line);
 
-// The measured points of the points file `name` ("-": standard input).
+// The measured points of the points file `name` ("-": standard input), of
+// one direction with --direction.
 MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name);
 
 // The curve file `name` ("-": standard input) read back.
@@ -28,5 +31,13 @@ LookupCurve curveFileNamed(std::string_view name);
 // file at the operand `fileOperand`, 80loop1.txt in the current directory
 // when there is none.
 LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand);
+
+// The same curve with what a look-up on it may be off by (--error).
+struct CurveWithUncertainty {
+  LookupCurve curve;
+  Uncertainty uncertainty;
+  bool fromCurveFile = false;
+};
+CurveWithUncertainty curveWithUncertaintyOf(const CommandLine& line, std::size_t fileOperand);
 
 }  // namespace tunlin::curve

@@ -37,6 +37,8 @@ enum class Option {
   cmax,
   jump,
   all,
+  direction,
+  error,
   swr,
   sweep,
   listRigs,
@@ -61,7 +63,7 @@ using enum Command;
 
 // follow's radio options are rigctl's, short and long, but for rigctl's
 // --model, which here is the curve's model.
-const std::array<OptionName, 24> kOptions{{
+const std::array<OptionName, 26> kOptions{{
     {"--model", Option::model, true, {fit, step, freq, plot, follow}},
     {"--points", Option::points, true, {step, freq, plot, follow}},
     {"-o", Option::output, true, {fit, plot, sweep}},
@@ -70,6 +72,8 @@ const std::array<OptionName, 24> kOptions{{
     {"--cmax", Option::cmax, true, {fit}},
     {"--jump", Option::jump, true, {fit}},
     {"--all", Option::all, false, {fit, compare}},
+    {"--direction", Option::direction, true, {fit, compare, step, freq, plot, follow}},
+    {"--error", Option::error, false, {step, freq}},
     {"--swr", Option::swr, true, {sweep, plot}},
     {"--sweep", Option::sweep, true, {plot}},
     {"-l", Option::listRigs, false, {follow}},
@@ -162,6 +166,12 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       break;
     case Option::all:
       line.all = true;
+      break;
+    case Option::direction:
+      line.direction = std::string(value);
+      break;
+    case Option::error:
+      line.error = true;
       break;
     case Option::swr:
       line.swrLimit = decimalArgument(name, value, NumberRange::positive);
@@ -319,6 +329,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   if (fileGiven && line.points) {
     throw UsageError(std::string(command->name) + " takes a curve file or --points, not both");
   }
+  if (line.direction && !line.points &&
+      (line.command == Command::step || line.command == Command::freq ||
+       line.command == Command::plot || line.command == Command::follow)) {
+    throw UsageError("--direction needs --points: a curve file has no directions");
+  }
   if (line.model && !line.points &&
       (line.command == Command::step || line.command == Command::freq ||
        line.command == Command::plot || line.command == Command::follow)) {
@@ -339,11 +354,13 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string usageText() {
   return "Usage:\n"
-         "  tunlin-curve fit POINTS [--model M] [--cmax PF] [--jump N]\n"
-         "                          [--unit kHz|Hz|MHz] [-o FILE] [--all]\n"
-         "  tunlin-curve compare POINTS [--unit kHz|Hz|MHz] [--all]\n"
-         "  tunlin-curve step KHZ [FILE | --points POINTS [--model M]] [--format TEXT]\n"
-         "  tunlin-curve freq STEP [FILE | --points POINTS [--model M]]\n"
+         "  tunlin-curve fit POINTS [--model M] [--direction up|down] [--cmax PF]\n"
+         "                          [--jump N] [--unit kHz|Hz|MHz] [-o FILE] [--all]\n"
+         "  tunlin-curve compare POINTS [--direction up|down] [--unit kHz|Hz|MHz] [--all]\n"
+         "  tunlin-curve step KHZ [FILE | --points POINTS [--model M] [--direction D]]\n"
+         "                        [--error] [--format TEXT]\n"
+         "  tunlin-curve freq STEP [FILE | --points POINTS [--model M] [--direction D]]\n"
+         "                         [--error]\n"
          "  tunlin-curve plot [FILE] [--points POINTS] [--model M] -o OUT.svg\n"
          "  tunlin-curve plot --sweep FILE.s1p [--swr S] -o OUT.svg\n"
          "  tunlin-curve sweep [--swr S] [-o POINTS] [STEP=]FILE.s1p...\n"

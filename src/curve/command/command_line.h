@@ -21,16 +21,18 @@ struct CommandLine {
   Command command = Command::help;
   std::vector<std::string> operands;
 
-  std::optional<std::string> model;   // --model
-  std::optional<std::string> points;  // --points
-  std::optional<std::string> output;  // -o, --output
-  std::optional<std::string> unit;    // --unit
-  std::optional<double> cmaxPF;       // --cmax
-  std::optional<std::int32_t> jump;   // --jump
-  bool all = false;                   // --all
-  std::optional<double> swrLimit;     // --swr, above 1
-  std::optional<std::string> sweep;   // --sweep, of plot
-  std::optional<StepFormat> format;   // --format, of step and follow
+  std::optional<std::string> model;      // --model
+  std::optional<std::string> points;     // --points
+  std::optional<std::string> output;     // -o, --output
+  std::optional<std::string> unit;       // --unit
+  std::optional<double> cmaxPF;          // --cmax
+  std::optional<std::int32_t> jump;      // --jump
+  bool all = false;                      // --all
+  std::optional<std::string> direction;  // --direction up|down
+  bool error = false;                    // --error
+  std::optional<double> swrLimit;        // --swr, above 1
+  std::optional<std::string> sweep;      // --sweep, of plot
+  std::optional<StepFormat> format;      // --format, of step and follow
 
   // follow; the radio's options as rigctl spells them
   bool listRigs = false;                    // -l, --list-rigs, --list

@@ -9,21 +9,40 @@
 #include "curve/command/output_file.h"
 #include "curve/command/reports.h"
 #include "curve/command/sweep_operands.h"
+#include "curve/model/backlash.h"
 #include "curve/model/curve_error.h"
 #include "curve/model/fit_table.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/lookup_curve.h"
+#include "curve/model/message_text.h"
+#include "curve/model/uncertainty.h"
 #include "curve/model/whole_step.h"
 #include "curve/picture/svg_plot.h"
 #include "curve/picture/sweep_plot.h"
 #include "curve/sweep/sweep_figures.h"
 #include "curve/sweep/sweep_table.h"
 #include "curve/sweep/touchstone.h"
+#include "text/character_set.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 
 namespace tunlin::curve {
 namespace {
+
+// Plus-minus in the locale's character set, spelt out where it has none.
+std::string plusMinus() {
+  constexpr std::uint8_t kPlusMinus = 0xF1;  // in code page 437
+  const CharacterSet set = CharacterSet::ofLocale();
+  return set.hasOwnCharacter(kPlusMinus) ? set.glyphBytes(kPlusMinus) : "+/-";
+}
+
+void noteCurveFileUncertainty(const CurveWithUncertainty& looked) {
+  if (!looked.fromCurveFile) return;
+  writeStream(stderr,
+              "tunlin-curve: from a curve file alone the uncertainty is its rounding to whole "
+              "kHz; --points POINTS gives the rest\n",
+              "standard error");
+}
 
 void printLine(const std::string& text) {
   writeStream(stdout, text + "\n", "standard output");
@@ -61,18 +80,40 @@ int runCompare(const CommandLine& line) {
 
 int runStep(const CommandLine& line) {
   const double kHz = decimalArgument("step", line.operands[0], NumberRange::positive);
-  const LookupCurve curve = curveOf(line, 1);
-  const StepFigures figures{nearestWholeStep(curve.stepFor(kHz)), kHz, std::nullopt};
-  writeStream(stdout, line.format.value_or(StepFormat()).line(figures), "standard output");
+  const StepFormat format = line.format.value_or(StepFormat());
+  if (!line.error && !format.shows(StepField::error)) {
+    const LookupCurve curve = curveOf(line, 1);
+    const StepFigures figures{nearestWholeStep(curve.stepFor(kHz)), kHz, std::nullopt};
+    writeStream(stdout, format.line(figures), "standard output");
+    return 0;
+  }
+  const CurveWithUncertainty looked = curveWithUncertaintyOf(line, 1);
+  const double step = looked.curve.stepFor(kHz);
+  const Spread spread = uncertaintyAt(looked.uncertainty, step, looked.curve.slopeAt(step));
+  noteCurveFileUncertainty(looked);
+  const StepFigures figures{nearestWholeStep(step), kHz, spread.steps};
+  if (line.format) {
+    writeStream(stdout, format.line(figures), "standard output");
+  } else {
+    printLine(std::to_string(figures.step) + " " + plusMinus() +
+              fixedText(std::ceil(spread.steps), 0));
+  }
   return 0;
 }
 
 int runFreq(const CommandLine& line) {
   const double stepValue = decimalArgument("freq", line.operands[0], NumberRange::any);
-  const LookupCurve curve = curveOf(line, 1);
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.3f", curve.frequencyAt(stepValue));
-  printLine(text.data());
+  if (!line.error) {
+    const LookupCurve curve = curveOf(line, 1);
+    printLine(fixedText(curve.frequencyAt(stepValue), 3));
+    return 0;
+  }
+  const CurveWithUncertainty looked = curveWithUncertaintyOf(line, 1);
+  const double kHz = looked.curve.frequencyAt(stepValue);
+  const Spread spread =
+      uncertaintyAt(looked.uncertainty, stepValue, looked.curve.slopeAt(stepValue));
+  noteCurveFileUncertainty(looked);
+  printLine(fixedText(kHz, 3) + " " + plusMinus() + fixedText(spread.kHz, 3));
   return 0;
 }
 
@@ -99,11 +140,26 @@ int runPlot(const CommandLine& line) {
   data.title =
       fromFile ? curve.name() : curve.name() + ": " + std::string(modelName(figures->kind));
   data.curve = curve.polylines(kCurveSamples);
+  std::optional<Backlash> backlash;
   if (points) {
     for (const MeasuredPoint& point : points->measured) {
       data.points.push_back({static_cast<double>(point.step), point.frequencyKHz});
     }
     data.leftOut = figures->errors.points;
+    const Travels travels = travelsOf(points->everyPoint());
+    if (travels.up > 0 && travels.down > 0) {
+      backlash = backlashOf(points->everyPoint(), figures->kind);
+    }
+  }
+  // The band of what a look-up may be off by: a curve file's rounding, or the
+  // points' own figures.
+  const Uncertainty uncertainty =
+      fromFile ? curveFileUncertainty() : uncertaintyOf(*points, figures->errors, backlash);
+  for (const std::vector<CurvePoint>& piece : data.curve) {
+    for (const CurvePoint& sample : piece) {
+      const double kHz = uncertaintyAt(uncertainty, sample.step, curve.slopeAt(sample.step)).kHz;
+      data.band.push_back({sample.step, sample.frequencyKHz - kHz, sample.frequencyKHz + kHz});
+    }
   }
   writeOutputFile(*line.output, plotSvg(data));
   return 0;

@@ -11,9 +11,11 @@
 #include <numeric>
 #include <vector>
 
+#include "curve/model/backlash.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/model_choice.h"
 #include "curve/model/plateaus.h"
+#include "curve/model/uncertainty.h"
 
 namespace tunlin::curve {
 namespace {
@@ -187,22 +189,25 @@ std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& 
   return out;
 }
 
-// Why auto chose its model: its figure beside the others'.
+// Why auto chose its model: its figure beside the others', and the rule.
 std::string choiceLines(const ModelChoice& choice) {
-  std::string out =
-      formatted("  chosen by auto: leave-one-out RMS %.3f kHz, against %.3f kHz of %s",
-                choice.of(choice.chosen).errors.rmsKHz, choice.of(choice.runnerUp).errors.rmsKHz,
-                modelName(choice.runnerUp).data());
+  std::string out = formatted("  chosen by auto: leave-one-out RMS %.3f kHz",
+                              choice.of(choice.chosen).errors.rmsKHz);
+  // The runner-up first, then the other candidates.
+  std::vector<ModelKind> others = {choice.runnerUp};
   for (const Candidate& candidate : choice.candidates) {
-    if (candidate.kind == choice.chosen || candidate.kind == choice.runnerUp) continue;
-    out +=
-        formatted(" and %.3f kHz of %s", candidate.errors.rmsKHz, modelName(candidate.kind).data());
+    if (candidate.kind != choice.chosen && candidate.kind != choice.runnerUp) {
+      others.push_back(candidate.kind);
+    }
   }
-  out += "\n";
-  if (choice.chosen != ModelKind::spline) {
-    out += formatted("  (the spline is taken over pchip at %.0f%% of its figure or less)\n",
-                     kSplineShare * 100);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    out += formatted("%s%s %.3f kHz", i == 0 ? "; " : ", ", modelName(others[i]).data(),
+                     choice.of(others[i]).errors.rmsKHz);
   }
+  out += formatted(
+      "\n  (a cubic is taken at %.0f%% of straight lines' figure or less, the spline at\n"
+      "  %.0f%% of pchip's)\n",
+      kCubicShare * 100, kSplineShare * 100);
   return out;
 }
 
@@ -218,6 +223,92 @@ std::string leaveOneOutHeading(const ModelFigures& figures) {
       "Leave-one-out of auto: above %zu points the choice is made once from all the\npoints, "
       "and the spline's figures come from its hat matrix; each inner point left out",
       kExactPoints);
+}
+
+// The directions the points came from, the backlash between them and what
+// mixing them does.
+void appendDirections(std::string& out, const MeasuredCurve& points, ModelKind kind) {
+  const Travels travels = travelsOf(points.everyPoint());
+  if (travels.up == 0 && travels.down == 0) return;
+  const char* madeOf = !points.travel                 ? "both"
+                       : *points.travel == Travel::up ? "those up"
+                                                      : "those down";
+  out += formatted("\nDirections: %zu points up, %zu down", travels.up, travels.down);
+  if (travels.unknown > 0) out += formatted(", %zu without", travels.unknown);
+  if (travels.up == 0 || travels.down == 0) {
+    out += formatted("\n  note: every point came %s, so the backlash is unknown\n",
+                     travels.up == 0 ? "down" : "up");
+    return;
+  }
+  out += formatted("; the curve is made from %s\n", madeOf);
+  if (const std::optional<Backlash> backlash = backlashOf(points.everyPoint(), kind)) {
+    out += formatted(
+        "  backlash by %s, down minus up: median %+.0f steps (quartiles %+.0f to %+.0f,\n"
+        "  %zu points), %.3f kHz at %.3f kHz\n",
+        modelName(backlash->kind).data(), backlash->medianSteps, backlash->lowerQuartileSteps,
+        backlash->upperQuartileSteps, backlash->points, backlash->offsetKHz, backlash->middleKHz);
+  } else {
+    out += "  backlash: the two directions' curves share no frequency\n";
+  }
+  if (!points.travel) {
+    out +=
+        "  warning: the leave-one-out errors mix the backlash in; --direction up or down\n"
+        "  makes the curve from one way's points\n";
+  }
+}
+
+// The worst uncertainty of a looked-up step in each stretch between measured
+// points (the 20 worst, or every one), and what it cannot know.
+void appendUncertainty(std::string& out, const MeasuredCurve& points, const ModelFigures& figures,
+                       bool everyPoint) {
+  const Travels travels = travelsOf(points.everyPoint());
+  std::optional<Backlash> backlash;
+  if (travels.up > 0 && travels.down > 0) {
+    backlash = backlashOf(points.everyPoint(), figures.kind);
+  }
+  const Uncertainty uncertainty = uncertaintyOf(points, figures.errors, backlash);
+  const std::vector<StepPoint>& set = points.set.points;
+  struct Stretch {
+    double first;
+    double last;
+    double steps;
+  };
+  std::vector<Stretch> stretches;
+  stretches.reserve(set.size() - 1);
+  for (std::size_t i = 0; i + 1 < set.size(); ++i) {
+    // The secant's slope stands for the stretch's; the leave-one-out part
+    // is the same all along it.
+    const double first = set[i].step;
+    const double last = set[i + 1].step;
+    const double slope = (set[i + 1].curveKHz - set[i].curveKHz) / (last - first);
+    double worst = 0.0;
+    for (const double step : {first, (first + last) / 2, last}) {
+      worst = std::max(worst, uncertaintyAt(uncertainty, step, slope).steps);
+    }
+    stretches.push_back({first, last, worst});
+  }
+  const bool cut = !everyPoint && stretches.size() > kWorstShown;
+  if (cut) {
+    std::stable_sort(stretches.begin(), stretches.end(),
+                     [](const Stretch& a, const Stretch& b) { return a.steps > b.steps; });
+    stretches.resize(kWorstShown);
+  }
+  out += "\nUncertainty of a looked-up step, the worst of each stretch between points";
+  out += cut ? formatted("\n(the %zu worst of %zu; --all shows every one):\n", kWorstShown,
+                         set.size() - 1)
+             : ":\n";
+  out += "   from step     to step  uncertainty steps\n";
+  for (const Stretch& stretch : stretches) {
+    out += formatted("  %10.0f  %10.0f  %17.0f\n", stretch.first, stretch.last, stretch.steps);
+  }
+  if (!uncertainty.repeatabilityKHz) {
+    out += "  warning: no step was measured more than once, so the repeatability is unknown\n";
+  }
+  if (!uncertainty.backlashKnown) {
+    out +=
+        "  warning: no points came both up and down (a direction column), so the backlash\n"
+        "  is unknown\n";
+  }
 }
 
 }  // namespace
@@ -251,6 +342,8 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
   }
   out += "\n";
   appendSummary(out, models);
+  appendDirections(out, points, figures.kind);
+  appendUncertainty(out, points, figures, everyPoint);
   appendAveraged(out, points, everyPoint);
   appendWarnings(out, points, everyPoint, "--all shows every one");
   return out;

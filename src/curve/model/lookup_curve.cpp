@@ -57,6 +57,34 @@ double LookupCurve::frequencyAt(double step) const {
   return namingTheFile(name_, [&] { return std::get<FittedCurve>(curve_).frequencyAt(step); });
 }
 
+double LookupCurve::slopeAt(double step) const {
+  double lowest = 0.0;
+  double highest = 0.0;
+  if (const auto* rows = std::get_if<CurveFileRows>(&curve_)) {
+    lowest = rows->lowestStep;
+    highest = rows->highestStep;
+  } else {
+    lowest = std::get<FittedCurve>(curve_).lowestStep();
+    highest = std::get<FittedCurve>(curve_).highestStep();
+  }
+  // Beside the gap of a cut table, from the side that has rows.
+  double low = std::max(lowest, step - 0.5);
+  double high = std::min(highest, step + 0.5);
+  const auto at = [this](double s) -> std::optional<double> {
+    try {
+      return frequencyAt(s);
+    } catch (const CurveError&) {
+      return std::nullopt;
+    }
+  };
+  std::optional<double> lowKHz = at(low);
+  std::optional<double> highKHz = at(high);
+  if (!lowKHz) lowKHz = at(low = step);
+  if (!highKHz) highKHz = at(high = step);
+  if (!lowKHz || !highKHz || !(high > low)) return 0.0;
+  return (*highKHz - *lowKHz) / (high - low);
+}
+
 bool LookupCurve::covers(double frequencyKHz) const {
   return frequencyKHz >= lowestKHz_ && frequencyKHz <= highestKHz_;
 }

@@ -26,6 +26,9 @@ class LookupCurve {
   // The error stepFor gives for any frequency because of the curve's shape,
   // raised at once: for a caller that must not start before it knows.
   void checkStepLookups() const;
+  // The change of frequency a step there: over half a step each way, held
+  // within the curve.
+  double slopeAt(double step) const;
   double lowestFrequency() const { return lowestKHz_; }
   double highestFrequency() const { return highestKHz_; }
   // The curve as polylines by rising step, for a picture: a model in

@@ -141,4 +141,26 @@ MeasuredCurve readMeasuredCurve(ByteSource bytes, std::string name,
   return curve;
 }
 
+MeasuredCurve oneDirection(MeasuredCurve curve, Travel travel) {
+  const char* name = travel == Travel::up ? "up" : "down";
+  std::vector<MeasuredPoint> chosen;
+  bool anyDirection = false;
+  for (const MeasuredPoint& point : curve.measured) {
+    anyDirection = anyDirection || point.travel.has_value();
+    if (point.travel == travel) chosen.push_back(point);
+  }
+  if (!anyDirection) {
+    throw CurveError(curve.name + ": --direction " + name +
+                     " wants a direction column (dir or direction), which the points lack");
+  }
+  if (chosen.empty()) throw CurveError(curve.name + ": no point came " + name);
+  MeasuredCurve one;
+  one.name = std::move(curve.name);
+  one.set = makePointSet(chosen, one.name);
+  one.measured = std::move(chosen);
+  one.travel = travel;
+  one.read = std::move(curve.measured);
+  return one;
+}
+
 }  // namespace tunlin::curve

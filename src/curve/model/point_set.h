@@ -51,9 +51,16 @@ PointSet withoutLine(const PointSet& set, std::size_t k, std::span<const Measure
 // from as messages show it.
 struct MeasuredCurve {
   std::string name;
-  std::vector<MeasuredPoint> measured;
+  std::vector<MeasuredPoint> measured;  // those the set is made of
   PointSet set;
+  std::optional<Travel> travel;     // the one direction the set is made of
+  std::vector<MeasuredPoint> read;  // with `travel`: every point of the file
+  const std::vector<MeasuredPoint>& everyPoint() const { return travel ? read : measured; }
 };
+
+// The curve of the points that came one way; a CurveError naming the file
+// where none did (or the file has no directions).
+MeasuredCurve oneDirection(MeasuredCurve curve, Travel travel);
 
 // Reads a points file and makes its point set; errors name `name`.
 MeasuredCurve readMeasuredCurve(ByteSource bytes, std::string name,

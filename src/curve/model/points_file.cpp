@@ -79,15 +79,16 @@ std::optional<NumberShape> shapeOf(std::string_view field, bool commaIsMark) {
 }
 
 struct Column {
-  enum class Kind { step, frequency, other } kind = Kind::other;
+  enum class Kind { step, frequency, direction, other } kind = Kind::other;
   std::optional<FrequencyUnit> unit;
 };
 
 // "step", "steps"; "f", "freq", "frequency" with an optional unit after
-// '_', '-', a blank, '(', '[' or '/'; or a unit alone.
+// '_', '-', a blank, '(', '[' or '/'; or a unit alone; "dir", "direction".
 Column columnNamed(std::string_view header) {
   const std::string name = lowered(header);
   if (name == "step" || name == "steps") return {Column::Kind::step, std::nullopt};
+  if (name == "dir" || name == "direction") return {Column::Kind::direction, std::nullopt};
   if (const auto unit = frequencyUnitNamed(name)) return {Column::Kind::frequency, unit};
 
   const std::size_t baseEnd = name.find_first_not_of("abcdefghijklmnopqrstuvwxyz");
@@ -126,6 +127,7 @@ struct Layout {
   std::size_t fieldCount = 2;
   std::size_t stepIndex = 0;
   std::size_t frequencyIndex = 1;
+  std::optional<std::size_t> directionIndex;
   bool fromHeader = false;
   FrequencyUnit unit = FrequencyUnit::kiloHertz;
   bool unitStated = false;  // by the header or the unit option
@@ -162,7 +164,8 @@ class PointsReader {
   // A line naming a column, or one without any number in it.
   bool isHeader(const std::vector<PointsField>& fields) const {
     const bool namesColumn = std::any_of(fields.begin(), fields.end(), [](const PointsField& f) {
-      return columnNamed(f.value).kind != Column::Kind::other;
+      const Column::Kind kind = columnNamed(f.value).kind;
+      return kind == Column::Kind::step || kind == Column::Kind::frequency;
     });
     const bool hasNumber = std::any_of(fields.begin(), fields.end(), [this](const PointsField& f) {
       return shapeOf(f.value, allowsDecimalComma(*separator_, f)).has_value();
@@ -174,9 +177,13 @@ class PointsReader {
     std::optional<std::size_t> stepIndex;
     std::optional<std::size_t> frequencyIndex;
     std::optional<FrequencyUnit> headerUnit;
+    std::optional<std::size_t> directionIndex;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const Column column = columnNamed(fields[i].value);
-      if (column.kind == Column::Kind::step) {
+      if (column.kind == Column::Kind::direction) {
+        if (directionIndex) fail("the header names two direction columns: " + quotedText(line_));
+        directionIndex = i;
+      } else if (column.kind == Column::Kind::step) {
         if (stepIndex) fail("the header names two step columns: " + quotedText(line_));
         stepIndex = i;
       } else if (column.kind == Column::Kind::frequency) {
@@ -188,11 +195,8 @@ class PointsReader {
     if (!stepIndex) fail("the header names no step column: " + quotedText(line_));
     if (!frequencyIndex) fail("the header names no frequency column: " + quotedText(line_));
     const std::optional<FrequencyUnit> stated = unitOverride_ ? unitOverride_ : headerUnit;
-    layout_ = {fields.size(),
-               *stepIndex,
-               *frequencyIndex,
-               true,
-               stated.value_or(FrequencyUnit::kiloHertz),
+    layout_ = {fields.size(),     *stepIndex, *frequencyIndex,
+               directionIndex,    true,       stated.value_or(FrequencyUnit::kiloHertz),
                stated.has_value()};
   }
 
@@ -209,6 +213,7 @@ class PointsReader {
     MeasuredPoint point;
     point.step = readStep(fields[layout_.stepIndex]);
     point.frequencyKHz = readFrequency(fields[layout_.frequencyIndex]);
+    if (layout_.directionIndex) point.travel = readTravel(fields[*layout_.directionIndex].value);
     point.line = lineNumber_;
     points_.push_back(point);
   }
@@ -263,6 +268,14 @@ class PointsReader {
     return kiloHertz;
   }
 
+  Travel readTravel(std::string_view field) const {
+    const std::string value = lowered(field);
+    if (value == "+" || value == "1") return Travel::up;
+    if (value == "-" || value == "-1") return Travel::down;
+    if (const std::optional<Travel> travel = travelNamed(value)) return *travel;
+    fail("not a direction (up, down, +, -, 1 or -1): " + quotedText(field));
+  }
+
   // Where a comma may be the decimal mark, a point could be a thousands
   // separator ("7.074" for 7074): a file must keep to one mark.
   void noteDecimalMark(char mark, std::string_view field) {
@@ -295,6 +308,13 @@ std::optional<FrequencyUnit> frequencyUnitNamed(std::string_view name) {
   if (lower == "hz") return FrequencyUnit::hertz;
   if (lower == "khz") return FrequencyUnit::kiloHertz;
   if (lower == "mhz") return FrequencyUnit::megaHertz;
+  return std::nullopt;
+}
+
+std::optional<Travel> travelNamed(std::string_view name) {
+  const std::string lower = lowered(name);
+  if (lower == "up") return Travel::up;
+  if (lower == "down") return Travel::down;
   return std::nullopt;
 }
 

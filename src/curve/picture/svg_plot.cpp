@@ -20,6 +20,7 @@ constexpr double kFrequencyMargin = 0.05;
 constexpr double kErrorMargin = 0.15;
 
 constexpr std::string_view kCurveColour = "#1f5fa8";
+constexpr std::string_view kBandColour = "#cfe0f3";
 constexpr std::string_view kPointColour = "#c0392b";
 
 void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& leftOut) {
@@ -61,6 +62,10 @@ std::string plotSvg(const PlotData& data) {
   double highKHz = -kNone;
   std::vector<const std::vector<CurvePoint>*> series = {&data.points};
   for (const std::vector<CurvePoint>& line : data.curve) series.push_back(&line);
+  for (const PlotData::BandEdge& edge : data.band) {
+    lowKHz = std::min(lowKHz, edge.lowKHz);
+    highKHz = std::max(highKHz, edge.highKHz);
+  }
   for (const std::vector<CurvePoint>* points : series) {
     for (const CurvePoint& point : *points) {
       lowStep = std::min(lowStep, point.step);
@@ -82,6 +87,18 @@ std::string plotSvg(const PlotData& data) {
   verticalGrid(svg, x, kPlotTop, mainBottom);
   horizontalGrid(svg, y, kPlotLeft, kPlotRight, 7);
 
+  if (!data.band.empty()) {
+    // Along the high edge, back along the low one.
+    std::vector<std::pair<double, double>> outline;
+    outline.reserve(2 * data.band.size());
+    for (const PlotData::BandEdge& edge : data.band) {
+      outline.emplace_back(x(edge.step), y(edge.highKHz));
+    }
+    for (auto edge = data.band.rbegin(); edge != data.band.rend(); ++edge) {
+      outline.emplace_back(x(edge->step), y(edge->lowKHz));
+    }
+    svg.polygon("band", outline, kBandColour);
+  }
   std::vector<std::vector<std::pair<double, double>>> lines;
   for (const std::vector<CurvePoint>& line : data.curve) {
     if (line.empty()) continue;

@@ -18,6 +18,14 @@ struct PlotData {
   std::vector<std::vector<CurvePoint>> curve;
   std::vector<CurvePoint> points;     // measured; none without points
   std::vector<LeftOutPoint> leftOut;  // the error panel; none without points
+  // The band of the curve's uncertainty: at each step, the lowest and the
+  // highest frequency; none without points.
+  struct BandEdge {
+    double step = 0.0;
+    double lowKHz = 0.0;
+    double highKHz = 0.0;
+  };
+  std::vector<BandEdge> band;
 };
 
 // Samples enough for a smooth path: about two to a pixel of the plot's width.
@@ -27,9 +35,9 @@ inline constexpr int kCurveSamples = 1600;
 // round numbers, the curve, the points, and below it a panel of each
 // left-out point's error in kHz as a stem from a zero line. Points on one
 // half pixel are drawn once, and of the errors on one half pixel column only
-// the extremes, so that 100,000 points still make a small picture. The
-// elements a test looks for carry a class: plot-area, curve, point,
-// error-area, zero, stem.
+// the extremes, so that 100,000 points still make a small picture. The band
+// of the curve's uncertainty lies under it. The elements a test looks for
+// carry a class: plot-area, band, curve, point, error-area, zero, stem.
 std::string plotSvg(const PlotData& data);
 
 }  // namespace tunlin::curve

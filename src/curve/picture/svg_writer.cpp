@@ -130,6 +130,16 @@ void SvgWriter::polylines(std::string_view cls,
   out_ += "\"/>\n";
 }
 
+void SvgWriter::polygon(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
+                        std::string_view colour) {
+  out_ += "<path" + classOf(cls) + " fill=\"" + std::string(colour) + "\" stroke=\"none\" d=\"";
+  for (std::size_t i = 0; i < xy.size(); ++i) {
+    out_ += i == 0 ? "M" : " L";
+    out_ += coordinate(xy[i].first) + ',' + coordinate(xy[i].second);
+  }
+  out_ += " Z\"/>\n";
+}
+
 void verticalGrid(SvgWriter& svg, const Axis& x, double top, double bottom) {
   const Ticks ticks = ticksThatFit(x);
   for (const double value : ticks.values) {

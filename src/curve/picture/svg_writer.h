@@ -68,6 +68,9 @@ class SvgWriter {
   void polylines(std::string_view cls,
                  const std::vector<std::vector<std::pair<double, double>>>& lines,
                  std::string_view colour);
+  // A filled shape without a frame, its corners in order.
+  void polygon(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
+               std::string_view colour);
   std::string take() { return std::move(out_); }
 
  private:

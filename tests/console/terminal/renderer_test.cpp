@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/cp437.h"
 #include "console/terminal/screen_view.h"
 #include "faults/run_end.h"
+#include "text/cp437.h"
 
 namespace tunlin {
 namespace {

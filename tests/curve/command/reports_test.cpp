@@ -106,10 +106,13 @@ TEST(FitReport, SaysWhichModelAutoChoseAndWhy) {
   const FittedTable table = fitTable(figures.kind, points.set, kDefaultCmaxPF, 10);
   const std::string report = fitReport(points, figures, table, "80loop1.txt", 120, false);
   // An ideal loop: the cubics in 1/f^2 are exact, straight lines in f are not.
-  EXPECT_NE(report.find(" in 1/f^2\n  chosen by auto: leave-one-out RMS 0.000 kHz, against "),
+  EXPECT_NE(report.find(" in 1/f^2\n  chosen by auto: leave-one-out RMS 0.000 kHz; "),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find(" kHz of linear"), std::string::npos) << report;
+  EXPECT_NE(report.find(" kHz\n  (a cubic is taken at 95% of straight lines' figure or less, the "
+                        "spline at\n  90% of pchip's)\n"),
+            std::string::npos)
+      << report;
   EXPECT_NE(report.find("Leave-one-out of auto: each inner point left out, the model chosen "
                         "again and the curve\nmade from the rest (the 20 worst of 28"),
             std::string::npos)

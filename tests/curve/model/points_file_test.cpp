@@ -104,6 +104,18 @@ struct ErrorCase {
   std::string message;
 };
 
+TEST(PointsFile, ReadsTheDirectionOfEachPoint) {
+  const std::vector<MeasuredPoint> points = readPointsFile(
+      "dir;step;f\nup;1;7000\nDown;2;7001\n+;3;7002\n-;4;7003\n1;5;7004\n-1;6;7005\n"
+      "UP;7;7006\n",
+      "points.csv");
+  const std::vector<std::optional<Travel>> expected = {
+      Travel::up, Travel::down, Travel::up, Travel::down, Travel::up, Travel::down, Travel::up};
+  ASSERT_EQ(points.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(points[i].travel, expected[i]) << i;
+  EXPECT_FALSE(readPointsFile("step,f\n1,7000\n", "points.csv")[0].travel);
+}
+
 TEST(PointsFile, NoLineIsReadAsSomethingElse) {
   const std::vector<ErrorCase> cases = {
       {"1000,7074\n2000,7100\n3000,abc\n", "points.csv:3: not a number: 'abc'"},
@@ -151,6 +163,11 @@ TEST(PointsFile, NoLineIsReadAsSomethingElse) {
       {"step,freq_khz,freq_hz\n",
        "points.csv:1: the header names two frequency columns: 'step,freq_khz,freq_hz'"},
       {"step,steps,f\n", "points.csv:1: the header names two step columns: 'step,steps,f'"},
+      {"step,f,dir,direction\n",
+       "points.csv:1: the header names two direction columns: 'step,f,dir,direction'"},
+      {"step,f,dir\n1000,7074,up\n2000,7100,sideways\n",
+       "points.csv:3: not a direction (up, down, +, -, 1 or -1): 'sideways'"},
+      {"step,f,dir\n1000,7074,\n", "points.csv:2: not a direction (up, down, +, -, 1 or -1): ''"},
       {"1000,7074\nstep,freq\n", "points.csv:2: not a number: 'step'"},
       {"# a comment\r\n\r\n1000,7074\r\n2000,7x\r\n", "points.csv:4: not a number: '7x'"},
       {"step,freq_khz,file\n1000,7074,\"a.s1p\n",

@@ -167,6 +167,30 @@ TEST(SvgPlot, ACurveInPiecesIsDrawnWithItsGapAndALonePointAsADot) {
   EXPECT_EQ(curve->attributes.at("stroke-linecap"), "round");
 }
 
+TEST(SvgPlot, TheBandOfTheUncertaintyLiesUnderTheCurveAroundIt) {
+  PlotData data{"points.csv: linear", {{{0, 7000}, {100, 7100}}}, {}, {}};
+  data.band = {{0, 6990, 7010}, {50, 7040, 7060}, {100, 7080, 7120}};
+  const std::vector<Element> elements = parseSvg(plotSvg(data));
+  const auto band = std::find_if(elements.begin(), elements.end(),
+                                 [](const Element& e) { return e.hasClass("band"); });
+  const auto curve = std::find_if(elements.begin(), elements.end(),
+                                  [](const Element& e) { return e.hasClass("curve"); });
+  ASSERT_NE(band, elements.end());
+  ASSERT_NE(curve, elements.end());
+  EXPECT_LT(band - elements.begin(), curve - elements.begin()) << "drawn first, so under it";
+  EXPECT_EQ(band->attributes.at("stroke"), "none");
+  // Out along the high edge, back along the low one: above the curve (a
+  // smaller y) on the way out, below it on the way back.
+  const std::vector<std::pair<double, double>> outline = pathPoints(band->attributes.at("d"));
+  const std::vector<std::pair<double, double>> line = pathPoints(curve->attributes.at("d"));
+  ASSERT_EQ(outline.size(), 6u);
+  EXPECT_LT(outline[0].second, line[0].second);
+  EXPECT_LT(outline[2].second, line[1].second);
+  EXPECT_GT(outline[3].second, line[1].second);
+  EXPECT_GT(outline[5].second, line[0].second);
+  EXPECT_EQ(outline[0].first, outline[5].first);
+}
+
 TEST(SvgPlot, LabelsTheAxesAndTheErrorsAtRoundNumbers) {
   const PlotCase row = fitOfSharedData("hb9iiu_40m_detailed.csv");
   const std::string svg = plotSvg(row.data);

@@ -1,4 +1,4 @@
-#include "console/terminal/character_set.h"
+#include "text/character_set.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <clocale>
 
-#include "console/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tunlin {
 namespace {
@@ -115,6 +115,14 @@ CharacterSet CharacterSet::named(std::string_view codeset) {
     }
   }
   return set;
+}
+
+bool CharacterSet::hasOwnCharacter(std::uint8_t glyph) const {
+  if (utf8_ || (glyph >= 0x20 && glyph < 0x7F)) return true;
+  // A stand-in is one ASCII byte; a set's own character of a glyph beyond
+  // ASCII is a byte from 0xA0 up.
+  const std::string& shown = glyphBytes_[glyph];
+  return shown.size() == 1 && static_cast<unsigned char>(shown[0]) >= 0x80;
 }
 
 CharacterSet CharacterSet::ofLocale() {

@@ -1,4 +1,4 @@
-#include "console/terminal/character_set.h"
+#include "text/character_set.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -48,6 +48,15 @@ TEST(CharacterSet, EachGlyphAsTheSetShowsIt) {
     SCOPED_TRACE(c.codeset + " " + std::to_string(c.glyph) + " " + c.note);
     EXPECT_EQ(CharacterSet::named(c.codeset).glyphBytes(c.glyph), c.bytes);
   }
+}
+
+TEST(CharacterSet, KnowsWhereAGlyphHasItsOwnCharacter) {
+  // Plus-minus, 0xF1, as tunlin-curve's --error writes it.
+  EXPECT_TRUE(CharacterSet::named("UTF-8").hasOwnCharacter(0xF1));
+  EXPECT_TRUE(CharacterSet::named("ISO-8859-1").hasOwnCharacter(0xF1));
+  EXPECT_FALSE(CharacterSet::named("ANSI_X3.4-1968").hasOwnCharacter(0xF1));
+  EXPECT_FALSE(CharacterSet::named("ISO-8859-1").hasOwnCharacter(196)) << "a rule line";
+  EXPECT_TRUE(CharacterSet::named("ANSI_X3.4-1968").hasOwnCharacter('+'));
 }
 
 TEST(CharacterSet, UnderOneByteACharacterEveryCellIsOnePrintableByte) {

@@ -26,6 +26,8 @@ class CharacterSet {
   bool isUtf8() const { return utf8_; }
   // The bytes that show a glyph; byte 0 and the blank show as a blank.
   const std::string& glyphBytes(std::uint8_t glyph) const { return glyphBytes_[glyph]; }
+  // Whether the set has the glyph's own character, not its ASCII stand-in.
+  bool hasOwnCharacter(std::uint8_t glyph) const;
   // In a set of one byte a character: the glyph of a typed byte from 0x80
   // up, or nothing when code page 437 lacks the character (or it is a
   // control character).
