@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/model/backlash.h"
 #include "curve/model/curve_error.h"
 #include "curve/model/curve_model.h"
-#include "curve/model/backlash.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/plateaus.h"
 #include "curve/model/point_set.h"
@@ -98,7 +98,8 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit, std::size_t p
     const LeaveOneOut result = leaveOneOut(kind, set, measured);
     require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
     if (kind == ModelKind::pchip) {
-      const std::string svg = plotSvg({"fuzz", {curveSamples(curve, 64)}, points, result.points});
+      const std::string svg =
+          plotSvg({"fuzz", {curveSamples(curve, 64)}, points, result.points, {}});
       require(svg.ends_with("</svg>\n"));
     }
   }
