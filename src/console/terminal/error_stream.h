@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/character_set.h"
+#include "text/character_set.h"
 
 namespace tunlin {
 
