@@ -58,6 +58,7 @@ void showHelp(Console& console) {
     if (buffer[0] != kCarriageReturn) console.printText(buffer, ItemSeparator::none);
     const bool atEnd = files.atEndOfFile(file) != 0;
     if (pageEnds || atEnd) {
+      console.repeatStatusLine(kStatusLine);
       if (askAtPageEnd(console, atEnd) == PageAnswer::leave) break;
       page.next();
     }

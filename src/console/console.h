@@ -63,6 +63,9 @@ class Console {
     display_.showTypedLine(line, cursor);
   }
   void finishTypedLine(std::string_view line) { display_.finishTypedLine(line); }
+  // Before a wait, the status line on the bottom row, for a display that
+  // cannot keep it in view.
+  void repeatStatusLine(std::string_view line) { display_.repeatStatusLine(line); }
 
   // Key poll: never waits for the keyboard. The end of a redirected input
   // ends the run normally.

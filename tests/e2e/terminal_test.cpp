@@ -59,6 +59,14 @@ std::string sgrBefore(const std::string& capture, const std::string& text) {
   return capture.substr(start, capture.find('m', start) - start + 1);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
 bool processGone(pid_t pid) {
   if (::kill(pid, 0) != 0) return true;
   // A process that has ended but is not yet reaped by tmux counts as gone.
@@ -576,22 +584,15 @@ TEST_F(TerminalRun, AWindowOf24RowsRunsTheWholeDialogAndTheListing) {
   ASSERT_TRUE(run.waitFor("Steps min Was: 0?")) << run.pane();
   // Lines too long for a row, rejected, until the screen has scrolled.
   const std::string longLine(170, '9');
-  const auto count = [](const std::string& text, const std::string& part) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-      ++found;
-    }
-    return found;
-  };
   for (std::size_t rejected = 1; rejected <= 6; ++rejected) {
     SCOPED_TRACE(rejected);
     run.tmux("send-keys -t run -l " + longLine);
-    ASSERT_TRUE(run.waitUntil([&] { return count(run.history(), "9") >= 170 * rejected; }))
+    ASSERT_TRUE(run.waitUntil([&] { return occurrences(run.history(), "9") >= 170 * rejected; }))
         << run.pane();
     EXPECT_TRUE(run.cursorVisible());
     run.keys("Enter");
     ASSERT_TRUE(run.waitUntil([&] {
-      return count(run.history(), "Korrigieren Sie die Eingabe") == rejected;
+      return occurrences(run.history(), "Korrigieren Sie die Eingabe") == rejected;
     })) << run.pane();
   }
   ASSERT_TRUE(run.waitUntil([&] { return run.rows().back() == "?"; })) << run.pane();
@@ -722,6 +723,58 @@ TEST_F(TerminalRun, ADumbTerminalGetsLinesAndSeesTheLineAsItIsTyped) {
   const ScratchDirectory batch;
   runProgram("n350\r3304\r5450\r6083\r120\r50\ryk", batch);
   EXPECT_EQ(directory.read(kCurveFileName), batch.read(kCurveFileName));
+}
+
+// Without a status row in view, the help's keys come before every wait, on
+// a line of their own, and the next page follows on a new line; the waits
+// at the end of the text get them once.
+TEST_F(TerminalRun, ADumbTerminalShowsTheHelpsKeysAtEveryPageEnd) {
+  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
+                             directory.path() / kHelpFileName);
+  PaneSetup setup;
+  setup.environment = "export TERM=dumb";
+  setup.recordOutput = true;
+  TmuxRun run(directory, setup);
+  const std::string keyLine = "Push a button for further, Z for exit or Q for quit.";
+  const auto keyLines = [&] { return occurrences(run.output(), keyLine); };
+  ASSERT_TRUE(run.waitFor("Use default parameters Y/N or Help ?>")) << run.pane();
+  run.keys("h");
+  // Once above the first page, as the status row, then at each of the 7 ends.
+  for (std::size_t page = 1; page <= 7; ++page) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(run.waitUntil([&] { return keyLines() == page + 1; })) << run.output();
+    EXPECT_EQ(run.rows().back(), keyLine) << "the cursor waits on the key line\n" << run.pane();
+    run.keys("Space");
+  }
+  // Two more keys at the end of the text, each answered by a byte 0.
+  run.keys("Space");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(keyLines(), 8u);
+  const std::string question = "Use default parameters Y/N or Help ?>";
+  const std::size_t questions = occurrences(run.output(), question);
+  run.keys("Enter");
+  ASSERT_TRUE(run.waitUntil([&] { return occurrences(run.output(), question) == questions + 1; }))
+      << run.pane();
+  run.keys("y");
+  ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
+  run.keys("x");
+  ASSERT_TRUE(run.over()) << run.pane();
+  const std::string output = run.output();
+  for (int page = 2; page <= 7; ++page) {
+    SCOPED_TRACE(page);
+    const std::string heading = "page " + std::to_string(page) + " of 7";
+    const std::size_t at = output.find(heading);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t lineStart = output.rfind("\r\n", at) + 2;
+    EXPECT_EQ(output.substr(lineStart - 2 - keyLine.size() - 2, keyLine.size() + 4),
+              "\r\n" + keyLine + "\r\n")
+        << "the page starts on the line after the keys";
+  }
+  const ScratchDirectory batch;
+  std::filesystem::copy_file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName,
+                             batch.path() / kHelpFileName);
+  EXPECT_EQ(occurrences(runProgram("h        \ryk", batch).standardOutput, keyLine), 1u)
+      << "a redirected output takes the status row alone";
 }
 
 TEST_F(TerminalRun, WithoutCursorControlAFaultAsksForNoKey) {

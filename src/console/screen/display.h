@@ -36,6 +36,11 @@ class Display : public ScreenEvents {
   // text; only a terminal without cursor control shows it as it is typed.
   virtual void showTypedLine(std::string_view line, std::size_t cursor) = 0;
   virtual void finishTypedLine(std::string_view line) = 0;
+  // Before a wait for a key, the status line the model keeps on its bottom
+  // row (the help viewer's keys). Only a terminal without cursor control,
+  // which cannot keep it in view, shows it again, as a line of its own; a
+  // redirected output takes the screen text alone.
+  virtual void repeatStatusLine(std::string_view /*line*/) {}
 
   // Writes out the screen text held back. A redirected standard output that
   // cannot be written (other than by a reader that left) ends the run with

@@ -16,6 +16,12 @@ void LineDisplay::appendGlyphs(std::string_view glyphs, std::string& out) const 
   for (const char glyph : glyphs) out += characterSet_.glyphBytes(static_cast<std::uint8_t>(glyph));
 }
 
+void LineDisplay::endRow() {
+  previousRow_ = row_;
+  row_.clear();
+  statusLineOpen_ = false;
+}
+
 void LineDisplay::appendText(std::string_view text, std::string& out) {
   for (const char byte : text) {
     if (typing_) {
@@ -27,14 +33,22 @@ void LineDisplay::appendText(std::string_view text, std::string& out) {
     }
     switch (static_cast<unsigned char>(byte)) {
       case '\r':
-      case '\n':
         out += byte;
-        row_.clear();
+        endRow();
+        break;
+      case '\n':
+        // The second half of CR LF ends no second row.
+        out += byte;
+        if (!row_.empty() || statusLineOpen_) endRow();
         break;
       case kBell:
         out += kBell;
         break;
       case '\t': {
+        if (statusLineOpen_) {
+          out += "\r\n";
+          endRow();
+        }
         const std::string blanks(kTabWidth - row_.size() % kTabWidth, ' ');
         out += blanks;
         row_ += blanks;
@@ -49,6 +63,10 @@ void LineDisplay::appendText(std::string_view text, std::string& out) {
       case 31:
         break;
       default:
+        if (statusLineOpen_) {
+          out += "\r\n";
+          endRow();
+        }
         // Every other byte is a glyph, as on the screen.
         appendGlyphs(std::string_view(&byte, 1), out);
         row_ += byte;
@@ -127,6 +145,18 @@ void LineDisplay::appendTypedLine(std::string_view line, std::size_t cursor, std
     typedCursor_ = at;
   }
   moveInTypedLine(cursor, out);
+}
+
+void LineDisplay::appendStatusLine(std::string_view line, std::string& out) {
+  if (typing_) endTypedLine(out);
+  if (row_ == line || (row_.empty() && previousRow_ == line)) return;
+  if (!row_.empty()) {
+    out += "\r\n";
+    endRow();
+  }
+  appendGlyphs(line, out);
+  row_ = line;
+  statusLineOpen_ = true;
 }
 
 }  // namespace tunlin

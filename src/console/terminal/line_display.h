@@ -30,8 +30,15 @@ class LineDisplay {
   // shorter).
   void appendTypedLine(std::string_view line, std::size_t cursor, std::string& out);
 
+  // The status line (code page 437) at a wait for a key: the model keeps it
+  // on its bottom row, this terminal shows it again as a line of its own,
+  // unless it is the last line shown already. Text after it starts on a new
+  // line.
+  void appendStatusLine(std::string_view line, std::string& out);
+
  private:
   void appendGlyphs(std::string_view glyphs, std::string& out) const;
+  void endRow();
   void moveInTypedLine(std::size_t to, std::string& out);
   void endTypedLine(std::string& out);
 
@@ -39,6 +46,10 @@ class LineDisplay {
   // The glyphs on the terminal's row before the typed line, from column 1
   // (the prompt).
   std::string row_;
+  // The glyphs of the row before it, once a line end has closed that row.
+  std::string previousRow_;
+  // The row holds the status line, which nothing follows on its row.
+  bool statusLineOpen_ = false;
   // The typed line the terminal shows, while the editor has one.
   bool typing_ = false;
   std::string typed_;

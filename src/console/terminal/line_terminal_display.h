@@ -12,8 +12,9 @@ namespace tunlin {
 
 // A terminal without cursor control: it takes the screen text as a
 // redirected standard output does, each glyph in its own character set, and
-// shows the typed line as it is typed (through a LineDisplay). It rings the
-// bell; one that went away takes the rest without a report.
+// shows the typed line as it is typed (through a LineDisplay), and the
+// status line again at a wait. It rings the bell; one that went away takes
+// the rest without a report.
 class LineTerminalDisplay final : public TerminalDisplay {
  public:
   LineTerminalDisplay(Terminal& terminal, CharacterSet characterSet)
@@ -30,6 +31,9 @@ class LineTerminalDisplay final : public TerminalDisplay {
   }
   // The line display knows the line as shown and sends no more of it.
   void finishTypedLine(std::string_view line) override { putText(line); }
+  void repeatStatusLine(std::string_view line) override {
+    lines_.appendStatusLine(line, held_.bytes());
+  }
   void writeOut() override { held_.writeOut(); }
   bool failed() const override { return false; }
 

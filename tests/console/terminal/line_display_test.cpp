@@ -162,6 +162,56 @@ TEST_F(LineDisplayTest, ScreenTextAsTheTerminalCanShowIt) {
   EXPECT_EQ(out, "\u2500\u00FC") << "a UTF-8 locale shows the glyphs";
 }
 
+// The help viewer's keys before each of its waits: a line of its own, once
+// where nothing came since it was shown, and the next page on a new line.
+TEST_F(LineDisplayTest, TheStatusLineStandsOnALineOfItsOwnAtEachWait) {
+  struct Step {
+    bool status;  // the status line, else the text
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string bytes;
+  };
+  const std::string keys = "Push a button for further, Z for exit or Q for quit.";
+  // clang-format off
+  const Case cases[] = {
+    {"a page ended by its CR, the next by its LF",
+     {{false, keys + "\r\nline 23"}, {true, keys}, {false, "\r\nline 24"}},
+     keys + "\r\nline 23\r\n" + keys + "\r\nline 24"},
+    {"a page ended by its rows: the next starts on a new line",
+     {{false, "xxxx"}, {true, keys}, {false, "yy"}, {true, keys}},
+     "xxxx\r\n" + keys + "\r\nyy\r\n" + keys},
+    {"the waits at the end of the text, with nothing between them",
+     {{false, "end"}, {true, keys}, {true, keys}, {true, keys}},
+     "end\r\n" + keys},
+    {"an empty text: the status line is the last line already",
+     {{false, keys + "\r\n"}, {true, keys}},
+     keys + "\r\n"},
+    {"only the line end of the page's last line after it",
+     {{false, "line 23"}, {true, keys}, {false, "\r\n"}, {true, keys}},
+     "line 23\r\n" + keys + "\r\n"},
+    {"an empty line is no status line",
+     {{false, keys + "\r\n\r\n"}, {true, keys}},
+     keys + "\r\n\r\n" + keys},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineDisplay fresh(CharacterSet::named("ANSI_X3.4-1968"));
+    std::string out;
+    for (const Step& step : c.steps) {
+      if (step.status) {
+        fresh.appendStatusLine(step.text, out);
+      } else {
+        fresh.appendText(step.text, out);
+      }
+    }
+    EXPECT_EQ(out, c.bytes);
+  }
+}
+
 // Whatever the editor does to its line, the terminal row shows the prompt
 // and the line, with the cursor on the editor's.
 TEST_F(LineDisplayTest, RandomEditsKeepTheRowInStep) {
