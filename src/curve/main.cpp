@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     const curve::CommandLine line = curve::parseCommandLine(arguments);
     switch (line.command) {
       case curve::Command::help:
-        return curve::runHelp();
+        return curve::runHelp(line);
       case curve::Command::version:
         return curve::runVersion();
       case curve::Command::fit:

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "curve/command/command_line.h"
 #include "faults/fault.h"
 #include "text/cp437.h"
 #include "tuning/curve_file_format.h"
@@ -143,6 +148,77 @@ TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
   for (const std::string& part : expected) {
     SCOPED_TRACE(part);
     EXPECT_NE(text.find(part), std::string::npos);
+  }
+}
+
+// The columns a line of UTF-8 takes on a terminal: one a character.
+std::size_t columnsOf(std::string_view line) {
+  std::size_t columns = 0;
+  for (const char byte : line) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return columns;
+}
+
+TEST(ManPage, BothFitATerminalOf80Columns) {
+  for (const char* page : {kManPage, kCurveManPage}) {
+    SCOPED_TRACE(page);
+    const Rendered rendered = render("-rLL=80n -P-cbou", page);
+    ASSERT_EQ(rendered.status, 0);
+    std::size_t start = 0;
+    while (start < rendered.text.size()) {
+      const std::size_t end = std::min(rendered.text.find('\n', start), rendered.text.size());
+      const std::string_view line = std::string_view(rendered.text).substr(start, end - start);
+      EXPECT_LE(columnsOf(line), 80u) << line;
+      start = end + 1;
+    }
+  }
+}
+
+// The options a text names: words of one or two dashes and a letter.
+std::set<std::string> optionsNamedIn(const std::string& text) {
+  static const std::regex option("(^|[\\s\\[|])(--?[A-Za-z][A-Za-z0-9-]*)");
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[2]);
+  }
+  return names;
+}
+
+// Each command's lines of the SYNOPSIS name every option the command line
+// takes for it, in one of its spellings, and no other.
+TEST(ManPage, TheCompanionsSynopsisNamesTheOptionsOfEachCommand) {
+  // Wide enough that each form stays one line.
+  const Rendered rendered = render("-rLL=1000n -P-cbou", kCurveManPage);
+  ASSERT_EQ(rendered.status, 0);
+  const std::size_t from = rendered.text.find("SYNOPSIS\n");
+  const std::size_t to = rendered.text.find("DESCRIPTION\n");
+  ASSERT_LT(from, to);
+  const std::string synopsis = rendered.text.substr(from, to - from);
+  using enum curve::Command;
+  const std::vector<std::pair<std::string, curve::Command>> commands = {
+      {"fit", fit},   {"compare", compare}, {"step", step},   {"freq", freq},
+      {"plot", plot}, {"follow", follow},   {"sweep", sweep},
+  };
+  for (const auto& [name, command] : commands) {
+    SCOPED_TRACE(name);
+    std::string forms;
+    const std::regex form("^ *tunlin-curve " + name + " (.*)$", std::regex::multiline);
+    for (auto it = std::sregex_iterator(synopsis.begin(), synopsis.end(), form);
+         it != std::sregex_iterator(); ++it) {
+      forms += (*it)[1].str() + "\n";
+    }
+    ASSERT_FALSE(forms.empty());
+    const std::set<std::string> named = optionsNamedIn(forms);
+    std::set<std::string> taken;
+    for (const std::vector<std::string_view>& spellings : curve::optionSpellings(command)) {
+      taken.insert(spellings.begin(), spellings.end());
+      EXPECT_TRUE(std::any_of(spellings.begin(), spellings.end(),
+                              [&](std::string_view s) { return named.contains(std::string(s)); }))
+          << spellings.front() << " is missing";
+    }
+    for (const std::string& option : named) {
+      EXPECT_TRUE(taken.contains(option)) << option << " is no option of " << name;
+    }
   }
 }
 

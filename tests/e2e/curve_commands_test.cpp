@@ -518,7 +518,20 @@ TEST(CurveCommands, HelpAndVersion) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_NE(help.standardOutput.find("Usage:\n  tunlin-curve fit POINTS"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("1/f^2"), std::string::npos) << "says how pieces are laid";
+  EXPECT_EQ(runCurve(directory, {"help"}).standardOutput, help.standardOutput);
   EXPECT_EQ(runCurve(directory, {}).exitStatus, 2);
+  for (const std::string command : {"fit", "compare", "step", "freq", "plot", "follow", "sweep"}) {
+    SCOPED_TRACE(command);
+    const RunOutput commandHelp = runCurve(directory, {"help", command});
+    EXPECT_EQ(commandHelp.exitStatus, 0);
+    EXPECT_TRUE(commandHelp.standardOutput.starts_with("Usage: tunlin-curve " + command + " "))
+        << commandHelp.standardOutput;
+    EXPECT_NE(commandHelp.standardOutput.find("\nOptions:\n"), std::string::npos);
+    EXPECT_EQ(runCurve(directory, {command, "--help"}).standardOutput, commandHelp.standardOutput);
+  }
+  const RunOutput unknown = runCurve(directory, {"help", "draw"});
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_TRUE(unknown.standardError.starts_with("tunlin-curve: help knows no command 'draw'\n"));
 }
 
 // The numbers of one attribute of every element of a class in an SVG text.

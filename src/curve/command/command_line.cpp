@@ -19,7 +19,7 @@ struct CommandName {
   std::size_t mostOperands;
 };
 
-constexpr std::array<CommandName, 7> kCommands{{
+constexpr std::array<CommandName, 8> kCommands{{
     {"fit", Command::fit, 1, 1},
     {"compare", Command::compare, 1, 1},
     {"step", Command::step, 1, 2},
@@ -27,6 +27,7 @@ constexpr std::array<CommandName, 7> kCommands{{
     {"plot", Command::plot, 0, 1},
     {"follow", Command::follow, 0, 1},
     {"sweep", Command::sweep, 1, std::numeric_limits<std::size_t>::max()},
+    {"help", Command::help, 0, 1},
 }};
 
 enum class Option {
@@ -256,6 +257,22 @@ double decimalArgument(std::string_view what, std::string_view text, NumberRange
   return value;
 }
 
+std::vector<std::vector<std::string_view>> optionSpellings(Command command) {
+  std::vector<std::vector<std::string_view>> spellings;
+  std::vector<Option> seen;
+  for (const OptionName& option : kOptions) {
+    if (!takes(option, command)) continue;
+    const auto at = std::find(seen.begin(), seen.end(), option.option);
+    if (at == seen.end()) {
+      seen.push_back(option.option);
+      spellings.push_back({option.name});
+    } else {
+      spellings[static_cast<std::size_t>(at - seen.begin())].push_back(option.name);
+    }
+  }
+  return spellings;
+}
+
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   if (arguments.empty()) throw UsageError("a command is missing");
@@ -284,6 +301,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       continue;
     }
     if (argument == "--help" || argument == "-h") {
+      if (line.command != Command::help) line.helpTopic = line.command;
       line.command = Command::help;
       return line;
     }
@@ -323,6 +341,13 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     throw UsageError("too many operands for " + std::string(command->name) + ": " +
                      quoted(line.operands[command->mostOperands]));
   }
+  if (line.command == Command::help && !line.operands.empty()) {
+    const CommandName* topic = commandNamed(line.operands.front());
+    if (topic == nullptr)
+      throw UsageError("help knows no command " + quoted(line.operands.front()));
+    // help's own help is the whole.
+    if (topic->command != Command::help) line.helpTopic = topic->command;
+  }
   const bool fileGiven = line.operands.size() == command->mostOperands &&
                          (line.command == Command::step || line.command == Command::freq ||
                           line.command == Command::follow);
@@ -350,25 +375,6 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     throw UsageError("--format's {error} needs --error");
   }
   return line;
-}
-
-std::string usageText() {
-  return "Usage:\n"
-         "  tunlin-curve fit POINTS [--model M] [--direction up|down] [--cmax PF]\n"
-         "                          [--jump N] [--unit kHz|Hz|MHz] [-o FILE] [--all]\n"
-         "  tunlin-curve compare POINTS [--direction up|down] [--unit kHz|Hz|MHz] [--all]\n"
-         "  tunlin-curve step KHZ [FILE | --points POINTS [--model M] [--direction D]]\n"
-         "                        [--error] [--format TEXT]\n"
-         "  tunlin-curve freq STEP [FILE | --points POINTS [--model M] [--direction D]]\n"
-         "                         [--error]\n"
-         "  tunlin-curve plot [FILE] [--points POINTS] [--model M] -o OUT.svg\n"
-         "  tunlin-curve plot --sweep FILE.s1p [--swr S] -o OUT.svg\n"
-         "  tunlin-curve sweep [--swr S] [-o POINTS] [STEP=]FILE.s1p...\n"
-         "  tunlin-curve follow [FILE | --points POINTS [--model M]] [-m N]\n"
-         "                      [-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]...\n"
-         "                      [--interval MS] [--min-change KHZ] [--format TEXT]\n"
-         "  tunlin-curve follow -l\n"
-         "  tunlin-curve --help | --version\n";
 }
 
 }  // namespace tunlin::curve

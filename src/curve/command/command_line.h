@@ -20,6 +20,7 @@ enum class Command { fit, compare, step, freq, plot, follow, sweep, help, versio
 struct CommandLine {
   Command command = Command::help;
   std::vector<std::string> operands;
+  std::optional<Command> helpTopic;  // the command whose help is asked for
 
   std::optional<std::string> model;      // --model
   std::optional<std::string> points;     // --points
@@ -51,14 +52,15 @@ enum class NumberRange { any, positive, nonNegative };
 // within the range; a UsageError that names `what` otherwise.
 double decimalArgument(std::string_view what, std::string_view text, NumberRange range);
 
+// The options `command` takes, each as its spellings ("-o", "--output"):
+// what its help and the manual list.
+std::vector<std::vector<std::string_view>> optionSpellings(Command command);
+
 // Reads the arguments after the program's name. Options may come before or
 // after the operands, as "--name VALUE" or "--name=VALUE", a short one also
 // as "-xVALUE" (rigctl's "-m3073"); "--" ends the
 // options; "-" is an operand (standard input or output). --help and --version
 // are commands of their own, alone or after a command.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
-
-// The usage text of --help.
-std::string usageText();
 
 }  // namespace tunlin::curve

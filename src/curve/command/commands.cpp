@@ -5,6 +5,7 @@
 #include <string>
 
 #include "curve/command/command_inputs.h"
+#include "curve/command/help_text.h"
 #include "curve/command/input_text.h"
 #include "curve/command/output_file.h"
 #include "curve/command/reports.h"
@@ -182,54 +183,9 @@ int runSweep(const CommandLine& line) {
   return 0;
 }
 
-std::string helpText() {
-  return "tunlin-curve: the step-to-frequency curve of a stepper-tuned loop from measured points.\n"
-         "\n" +
-         usageText() +
-         "\n"
-         "Commands:\n"
-         "  fit      makes the curve from the points and writes it as a curve file in tunlin's\n"
-         "           format (80loop1.txt unless -o names another, - for standard output), and\n"
-         "           reports the leave-one-out error of the inner points beside the lc model's\n"
-         "  compare  the leave-one-out errors of every model and of auto side by side\n"
-         "  step     the whole step for a frequency in kHz\n"
-         "  freq     the frequency in kHz at a step\n"
-         "  plot     an SVG picture of the curve, the points and their leave-one-out errors;\n"
-         "           with --sweep the SWR of a sweep, its resonance and its band\n"
-         "  follow   the step for the radio's frequency, live, through Hamlib (the radio's\n"
-         "           options are rigctl's: -m/--rig-model, -r/--rig-file, -C/--set-conf,\n"
-         "           -s/--serial-speed, -l/--list-rigs; --model is the curve's model)\n"
-         "  sweep    the resonance, the lowest SWR, the band of SWR at most S (2 unless --swr\n"
-         "           says), its width and the loop's Q of each sweep, as a points file for fit\n"
-         "           (standard output unless -o names a file)\n"
-         "\n"
-         "POINTS is a text file, one measured point a line: the step and the resonant frequency,\n"
-         "separated by a comma, a semicolon, a tab or blanks; # starts a comment; an optional\n"
-         "header line names the columns (step, freq_khz, freq_hz, MHz, ...). FILE is a curve file\n"
-         "as tunlin writes it, 80loop1.txt in the current directory by default. - is standard\n"
-         "input.\n"
-         "\n"
-         "FILE.s1p is a one-port Touchstone file as a network analyser's program saves it\n"
-         "(version 1.x or 2.0). STEP=FILE gives the step it was measured at; a bare FILE takes\n"
-         "the last digits of its name (loop-1250.s1p: 1250). Q = (S-1)/sqrt(S) x f0 / width is\n"
-         "the loop's own when it is matched at resonance.\n"
-         "\n"
-         "Models: auto (the default) chooses, by leaving each point out, among linear, pchip\n"
-         "and spline. linear joins the points by straight lines in f, as loop controllers do;\n"
-         "pchip is a monotone cubic through them in 1/f^2, which is linear in the capacitance,\n"
-         "so an ideal loop is a straight line there; spline a smoothing spline in 1/f^2, its\n"
-         "smoothing chosen by leaving each point out; linear-1/f2 straight lines in 1/f^2; lc\n"
-         "tunlin's two-point model through the lowest and highest step.\n"
-         "\n"
-         "Example:\n"
-         "  tunlin-curve fit sweep.csv && tunlin-curve step 7074\n"
-         "\n"
-         "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n"
-         "See the manual page tunlin-curve(1).\n";
-}
-
-int runHelp() {
-  writeStream(stdout, helpText(), "standard output");
+int runHelp(const CommandLine& line) {
+  const std::string text = line.helpTopic ? commandHelpText(*line.helpTopic) : helpText();
+  writeStream(stdout, text, "standard output");
   return 0;
 }
 

@@ -13,10 +13,7 @@ int runStep(const CommandLine& line);
 int runFreq(const CommandLine& line);
 int runPlot(const CommandLine& line);
 int runSweep(const CommandLine& line);
-int runHelp();
+int runHelp(const CommandLine& line);
 int runVersion();
-
-// The text of --help.
-std::string helpText();
 
 }  // namespace tunlin::curve

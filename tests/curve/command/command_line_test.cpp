@@ -107,6 +107,12 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_EQ(parse({"-h"}).command, Command::help);
   EXPECT_EQ(parse({"--version"}).command, Command::version);
   EXPECT_EQ(parse({"plot", "--help"}).command, Command::help);
+  EXPECT_EQ(parse({"--help"}).helpTopic, std::nullopt);
+  EXPECT_EQ(parse({"help"}).helpTopic, std::nullopt);
+  EXPECT_EQ(parse({"plot", "-o", "a.svg", "--help"}).helpTopic, Command::plot);
+  EXPECT_EQ(parse({"help", "follow"}).helpTopic, Command::follow);
+  EXPECT_EQ(parse({"help", "--help"}).helpTopic, std::nullopt);
+  EXPECT_EQ(parse({"help", "help"}).helpTopic, std::nullopt);
 }
 
 TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
@@ -153,6 +159,8 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"follow", "-lx"}, "-l takes no value"},
       {{"follow", "-x"}, "unknown option '-x'"},
       {{"fit", "a.csv", "-m", "2"}, "-m is no option of fit"},
+      {{"help", "draw"}, "help knows no command 'draw'"},
+      {{"help", "fit", "step"}, "too many operands for help: 'step'"},
       {{"freq", "25", "--format", "F{khz}"}, "--format is no option of freq"},
       {{"step", "7000", "--format", "G0 X{steps}"},
        "--format has '{steps}': the fields are {step}, {khz} and {error}"},

@@ -1,0 +1,280 @@
+#include "curve/command/help_text.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tunlin::curve {
+namespace {
+
+struct OptionHelp {
+  std::string_view spellings;  // "-o, --output FILE"
+  std::string_view text;
+};
+
+// A command's help. Each form of its usage follows "tunlin-curve "; the
+// options are those the command line takes for it.
+struct CommandHelp {
+  Command command;
+  std::string_view name;
+  std::vector<std::string_view> forms;
+  std::string_view summary;  // for the list of commands
+  std::string_view text;
+  std::vector<OptionHelp> options;
+};
+
+constexpr OptionHelp kUnitHelp{"--unit kHz|Hz|MHz",
+                               "the unit of the points' frequencies, over what their header "
+                               "says; kHz where neither names one"};
+constexpr OptionHelp kModelHelp{"--model M",
+                                "the model made from the points: auto (the default), linear, "
+                                "pchip, spline, linear-1/f2 or lc"};
+constexpr OptionHelp kPointsHelp{"--points POINTS",
+                                 "make the curve from these measured points, not from a curve "
+                                 "file"};
+constexpr OptionHelp kFormatHelp{"--format TEXT",
+                                 "print each step as TEXT: {step} the step, {khz} the frequency "
+                                 "in kHz with three decimals, {{ and }} braces; no backslash "
+                                 "escapes"};
+
+const std::vector<CommandHelp>& commandHelps() {
+  static const std::vector<CommandHelp> helps = {
+      {Command::fit,
+       "fit",
+       {"fit POINTS [--model M] [--cmax PF] [--jump N] [--unit kHz|Hz|MHz] [-o FILE] [--all]"},
+       "the curve from the points, written as a curve file, and its report",
+       "Makes the curve from the measured points and writes it as a curve file in tunlin's "
+       "format, replaced whole or not at all. The report on standard output (on standard "
+       "error when the curve file goes to standard output) gives the model, the leave-one-out "
+       "error of the inner points beside the lc model's, points averaged at one step, points "
+       "against the direction of the rest and plateaus.",
+       {kModelHelp,
+        {"--cmax PF", "the lc model's maximum capacitance in pF (120)"},
+        {"--jump N", "steps between two rows (the smallest of 1, 2, 5, 10, ... that fits)"},
+        kUnitHelp,
+        {"-o, --output FILE", "the curve file (80loop1.txt; - for standard output)"},
+        {"--all", "list every inner point, not only the 20 worst"}}},
+      {Command::compare,
+       "compare",
+       {"compare POINTS [--unit kHz|Hz|MHz] [--all]"},
+       "the leave-one-out errors of every model and of auto side by side",
+       "Prints, for each model and for auto, the leave-one-out errors of the inner points (RMS "
+       "and maximum, in kHz and in steps) beside those of straight lines in f, and the worst "
+       "points of auto.",
+       {kUnitHelp, {"--all", "list every inner point, not only the 20 worst"}}},
+      {Command::step,
+       "step",
+       {"step KHZ [FILE | --points POINTS [--model M]] [--unit kHz|Hz|MHz] [--format TEXT]"},
+       "the whole step for a frequency in kHz",
+       "Prints the whole step for a frequency in kHz, alone on one line: from the curve file "
+       "FILE (80loop1.txt by default) by straight lines between its rows, or from the points "
+       "and a model.",
+       {kPointsHelp, kModelHelp, kUnitHelp, kFormatHelp}},
+      {Command::freq,
+       "freq",
+       {"freq STEP [FILE | --points POINTS [--model M]] [--unit kHz|Hz|MHz]"},
+       "the frequency in kHz at a step",
+       "Prints the frequency in kHz at a step, with three decimals: from the curve file FILE "
+       "(80loop1.txt by default), or from the points and a model.",
+       {kPointsHelp, kModelHelp, kUnitHelp}},
+      {Command::plot,
+       "plot",
+       {"plot [FILE] [--points POINTS] [--model M] [--unit kHz|Hz|MHz] -o OUT.svg",
+        "plot --sweep FILE.s1p [--swr S] -o OUT.svg"},
+       "an SVG picture of the curve and the points, or of a sweep's SWR",
+       "Draws the curve (the curve file's, or with --points alone the model's), the measured "
+       "points and a panel of their leave-one-out errors. With --sweep it draws the SWR of one "
+       "sweep instead: its resonance, and the band where the SWR is at most S shaded.",
+       {{"--points POINTS", "the measured points to draw, and the curve from them without FILE"},
+        kModelHelp,
+        kUnitHelp,
+        {"--sweep FILE.s1p", "draw this sweep's SWR"},
+        {"--swr S", "the SWR that bounds the band, above 1 (2)"},
+        {"-o, --output OUT.svg", "the picture (- for standard output)"}}},
+      {Command::follow,
+       "follow",
+       {"follow [FILE | --points POINTS [--model M]] [--unit kHz|Hz|MHz] [-m N] "
+        "[-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]... [--interval MS] [--min-change KHZ] "
+        "[--format TEXT]",
+        "follow -l"},
+       "the step for the radio's frequency, live, through Hamlib",
+       "Reads the radio's frequency through Hamlib and prints the step for it, one line each "
+       "time it moves by the minimum change, for a controller to read; messages go to standard "
+       "error. SIGINT and SIGTERM end it. The radio's options are rigctl's; rigctl's --model is "
+       "-m here, as --model is the curve's model.",
+       {kPointsHelp,
+        kModelHelp,
+        kUnitHelp,
+        {"-m, --rig-model N", "Hamlib's model: 2 (the default) a rigctld, 1 the dummy radio"},
+        {"-r, --rig-file PATH|HOST:PORT",
+         "the radio's device, or host and port (localhost:4532 for model 2)"},
+        {"-s, --serial-speed BAUD", "the speed of the serial port"},
+        {"-C, --set-conf KEY=VALUE", "a configuration parameter of the radio; more than once"},
+        {"-l, --list-rigs, --list", "list Hamlib's models"},
+        {"--interval MS", "milliseconds between two readings (200)"},
+        {"--min-change KHZ", "the change of frequency that gives a new step (0.5)"},
+        kFormatHelp}},
+      {Command::sweep,
+       "sweep",
+       {"sweep [--swr S] [-o POINTS] [STEP=]FILE.s1p..."},
+       "the resonance, SWR, band and Q of sweeps, as a points file for fit",
+       "Reads one-port Touchstone sweeps, one at each step, and writes a points file with the "
+       "resonance, the lowest SWR, the band where the SWR is at most S, its width and the "
+       "loop's Q of each. STEP=FILE gives a sweep's step; a bare FILE takes the last digits of "
+       "its name (loop-1250.s1p: 1250).",
+       {{"--swr S", "the SWR that bounds the band, above 1 (2)"},
+        {"-o, --output POINTS", "the points file (standard output)"}}},
+  };
+  return helps;
+}
+
+const CommandHelp* helpOf(Command command) {
+  for (const CommandHelp& help : commandHelps()) {
+    if (help.command == command) return &help;
+  }
+  return nullptr;
+}
+
+// The units a usage breaks into: words, bracketed groups kept whole, and an
+// option kept with its value ("-o OUT.svg").
+std::vector<std::string_view> usageUnits(std::string_view form) {
+  std::vector<std::string_view> units;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= form.size(); ++i) {
+    const bool valueFollows =
+        i + 1 < form.size() && form[start] == '-' && form[i + 1] != '[' && form[i + 1] != '-';
+    if (i == form.size() || (form[i] == ' ' && depth == 0 && !valueFollows)) {
+      if (i > start) units.push_back(form.substr(start, i - start));
+      start = i + 1;
+    } else if (form[i] == '[') {
+      ++depth;
+    } else if (form[i] == ']') {
+      depth = std::max(0, depth - 1);
+    }
+  }
+  return units;
+}
+
+// A usage as lines: `lead` and the command's name, the rest wrapped under
+// the first unit after the name.
+std::string usageLines(std::string_view lead, std::string_view form) {
+  const std::vector<std::string_view> units = usageUnits(form);
+  std::string text(lead);
+  text += units.front();
+  const std::size_t indent = text.size() + 1;
+  std::size_t column = text.size();
+  for (std::size_t i = 1; i < units.size(); ++i) {
+    if (column + 1 + units[i].size() > kHelpWidth && column > indent) {
+      text += '\n';
+      text.append(indent - 1, ' ');
+      column = indent - 1;
+    }
+    text += ' ';
+    text += units[i];
+    column += 1 + units[i].size();
+  }
+  return text + '\n';
+}
+
+constexpr std::size_t kOptionColumn = 24;
+
+std::string optionLines(const OptionHelp& option) {
+  std::string text = "  " + std::string(option.spellings);
+  if (text.size() + 2 > kOptionColumn) {
+    text += '\n';
+    text.append(kOptionColumn, ' ');
+  } else {
+    text.append(kOptionColumn - text.size(), ' ');
+  }
+  return text + wrappedText(option.text, kOptionColumn);
+}
+
+}  // namespace
+
+std::string wrappedText(std::string_view text, std::size_t indent, std::size_t width) {
+  std::string wrapped;
+  std::size_t column = indent;
+  bool lineStarted = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    const std::string_view word = text.substr(i, end - i);
+    if (lineStarted && column + 1 + word.size() > width) {
+      wrapped += '\n';
+      wrapped.append(indent, ' ');
+      column = indent;
+      lineStarted = false;
+    }
+    if (lineStarted) {
+      wrapped += ' ';
+      ++column;
+    }
+    wrapped += word;
+    column += word.size();
+    lineStarted = true;
+    i = end;
+  }
+  return wrapped + '\n';
+}
+
+std::string commandHelpText(Command command) {
+  const CommandHelp* help = helpOf(command);
+  if (help == nullptr) return helpText();
+  std::string text;
+  for (std::size_t i = 0; i < help->forms.size(); ++i) {
+    text += usageLines(i == 0 ? "Usage: tunlin-curve " : "       tunlin-curve ", help->forms[i]);
+  }
+  text += '\n' + wrappedText(help->text, 0) + "\nOptions:\n";
+  for (const OptionHelp& option : help->options) text += optionLines(option);
+  text += optionLines({"-h, --help", "show this help"});
+  return text;
+}
+
+std::string helpText() {
+  std::string text = wrappedText(
+      "tunlin-curve: the step-to-frequency curve of a stepper-tuned loop from measured points.", 0);
+  text += "\nUsage:\n";
+  for (const CommandHelp& help : commandHelps()) {
+    for (const std::string_view form : help.forms) text += usageLines("  tunlin-curve ", form);
+  }
+  text += "  tunlin-curve help [COMMAND]\n  tunlin-curve --help | --version\n\nCommands:\n";
+  for (const CommandHelp& help : commandHelps()) {
+    std::string line = "  " + std::string(help.name);
+    line.append(11 - line.size(), ' ');
+    text += line + wrappedText(help.summary, 11);
+  }
+  text += '\n';
+  text +=
+      wrappedText("tunlin-curve help COMMAND (or COMMAND --help) shows a command's options.", 0);
+  text += '\n';
+  text += wrappedText(
+      "POINTS is a text file, one measured point a line: the step and the resonant frequency, "
+      "separated by a comma, a semicolon, a tab or blanks; # starts a comment; an optional "
+      "header line names the columns (step, freq_khz, freq_hz, MHz, ...). FILE is a curve file "
+      "as tunlin writes it, 80loop1.txt in the current directory by default. - is standard "
+      "input or output.",
+      0);
+  text += '\n';
+  text += wrappedText(
+      "Models: auto (the default) chooses, by leaving each point out, among linear, pchip and "
+      "spline. linear joins the points by straight lines in f, as loop controllers do; pchip "
+      "is a monotone cubic through them in 1/f^2, which is linear in the capacitance, so an "
+      "ideal loop is a straight line there; spline a smoothing spline in 1/f^2, its smoothing "
+      "chosen by leaving each point out; linear-1/f2 straight lines in 1/f^2; lc tunlin's "
+      "two-point model through the lowest and highest step.",
+      0);
+  text +=
+      "\nExample:\n"
+      "  tunlin-curve fit sweep.csv && tunlin-curve step 7074\n\n";
+  text += wrappedText(
+      "Exit status: 0 on success, 1 on an error, 2 on a usage error. See the manual page "
+      "tunlin-curve(1).",
+      0);
+  return text;
+}
+
+}  // namespace tunlin::curve
