@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "curve/command/commands.h"
 #include "curve/follow/follow_command.h"
 #include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
 #include "files/standard_streams.h"
 
 int main(int argc, char** argv) {
@@ -46,11 +48,13 @@ int main(int argc, char** argv) {
     }
     return 1;
   } catch (const curve::UsageError& error) {
-    std::fprintf(stderr, "tunlin-curve: %s\nTry 'tunlin-curve --help' for more information.\n",
-                 error.what());
+    std::fputs(curve::withinLineWidth("tunlin-curve: " + std::string(error.what())).c_str(),
+               stderr);
+    std::fputs("Try 'tunlin-curve --help' for more information.\n", stderr);
     return 2;
   } catch (const curve::CurveError& error) {
-    std::fprintf(stderr, "tunlin-curve: %s\n", error.what());
+    std::fputs(curve::withinLineWidth("tunlin-curve: " + std::string(error.what())).c_str(),
+               stderr);
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("tunlin-curve: out of memory\n", stderr);

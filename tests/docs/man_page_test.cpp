@@ -6,19 +6,22 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "curve/command/command_line.h"
 #include "faults/fault.h"
+#include "support/printed_text.h"
 #include "text/cp437.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 
 namespace tunlin {
 namespace {
+
+using testing::columnsOf;
+using testing::optionsNamedIn;
 
 constexpr const char* kManPage = TUNLIN_SOURCE_DIR "/docs/tunlin.1";
 constexpr const char* kCurveManPage = TUNLIN_SOURCE_DIR "/docs/tunlin-curve.1";
@@ -151,13 +154,6 @@ TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
   }
 }
 
-// The columns a line of UTF-8 takes on a terminal: one a character.
-std::size_t columnsOf(std::string_view line) {
-  std::size_t columns = 0;
-  for (const char byte : line) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return columns;
-}
-
 TEST(ManPage, BothFitATerminalOf80Columns) {
   for (const char* page : {kManPage, kCurveManPage}) {
     SCOPED_TRACE(page);
@@ -171,17 +167,6 @@ TEST(ManPage, BothFitATerminalOf80Columns) {
       start = end + 1;
     }
   }
-}
-
-// The options a text names: words of one or two dashes and a letter.
-std::set<std::string> optionsNamedIn(const std::string& text) {
-  static const std::regex option("(^|[\\s\\[|])(--?[A-Za-z][A-Za-z0-9-]*)");
-  std::set<std::string> names;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    names.insert((*it)[2]);
-  }
-  return names;
 }
 
 // Each command's lines of the SYNOPSIS name every option the command line

@@ -22,6 +22,7 @@
 
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
+#include "support/joined_messages.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 
@@ -210,7 +211,7 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
        {"fit", "-", "--jump", "1"},
        "0,3304\n4000,6083\n",
        1,
-       "tunlin-curve: a jump of 1 steps gives more than 1498 rows from step 0 to 4000; the "
+       "tunlin-curve: a jump of 1 step gives more than 1498 rows from step 0 to 4000; the "
        "smallest jump that fits is 3\n"},
       {"a NaN in the second file",
        {"sweep", good, "2=-", "-o", "out.csv"},
@@ -240,7 +241,8 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
     ScratchDirectory directory;
     const RunOutput run = runCurve(directory, c.arguments, c.input);
     EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError;
+    EXPECT_TRUE(testing::joinedMessages(run.standardError).starts_with(c.message))
+        << run.standardError;
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_TRUE(directory.entries().empty()) << "no output file";
   }
@@ -384,7 +386,8 @@ TEST(CurveCommands, AFileWithoutBoundsEndsInAnErrorNamingItsLine) {
     if (c.fifoHead) fifo.emplace(directory, *c.fifoHead, c.fifoPattern);
     const RunOutput run = runCurve(directory, c.arguments, c.input);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError.substr(0, 200);
+    EXPECT_TRUE(testing::joinedMessages(run.standardError).starts_with(c.message))
+        << run.standardError.substr(0, 200);
     EXPECT_FALSE(directory.exists(kCurveFileName));
     // What the program read, and the pipe's buffer.
     if (fifo) {
@@ -429,7 +432,7 @@ TEST(CurveCommands, ACurveFileMustAgreeWithItself) {
     SCOPED_TRACE(c.message);
     const RunOutput run = runCurve(directory, c.arguments);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.standardError, "tunlin-curve: " + c.message);
+    EXPECT_EQ(testing::joinedMessages(run.standardError), "tunlin-curve: " + c.message);
     EXPECT_EQ(run.standardOutput, "");
   }
 }
@@ -457,7 +460,7 @@ TEST(CurveCommands, TheGapOfATableCutAtItsCapacityHasNoAnswerAndIsDrawnAsAGap) {
     const RunOutput run = runCurve(directory, c.arguments);
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.standardOutput, c.output);
-    EXPECT_EQ(run.standardError, c.error);
+    EXPECT_EQ(testing::joinedMessages(run.standardError), c.error);
   }
   ASSERT_EQ(runCurve(directory, {"plot", "-o", "cut.svg"}).exitStatus, 0);
   const std::string svg = directory.read("cut.svg");
@@ -493,9 +496,10 @@ TEST(CurveCommands, FollowListsTheRadiosAndWantsADeviceForADirectOne) {
   ASSERT_EQ(runProgram("yk", directory).exitStatus, 0);
   const RunOutput direct = runCurve(directory, {"follow", "--rig-model", "3073"});
   EXPECT_EQ(direct.exitStatus, 2);
-  EXPECT_TRUE(direct.standardError.starts_with(
-      "tunlin-curve: rig model 3073 (Icom IC-7300) is on a serial port: -r/--rig-file names "
-      "its device"))
+  EXPECT_TRUE(testing::joinedMessages(direct.standardError)
+                  .starts_with("tunlin-curve: rig model 3073 (Icom IC-7300) is on a serial port: "
+                               "-r/--rig-file names "
+                               "its device"))
       << direct.standardError;
   // An unknown model is told first, with a device or without.
   for (const bool withDevice : {true, false}) {
@@ -603,10 +607,11 @@ TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
                                              "200=my,loop.s1p", "-o", "sweeps.csv"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, "tunlin-curve: note: " + sweepFile("20m120222.s1p") +
-                                   ": the lowest SWR is 1.725, above 1.2: Q holds for a loop "
-                                   "matched at resonance and is about 5-80% off at a lowest SWR "
-                                   "of 1.2-1.7\n");
+  EXPECT_EQ(testing::joinedMessages(run.standardError),
+            "tunlin-curve: note: " + sweepFile("20m120222.s1p") +
+                ": the lowest SWR is 1.725, above 1.2: Q holds for a loop "
+                "matched at resonance and is about 5-80% off at a lowest SWR "
+                "of 1.2-1.7\n");
   EXPECT_EQ(directory.read("sweeps.csv"),
             "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file\n"
             "100,14176.164,1.725,31.699,14160.768,14192.467,316," +
@@ -631,7 +636,7 @@ TEST(CurveCommands, FitRefusesSweepsWithoutSteps) {
             ",14100.000,1.222,116.667,14041.667,14158.333,85,-\n");
   const RunOutput fit = runCurve(directory, {"fit", "sweeps.csv"});
   EXPECT_EQ(fit.exitStatus, 1);
-  EXPECT_EQ(fit.standardError,
+  EXPECT_EQ(testing::joinedMessages(fit.standardError),
             "tunlin-curve: sweeps.csv:2: the step is missing: "
             "',14100.000,1.222,116.667,14041.667,14158.333,85,-'\n");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/joined_messages.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -74,7 +75,7 @@ TEST(CurveStandardStreams, AClosedStandardInputReadsAsEmpty) {
     const RunOutput run = runCurve(directory, c.arguments, {.input = true});
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "no wait for ever";
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.standardError, c.error);
+    EXPECT_EQ(testing::joinedMessages(run.standardError), c.error);
     EXPECT_TRUE(directory.entries().empty());
   }
 }

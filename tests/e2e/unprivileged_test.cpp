@@ -13,6 +13,7 @@
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
+#include "support/joined_messages.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
@@ -125,7 +126,7 @@ TEST_F(Unprivileged, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
   options.arguments = {"fit", "-", "-o", std::string(kCurveFileName)};
   const RunOutput curve = runProgram("0,3304\n545,6083\n", directory, options);
   EXPECT_EQ(curve.exitStatus, 1);
-  EXPECT_EQ(curve.standardError,
+  EXPECT_EQ(testing::joinedMessages(curve.standardError),
             "tunlin-curve: cannot write 80loop1.txt: the symbolic link 80loop1.txt is not "
             "followed: it lies in a sticky directory that everyone may write and belongs to "
             "neither you nor the directory's owner\n");

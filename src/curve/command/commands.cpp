@@ -175,7 +175,7 @@ int runSweep(const CommandLine& line) {
     const std::vector<SweepSample> samples = readTouchstone(file.bytes(), name);
     SweepRow row{operand.step, sweepFigures(samples, swrLimit, name), std::move(operand.file)};
     for (const std::string& note : sweepNotes(row.figures, name, swrLimit)) {
-      writeStream(stderr, "tunlin-curve: " + note + "\n", "standard error");
+      writeStream(stderr, withinLineWidth("tunlin-curve: " + note), "standard error");
     }
     rows.push_back(std::move(row));
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "curve/model/message_text.h"
+
 namespace tunlin::curve {
 namespace {
 
@@ -164,7 +166,7 @@ std::string usageLines(std::string_view lead, std::string_view form) {
   const std::size_t indent = text.size() + 1;
   std::size_t column = text.size();
   for (std::size_t i = 1; i < units.size(); ++i) {
-    if (column + 1 + units[i].size() > kHelpWidth && column > indent) {
+    if (column + 1 + units[i].size() > kLineWidth && column > indent) {
       text += '\n';
       text.append(indent - 1, ' ');
       column = indent - 1;
@@ -174,6 +176,11 @@ std::string usageLines(std::string_view lead, std::string_view form) {
     column += 1 + units[i].size();
   }
   return text + '\n';
+}
+
+// Help text from the first column on.
+std::string paragraph(std::string_view text) {
+  return wrappedText(text, 0, 0);
 }
 
 constexpr std::size_t kOptionColumn = 24;
@@ -186,40 +193,10 @@ std::string optionLines(const OptionHelp& option) {
   } else {
     text.append(kOptionColumn - text.size(), ' ');
   }
-  return text + wrappedText(option.text, kOptionColumn);
+  return text + wrappedText(option.text, kOptionColumn, kOptionColumn);
 }
 
 }  // namespace
-
-std::string wrappedText(std::string_view text, std::size_t indent, std::size_t width) {
-  std::string wrapped;
-  std::size_t column = indent;
-  bool lineStarted = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const std::size_t end = std::min(text.find(' ', i), text.size());
-    const std::string_view word = text.substr(i, end - i);
-    if (lineStarted && column + 1 + word.size() > width) {
-      wrapped += '\n';
-      wrapped.append(indent, ' ');
-      column = indent;
-      lineStarted = false;
-    }
-    if (lineStarted) {
-      wrapped += ' ';
-      ++column;
-    }
-    wrapped += word;
-    column += word.size();
-    lineStarted = true;
-    i = end;
-  }
-  return wrapped + '\n';
-}
 
 std::string commandHelpText(Command command) {
   const CommandHelp* help = helpOf(command);
@@ -228,15 +205,15 @@ std::string commandHelpText(Command command) {
   for (std::size_t i = 0; i < help->forms.size(); ++i) {
     text += usageLines(i == 0 ? "Usage: tunlin-curve " : "       tunlin-curve ", help->forms[i]);
   }
-  text += '\n' + wrappedText(help->text, 0) + "\nOptions:\n";
+  text += '\n' + paragraph(help->text) + "\nOptions:\n";
   for (const OptionHelp& option : help->options) text += optionLines(option);
   text += optionLines({"-h, --help", "show this help"});
   return text;
 }
 
 std::string helpText() {
-  std::string text = wrappedText(
-      "tunlin-curve: the step-to-frequency curve of a stepper-tuned loop from measured points.", 0);
+  std::string text = paragraph(
+      "tunlin-curve: the step-to-frequency curve of a stepper-tuned loop from measured points.");
   text += "\nUsage:\n";
   for (const CommandHelp& help : commandHelps()) {
     for (const std::string_view form : help.forms) text += usageLines("  tunlin-curve ", form);
@@ -245,35 +222,31 @@ std::string helpText() {
   for (const CommandHelp& help : commandHelps()) {
     std::string line = "  " + std::string(help.name);
     line.append(11 - line.size(), ' ');
-    text += line + wrappedText(help.summary, 11);
+    text += line + wrappedText(help.summary, 11, 11);
   }
   text += '\n';
-  text +=
-      wrappedText("tunlin-curve help COMMAND (or COMMAND --help) shows a command's options.", 0);
+  text += paragraph("tunlin-curve help COMMAND (or COMMAND --help) shows a command's options.");
   text += '\n';
-  text += wrappedText(
+  text += paragraph(
       "POINTS is a text file, one measured point a line: the step and the resonant frequency, "
       "separated by a comma, a semicolon, a tab or blanks; # starts a comment; an optional "
       "header line names the columns (step, freq_khz, freq_hz, MHz, ...). FILE is a curve file "
       "as tunlin writes it, 80loop1.txt in the current directory by default. - is standard "
-      "input or output.",
-      0);
+      "input or output.");
   text += '\n';
-  text += wrappedText(
+  text += paragraph(
       "Models: auto (the default) chooses, by leaving each point out, among linear, pchip and "
       "spline. linear joins the points by straight lines in f, as loop controllers do; pchip "
       "is a monotone cubic through them in 1/f^2, which is linear in the capacitance, so an "
       "ideal loop is a straight line there; spline a smoothing spline in 1/f^2, its smoothing "
       "chosen by leaving each point out; linear-1/f2 straight lines in 1/f^2; lc tunlin's "
-      "two-point model through the lowest and highest step.",
-      0);
+      "two-point model through the lowest and highest step.");
   text +=
       "\nExample:\n"
       "  tunlin-curve fit sweep.csv && tunlin-curve step 7074\n\n";
-  text += wrappedText(
+  text += paragraph(
       "Exit status: 0 on success, 1 on an error, 2 on a usage error. See the manual page "
-      "tunlin-curve(1).",
-      0);
+      "tunlin-curve(1).");
   return text;
 }
 

@@ -13,6 +13,7 @@
 
 #include "curve/model/backlash.h"
 #include "curve/model/leave_one_out.h"
+#include "curve/model/message_text.h"
 #include "curve/model/model_choice.h"
 #include "curve/model/plateaus.h"
 #include "curve/model/uncertainty.h"
@@ -89,12 +90,18 @@ void appendSummary(std::string& out,
   row("RMS error steps", &LeaveOneOut::rmsSteps, "%12.1f");
 }
 
+// What a list holds, as "1 more plateau" and "3 more plateaus" name it.
+struct Noun {
+  std::string_view one;
+  std::string_view many;
+};
+
 // The lines of a list: every one in its order, or the kWorstShown worst,
 // worst first, and a line that counts the rest.
 template <typename Item>
 void appendBounded(std::string& out, const std::vector<Item>& items, bool everyOne,
                    const std::function<double(const Item&)>& badness,
-                   const std::function<std::string(const Item&)>& line, std::string_view restText,
+                   const std::function<std::string(const Item&)>& line, const Noun& restText,
                    std::string_view allHint) {
   std::vector<std::size_t> shown(items.size());
   std::iota(shown.begin(), shown.end(), std::size_t{0});
@@ -110,9 +117,10 @@ void appendBounded(std::string& out, const std::vector<Item>& items, bool everyO
   }
   for (const std::size_t i : shown) out += line(items[i]) + "\n";
   if (cut) {
-    out += formatted("  ... and %zu more %.*s; %.*s\n", items.size() - kWorstShown,
-                     static_cast<int>(restText.size()), restText.data(),
-                     static_cast<int>(allHint.size()), allHint.data());
+    out += "  ... and " +
+           countText(static_cast<std::int64_t>(items.size() - kWorstShown), restText.one,
+                     restText.many) +
+           "; " + std::string(allHint) + "\n";
   }
 }
 
@@ -132,7 +140,7 @@ void appendWarnings(std::string& out, const MeasuredCurve& points, bool everyOne
             points.name.c_str(), violation.firstLine, violation.step, violation.measuredKHz,
             violation.distanceKHz);
       },
-      "points against the rest", allHint);
+      {"more point against the rest", "more points against the rest"}, allHint);
   appendBounded<Plateau>(
       out, plateaus, everyOne,
       [](const Plateau& plateau) { return plateau.lastStep - plateau.firstStep; },
@@ -143,7 +151,7 @@ void appendWarnings(std::string& out, const MeasuredCurve& points, bool everyOne
             "ill-defined",
             plateau.firstStep, plateau.lastStep, plateau.firstKHz, plateau.lastKHz);
       },
-      "plateaus", allHint);
+      {"more plateau", "more plateaus"}, allHint);
 }
 
 void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne) {
@@ -158,7 +166,8 @@ void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne
         return formatted("  step %d: %d points, mean %.3f kHz, spread %.3f kHz", point.step,
                          point.count, point.measuredKHz, point.spreadKHz);
       },
-      "steps of more than one point", "--all shows every one");
+      {"more step of more than one point", "more steps of more than one point"},
+      "--all shows every one");
 }
 
 }  // namespace
@@ -178,7 +187,7 @@ std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& 
   }
   heading = cut ? formatted("the %zu worst of %zu; --all shows every one", kWorstShown,
                             errors.points.size())
-                : formatted("%zu points", errors.points.size());
+                : countText(static_cast<std::int64_t>(errors.points.size()), "point", "points");
   std::string out =
       "   line      step  measured kHz   curve kHz   error kHz  curve step  error steps\n";
   for (const LeftOutPoint& point : shown) {
@@ -217,10 +226,10 @@ std::string leaveOneOutHeading(const ModelFigures& figures) {
   }
   if (figures.nested) {
     return "Leave-one-out of auto: each inner point left out, the model chosen again and the "
-           "curve\nmade from the rest";
+           "curve made from the rest";
   }
   return formatted(
-      "Leave-one-out of auto: above %zu points the choice is made once from all the\npoints, "
+      "Leave-one-out of auto: above %zu points the choice is made once from all the points, "
       "and the spline's figures come from its hat matrix; each inner point left out",
       kExactPoints);
 }
@@ -319,21 +328,27 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
   std::string out = pointsLine(points);
   out += "Model: " + description(figures.kind) + "\n";
   if (figures.choice) out += choiceLines(*figures.choice);
-  out += formatted("Curve file: %.*s, %d rows from step %d to %d, a row every %d steps%s\n",
-                   static_cast<int>(curveFileName.size()), curveFileName.data(),
-                   table.table.rowCount, table.lowestStep, table.highestStep, table.jump,
-                   table.byTunlin ? ", by tunlin's own calculation" : "");
-  out += formatted("LC model with Cmax %g pF: L %.4f uH, Cmin %.4f pF, delta C %.6g pF a step\n",
+  out += "Curve file: " + std::string(curveFileName) +
+         (table.byTunlin ? ", by tunlin's own calculation" : "") + "\n";
+  out += formatted("  %d rows from step %d to %d, a row every ", table.table.rowCount,
+                   table.lowestStep, table.highestStep) +
+         countText(table.jump, "step", "steps") + "\n";
+  out += formatted("LC model with Cmax %g pF:\n  L %.4f uH, Cmin %.4f pF, delta C %.6g pF a step\n",
                    cmaxPF, table.lc.inductanceHenry * 1e6, table.lc.cminPF, table.lc.deltaCPF);
 
-  out += '\n';
-  out += leaveOneOutHeading(figures);
   if (figures.errors.points.empty()) {
-    out += ": no inner point\n";
+    out += "\n" + leaveOneOutHeading(figures) + ": no inner point\n";
   } else {
     std::string heading;
     const std::string rows = pointTable(figures.errors, everyPoint, heading);
-    out += " (" + heading + "):\n" + rows;
+    // The count stays whole, on a line of its own where the heading has no room for it.
+    const std::string title = leaveOneOutHeading(figures);
+    const std::string count = "(" + heading + "):";
+    out +=
+        "\n" +
+        (title.size() + 1 + count.size() <= kLineWidth ? title + " " + count + "\n"
+                                                       : wrappedText(title, 0, 0) + count + "\n") +
+        rows;
   }
   std::vector<std::pair<std::string, LeaveOneOut>> models = {
       {figures.choice ? "auto" : std::string(modelName(figures.kind)), figures.errors}};
@@ -346,7 +361,7 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
   appendUncertainty(out, points, figures, everyPoint);
   appendAveraged(out, points, everyPoint);
   appendWarnings(out, points, everyPoint, "--all shows every one");
-  return out;
+  return withinLineWidth(out);
 }
 
 std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
@@ -362,9 +377,12 @@ std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
   }
   models.emplace_back(automatic.nested ? "auto, nested" : "auto", automatic.errors);
   const LeaveOneOut& linear = models.front().second;
-  out += formatted(
-      "\nLeave-one-out: each of %zu inner points left out, the curve made from the rest\n",
-      linear.points.size());
+  out += linear.points.size() == 1
+             ? "\nLeave-one-out: the one inner point left out, the curve made from the rest\n"
+             : formatted(
+                   "\nLeave-one-out: each of %zu inner points left out, the curve made from "
+                   "the rest\n",
+                   linear.points.size());
   out += "  model            RMS kHz    max kHz  RMS steps  max steps  ratio: kHz  steps\n";
   const auto ratio = [](double figure, double base) {
     return base > 0.0 ? formatted("%5.2f", figure / base)
@@ -390,7 +408,7 @@ std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
     out += "\nThe points by auto (" + heading + "):\n" + rows;
   }
   appendWarnings(out, points, everyPoint, "--all shows every one");
-  return out;
+  return withinLineWidth(out);
 }
 
 }  // namespace tunlin::curve

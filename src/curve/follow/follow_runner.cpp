@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "curve/model/message_text.h"
+
 namespace tunlin::curve {
 namespace {
 
@@ -80,7 +82,8 @@ std::string outputFailureText(int error) {
 int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
               const FollowStreams& streams, const StepFormat& format) {
   const auto failed = [&](int error) {
-    writeAll(streams.messages, streams.messagePrefix + outputFailureText(error) + "\n", stop);
+    writeAll(streams.messages, withinLineWidth(streams.messagePrefix + outputFailureText(error)),
+             stop);
     return 1;
   };
   for (;;) {
@@ -94,7 +97,7 @@ int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
 
     for (const std::string& message : answer.messages) {
       const WriteOutcome outcome =
-          writeAll(streams.messages, streams.messagePrefix + message + "\n", stop);
+          writeAll(streams.messages, withinLineWidth(streams.messagePrefix + message), stop);
       if (outcome.stopped) return 0;
     }
     if (answer.step) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "curve/model/curve_error.h"
+#include "curve/model/message_text.h"
 #include "faults/run_end.h"
 #include "tuning/tuning_calculation.h"
 
@@ -88,7 +89,7 @@ void checkJump(std::int32_t lowestStep, std::int32_t highestStep, std::int32_t j
   if (loopRows(lowestStep, highestStep, jump) <= kMaxLoopRows) return;
   const std::int64_t range = static_cast<std::int64_t>(highestStep) - lowestStep;
   const std::int64_t smallest = range / kMaxLoopRows + 1;
-  throw CurveError("a jump of " + std::to_string(jump) + " steps gives more than " +
+  throw CurveError("a jump of " + countText(jump, "step", "steps") + " gives more than " +
                    std::to_string(kMaxLoopRows) + " rows from step " + std::to_string(lowestStep) +
                    " to " + std::to_string(highestStep) + "; the smallest jump that fits is " +
                    std::to_string(smallest));

@@ -2,21 +2,27 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
+#include <vector>
 
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
 namespace {
 // Enough to recognise a line; a whole binary file would drown the message.
+// Counted as shown, so that a quoted text fits a line of its own.
 constexpr std::size_t kQuotedLimit = 60;
 }  // namespace
 
 std::string quotedText(std::string_view text) {
   constexpr std::string_view kHexDigits = "0123456789abcdef";
   std::string quoted = "'";
-  for (std::size_t i = 0; i < text.size() && i < kQuotedLimit; ++i) {
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x7f) {
+    const bool printable = byte >= 0x20 && byte < 0x7f;
+    if (quoted.size() - 1 + (printable ? 1 : 4) > kQuotedLimit) break;
+    if (printable) {
       quoted += static_cast<char>(byte);
     } else {
       quoted += "\\x";
@@ -24,7 +30,7 @@ std::string quotedText(std::string_view text) {
       quoted += kHexDigits[byte & 0xf];
     }
   }
-  if (text.size() > kQuotedLimit) quoted += "...";
+  if (i < text.size()) quoted += "...";
   quoted += '\'';
   return quoted;
 }
@@ -43,8 +49,100 @@ std::string fixedText(double value, int decimals) {
   return std::string(buffer.data(), result.ptr);
 }
 
+std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::string linePrefix(std::string_view name, int line) {
   return std::string(name) + ':' + std::to_string(line) + ": ";
+}
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ';
+}
+
+// Where a line may break: the runs of blanks outside quoted file text. A
+// quote opens after a blank (or at the start) and closes before a blank, a
+// colon, a comma, a semicolon or the end.
+std::vector<std::pair<std::size_t, std::size_t>> breakRuns(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'' && !quoted && (i == 0 || isBlank(text[i - 1]))) {
+      quoted = true;
+    } else if (c == '\'' && quoted &&
+               (i + 1 == text.size() ||
+                std::string_view(" :,;)").find(text[i + 1]) != std::string_view::npos)) {
+      quoted = false;
+    } else if (isBlank(c) && !quoted) {
+      std::size_t end = i;
+      while (end < text.size() && isBlank(text[end])) ++end;
+      runs.emplace_back(i, end);
+      i = end - 1;
+    }
+  }
+  return runs;
+}
+
+}  // namespace
+
+std::string wrappedText(std::string_view text, std::size_t startColumn, std::size_t indent,
+                        std::size_t width) {
+  // Blanks at the ends are no part of the words.
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  std::size_t lead = 0;
+  while (lead < text.size() && isBlank(text[lead])) ++lead;
+  text.remove_prefix(lead);
+  std::string wrapped;
+  std::size_t column = startColumn;
+  std::size_t lineStart = 0;  // in `text`, of the line being laid
+  std::size_t lastBreak = std::string_view::npos;
+  std::size_t lastBreakEnd = 0;
+  const auto breakAt = [&](std::size_t from, std::size_t to) {
+    wrapped.append(text.substr(lineStart, from - lineStart));
+    wrapped += '\n';
+    wrapped.append(indent, ' ');
+    lineStart = to;
+    column = indent;
+  };
+  for (const auto& [from, to] : breakRuns(text)) {
+    // The word before this run, and what the line holds up to its end.
+    const std::size_t lineEnd = column + (from - lineStart);
+    if (lineEnd > width && lastBreak != std::string_view::npos && lastBreak >= lineStart) {
+      breakAt(lastBreak, lastBreakEnd);
+    }
+    lastBreak = from;
+    lastBreakEnd = to;
+  }
+  if (column + (text.size() - lineStart) > width && lastBreak != std::string_view::npos &&
+      lastBreak >= lineStart) {
+    breakAt(lastBreak, lastBreakEnd);
+  }
+  wrapped.append(text.substr(lineStart));
+  return wrapped + '\n';
+}
+
+std::string withinLineWidth(std::string_view text) {
+  std::string fitted;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    if (line.size() <= kLineWidth) {
+      fitted.append(line);
+      fitted += '\n';
+    } else {
+      std::size_t lead = 0;
+      while (lead < line.size() && isBlank(line[lead])) ++lead;
+      fitted.append(lead, ' ');
+      fitted += wrappedText(line, lead, lead + 2);
+    }
+    start = end + 1;
+  }
+  return fitted;
 }
 
 std::string stepRangeText() {

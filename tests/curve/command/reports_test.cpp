@@ -41,11 +41,23 @@ TEST(FitReport, ListsTheTwentyWorstUnlessAskedForAll) {
   EXPECT_NE(all.find("(28 points)"), std::string::npos) << all;
   // One table row a point shown: its line, its step and its figures.
   EXPECT_EQ(count(all, "\n      3       100  "), 1u) << all;
-  EXPECT_NE(all.find("Curve file: 80loop1.txt, 292 rows from step 0 to 2900, a row every 10 steps"),
-            std::string::npos)
+  EXPECT_NE(
+      all.find("Curve file: 80loop1.txt\n  292 rows from step 0 to 2900, a row every 10 steps"),
+      std::string::npos)
       << all;
   // The lc model's figures stand beside the chosen model's.
   EXPECT_NE(all.find("pchip          lc\n  max error kHz"), std::string::npos) << all;
+}
+
+TEST(FitReport, CountsOneInTheSingular) {
+  const MeasuredCurve points = idealLoop(3);
+  const FittedTable table = fitTable(ModelKind::pchip, points.set, kDefaultCmaxPF, 1);
+  const ModelFigures pchip = modelFigures(ModelRequest{false, ModelKind::pchip}, points.set);
+  const std::string report = fitReport(points, pchip, table, "80loop1.txt", 120, false);
+  EXPECT_NE(report.find(", a row every 1 step\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\n(1 point):\n"), std::string::npos) << report;
+  EXPECT_NE(compareReport(points, false).find("\nLeave-one-out: the one inner point left out"),
+            std::string::npos);
 }
 
 TEST(FitReport, WarnsOfPointsAgainstTheCurveAndAveragesPointsAtOneStep) {
@@ -114,7 +126,7 @@ TEST(FitReport, SaysWhichModelAutoChoseAndWhy) {
             std::string::npos)
       << report;
   EXPECT_NE(report.find("Leave-one-out of auto: each inner point left out, the model chosen "
-                        "again and the curve\nmade from the rest (the 20 worst of 28"),
+                        "again and the\ncurve made from the rest\n(the 20 worst of 28"),
             std::string::npos)
       << report;
   EXPECT_NE(report.find("auto          lc\n"), std::string::npos) << report;

@@ -100,7 +100,7 @@ TEST(FollowCommand, TakesTheRadioOptionsAsRigctlSpellsThem) {
     if (c.step) {
       EXPECT_EQ(driver.steps.next(3s), c.step);
     } else {
-      EXPECT_EQ(driver.messages.next(3s), c.message);
+      EXPECT_EQ(driver.messages.nextMessage(3s), c.message);
     }
     ::kill(driver.pid, SIGTERM);
     const std::optional<int> status = waitForChild(driver.pid, 3s);
@@ -127,7 +127,8 @@ Finished runToTheEnd(const std::vector<std::string>& options) {
   LineReader lines(output.readEnd);
   LineReader messages(errors.readEnd);
   while (std::optional<std::string> line = lines.next(3s)) finished.lines.push_back(*line);
-  while (std::optional<std::string> line = messages.next(3s)) finished.messages.push_back(*line);
+  while (std::optional<std::string> line = messages.nextMessage(3s))
+    finished.messages.push_back(*line);
   const std::optional<int> status = waitForChild(pid, 3s);
   if (status && WIFEXITED(*status)) finished.status = WEXITSTATUS(*status);
   return finished;
@@ -186,23 +187,23 @@ TEST(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
     SCOPED_TRACE(::strsignal(signal));
     rigctld.setFrequency(145000000);
     Driver driver(rigctld);
-    EXPECT_EQ(driver.messages.next(3s), kDummyOutside);
+    EXPECT_EQ(driver.messages.nextMessage(3s), kDummyOutside);
     rigctld.setFrequency(7100000);
     EXPECT_EQ(driver.steps.next(3s), "1000");
-    EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+    EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
     ::kill(driver.pid, signal);
     const std::optional<int> status = waitForChild(driver.pid, 1s);
     ASSERT_TRUE(status) << "still running";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(driver.messages.next(0ms), std::nullopt) << "nothing said about the stop";
+    EXPECT_EQ(driver.messages.nextMessage(0ms), std::nullopt) << "nothing said about the stop";
   }
 }
 
 TEST(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
   Rigctld rigctld;
   Driver driver(rigctld);
-  EXPECT_EQ(driver.messages.next(3s), kDummyOutside);
+  EXPECT_EQ(driver.messages.nextMessage(3s), kDummyOutside);
   rigctld.setFrequency(7100000);
   EXPECT_EQ(driver.steps.next(3s), "1000");
   // The frequency stands still: no step to write, and it ends all the same.
@@ -211,8 +212,8 @@ TEST(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
   ASSERT_TRUE(status) << "still running";
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);
-  EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
-  EXPECT_EQ(driver.messages.next(1s), "tunlin-curve: the reader of standard output is gone");
+  EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+  EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: the reader of standard output is gone");
 }
 
 // Each step line as a controller's command, the reading's kHz in it; the

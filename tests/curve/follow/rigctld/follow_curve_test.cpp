@@ -45,7 +45,7 @@ TEST(FollowCurve, AReadingInTheGapOfACutTableEndsItWithAnError) {
   LineReader messageLines(messages.readEnd);
   EXPECT_EQ(stepLines.next(3s), "1000");
   rigctld.setFrequency(7200000);
-  EXPECT_EQ(messageLines.next(3s),
+  EXPECT_EQ(messageLines.nextMessage(3s),
             "tunlin-curve: " + directory.pathOf("80loop1.txt") +
                 ": 7200 kHz lies in the gap of a table cut at its 1499 rows: it has no rows "
                 "between step 1497 (7149.7 kHz) and step 32767 (7300 kHz)");

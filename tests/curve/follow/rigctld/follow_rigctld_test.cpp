@@ -72,16 +72,16 @@ constexpr auto kSoon = 3s;
 
 // From the dummy's start outside the curve to its step 1000 inside.
 void followIntoTheCurve(const Rigctld& rigctld, Follower& follower) {
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
   rigctld.setFrequency(7100000);
   EXPECT_EQ(follower.steps.next(kSoon), "1000");
-  EXPECT_EQ(follower.messages.next(kSoon), "7100.000 kHz is inside the curve");
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), "7100.000 kHz is inside the curve");
 }
 
 TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
 
   struct Change {
     long hz;
@@ -103,16 +103,16 @@ TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
       std::this_thread::sleep_for(kAFewPolls);
     }
   }
-  EXPECT_EQ(follower.messages.next(0ms), "7100.000 kHz is inside the curve");
+  EXPECT_EQ(follower.messages.nextMessage(0ms), "7100.000 kHz is inside the curve");
   EXPECT_EQ(follower.stop(), 0);
   EXPECT_EQ(follower.steps.next(0ms), std::nullopt);
-  EXPECT_EQ(follower.messages.next(0ms), std::nullopt);
+  EXPECT_EQ(follower.messages.nextMessage(0ms), std::nullopt);
 }
 
 TEST(FollowRigctld, AFrequencyOutsideTheCurveGivesNoStepAndOneMessage) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
   rigctld.setFrequency(7100000);
   EXPECT_EQ(follower.steps.next(kSoon), "1000");
 
@@ -128,9 +128,10 @@ TEST(FollowRigctld, AFrequencyOutsideTheCurveGivesNoStepAndOneMessage) {
       "7400.000 kHz is outside the curve (7000.000 to 7300.000 kHz)",
       "7100.000 kHz is inside the curve",
   };
-  for (const std::string& message : expected) EXPECT_EQ(follower.messages.next(kSoon), message);
+  for (const std::string& message : expected)
+    EXPECT_EQ(follower.messages.nextMessage(kSoon), message);
   EXPECT_EQ(follower.stop(), 0);
-  EXPECT_EQ(follower.messages.next(0ms), std::nullopt);
+  EXPECT_EQ(follower.messages.nextMessage(0ms), std::nullopt);
 }
 
 TEST(FollowRigctld, ANumberThatIsNoFrequencyIsSaidOnceAndTheFollowingGoesOn) {
@@ -138,12 +139,13 @@ TEST(FollowRigctld, ANumberThatIsNoFrequencyIsSaidOnceAndTheFollowingGoesOn) {
   Follower follower(rigctld.address());
   followIntoTheCurve(rigctld, follower);
   rigctld.setFrequency(-5000);
-  EXPECT_EQ(follower.messages.next(kSoon), "the radio reads -5000 Hz, which is no frequency");
+  EXPECT_EQ(follower.messages.nextMessage(kSoon),
+            "the radio reads -5000 Hz, which is no frequency");
   std::this_thread::sleep_for(kAFewPolls);
   rigctld.setFrequency(7150000);
   EXPECT_EQ(follower.steps.next(kSoon), "1500");
   EXPECT_EQ(follower.stop(), 0);
-  EXPECT_EQ(follower.messages.next(0ms), std::nullopt) << "no failure, no reconnection";
+  EXPECT_EQ(follower.messages.nextMessage(0ms), std::nullopt) << "no failure, no reconnection";
 }
 
 TEST(FollowRigctld, WaitsForAStoppedRigctldAndGoesOnWhenItIsBack) {
@@ -152,14 +154,14 @@ TEST(FollowRigctld, WaitsForAStoppedRigctldAndGoesOnWhenItIsBack) {
   followIntoTheCurve(rigctld, follower);
 
   rigctld.stop();
-  EXPECT_EQ(follower.messages.next(kSoon),
+  EXPECT_EQ(follower.messages.nextMessage(kSoon),
             "the radio does not answer (cannot read the frequency from " + rigctld.address() +
                 ": IO error); trying again");
   std::this_thread::sleep_for(1500ms);  // a few tries, said once
   rigctld.start();
   // The back-off has reached 1.6 s by now and grows to 5 s at most.
-  EXPECT_EQ(follower.messages.next(8s), "the radio answers again");
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);  // the dummy started anew
+  EXPECT_EQ(follower.messages.nextMessage(8s), "the radio answers again");
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);  // the dummy started anew
   rigctld.setFrequency(7150000);
   EXPECT_EQ(follower.steps.next(kSoon), "1500");
   EXPECT_EQ(follower.stop(), 0);
@@ -169,26 +171,27 @@ TEST(FollowRigctld, StartsBeforeRigctldAndWaitsForIt) {
   Rigctld rigctld;
   rigctld.stop();
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.next(kSoon), "the radio does not answer (cannot open " +
-                                               rigctld.address() + ": IO error); trying again");
+  EXPECT_EQ(
+      follower.messages.nextMessage(kSoon),
+      "the radio does not answer (cannot open " + rigctld.address() + ": IO error); trying again");
   rigctld.start();
-  EXPECT_EQ(follower.messages.next(8s), "the radio answers");
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(8s), "the radio answers");
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
   EXPECT_EQ(follower.stop(), 0);
 }
 
 TEST(FollowRigctld, AHungRigctldIsNoticedWithinAboutASecond) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.next(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
   rigctld.freeze();
   const auto frozen = Clock::now();
-  EXPECT_EQ(follower.messages.next(kSoon),
+  EXPECT_EQ(follower.messages.nextMessage(kSoon),
             "the radio does not answer (cannot read the frequency from " + rigctld.address() +
                 ": Communication timed out); trying again");
   EXPECT_LT(Clock::now() - frozen, 1500ms);
   rigctld.thaw();
-  EXPECT_EQ(follower.messages.next(10s), "the radio answers again");
+  EXPECT_EQ(follower.messages.nextMessage(10s), "the radio answers again");
   rigctld.setFrequency(7100000);
   EXPECT_EQ(follower.steps.next(kSoon), "1000");
   EXPECT_EQ(follower.stop(), 0);

@@ -174,6 +174,28 @@ std::string Rigctld::address() const {
   return "127.0.0.1:" + std::to_string(port_);
 }
 
+void LineReader::takeWaiting() {
+  pollfd readable{descriptor_, POLLIN, 0};
+  if (::poll(&readable, 1, 0) <= 0) return;
+  char bytes[512];
+  const ssize_t n = ::read(descriptor_, bytes, sizeof bytes);
+  if (n > 0) buffer_.append(bytes, static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> LineReader::nextMessage(std::chrono::milliseconds limit) {
+  std::optional<std::string> message = next(limit);
+  if (!message) return message;
+  // A message comes in one write, so the lines it goes on with are here.
+  takeWaiting();
+  while (buffer_.starts_with("  ") && buffer_.find('\n') != std::string::npos) {
+    const std::size_t lineEnd = buffer_.find('\n');
+    *message += " " + buffer_.substr(2, lineEnd - 2);
+    buffer_.erase(0, lineEnd + 1);
+    takeWaiting();
+  }
+  return message;
+}
+
 std::optional<std::string> LineReader::next(std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   for (;;) {

@@ -62,8 +62,14 @@ class LineReader {
   // The next line without its line end, or nothing if none came in time or
   // the writer closed the stream.
   std::optional<std::string> next(std::chrono::milliseconds limit);
+  // The next of tunlin-curve's messages, one it wrapped at 80 columns joined
+  // back into one line: its lines after the first are indented two blanks.
+  std::optional<std::string> nextMessage(std::chrono::milliseconds limit);
 
  private:
+  // Takes what has come, without waiting.
+  void takeWaiting();
+
   int descriptor_;
   std::string buffer_;
 };
