@@ -153,6 +153,18 @@ TEST(CurveCommands, StepFormatsItsLineForAController) {
         lookUp[1].find('.') == std::string::npos ? lookUp[1] + ".000" : lookUp[1] + "00";
     EXPECT_EQ(formatted.standardOutput, "G0 X" + step + " F" + kHz + " {}\\n\n");
   }
+  // With --error, {error} is the uncertainty the plain line shows after its sign.
+  const RunOutput withError =
+      runCurve(directory, {"step", "7074.5", "--points", points, "--error"});
+  ASSERT_EQ(withError.exitStatus, 0) << withError.standardError;
+  const std::string& shown = withError.standardOutput;
+  const std::string step = shown.substr(0, shown.find(' '));
+  const std::string error = shown.substr(shown.find_last_not_of("0123456789\n") + 1);
+  const RunOutput formattedError = runCurve(
+      directory, {"step", "7074.5", "--points", points, "--error", "--format", "M{step} E{error}"});
+  EXPECT_EQ(formattedError.standardOutput, "M" + step + " E" + error);
+  EXPECT_NE(error, "\n");
+
   const RunOutput refused = runCurve(directory, {"step", "3360", "--format", "X{step"});
   EXPECT_EQ(refused.exitStatus, 2);
   EXPECT_EQ(refused.standardOutput, "");

@@ -71,10 +71,13 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
     runs.push_back({{"fit", points, "-o", "curve.txt", "--all"}});
     runs.push_back({{"compare", points}});
     runs.push_back({{"compare", points, "--all"}});
-    runs.push_back({{"step", "7100", "--points", points}, -1});
-    runs.push_back({{"freq", "100000", "--points", points}, -1});
+    runs.push_back({{"step", "7100", "--points", points, "--error"}, -1});
+    runs.push_back({{"freq", "100000", "--points", points, "--error"}, -1});
   }
   const std::vector<Printing> more = {
+      {{"fit", "40m.csv", "--direction", "up", "-o", "curve.txt"}},
+      {{"compare", "40m.csv", "--direction", "down"}},
+      {{"step", "7100", "--error"}},
       {{"sweep", "100=20m-a.s1p", "200=20m-b.s1p"}},
       {{"sweep", "20m-a.s1p", "20m-b.s1p"}},
       {{"fit", "none.csv"}, 1},

@@ -371,8 +371,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     throw UsageError("--swr needs --sweep: it bounds the band of a sweep");
   }
   if (line.command == Command::plot && !line.output) throw UsageError("plot wants -o OUT.svg");
-  if (line.format && line.format->shows(StepField::error)) {
-    throw UsageError("--format's {error} needs --error");
+  if (line.format && line.format->shows(StepField::error) && !line.error) {
+    throw UsageError(line.command == Command::follow
+                         ? "--format's {error} needs --error, which follow does not take"
+                         : "--format's {error} needs --error");
   }
   return line;
 }

@@ -37,12 +37,16 @@ std::string plusMinus() {
   return set.hasOwnCharacter(kPlusMinus) ? set.glyphBytes(kPlusMinus) : "+/-";
 }
 
+// A message beside the output, within the line width as every message is.
+void writeNote(const std::string& text) {
+  writeStream(stderr, withinLineWidth("tunlin-curve: " + text), "standard error");
+}
+
 void noteCurveFileUncertainty(const CurveWithUncertainty& looked) {
   if (!looked.fromCurveFile) return;
-  writeStream(stderr,
-              "tunlin-curve: from a curve file alone the uncertainty is its rounding to whole "
-              "kHz; --points POINTS gives the rest\n",
-              "standard error");
+  writeNote(
+      "from a curve file alone the uncertainty is its rounding to whole kHz; --points POINTS "
+      "gives the rest");
 }
 
 void printLine(const std::string& text) {
@@ -175,7 +179,7 @@ int runSweep(const CommandLine& line) {
     const std::vector<SweepSample> samples = readTouchstone(file.bytes(), name);
     SweepRow row{operand.step, sweepFigures(samples, swrLimit, name), std::move(operand.file)};
     for (const std::string& note : sweepNotes(row.figures, name, swrLimit)) {
-      writeStream(stderr, withinLineWidth("tunlin-curve: " + note), "standard error");
+      writeNote(note);
     }
     rows.push_back(std::move(row));
   }

@@ -30,19 +30,24 @@ constexpr OptionHelp kUnitHelp{"--unit kHz|Hz|MHz",
 constexpr OptionHelp kModelHelp{"--model M",
                                 "the model made from the points: auto (the default), linear, "
                                 "pchip, spline, linear-1/f2 or lc"};
+constexpr OptionHelp kDirectionHelp{"--direction up|down",
+                                    "the curve from the points taken that way alone, as the "
+                                    "controller comes to its steps; the points need a direction "
+                                    "column"};
 constexpr OptionHelp kPointsHelp{"--points POINTS",
                                  "make the curve from these measured points, not from a curve "
                                  "file"};
 constexpr OptionHelp kFormatHelp{"--format TEXT",
-                                 "print each step as TEXT: {step} the step, {khz} the frequency "
-                                 "in kHz with three decimals, {{ and }} braces; no backslash "
-                                 "escapes"};
+                                 "print each step as TEXT: {step} the step, {khz} the radio's "
+                                 "frequency in kHz with three decimals, {{ and }} braces; no "
+                                 "backslash escapes"};
 
 const std::vector<CommandHelp>& commandHelps() {
   static const std::vector<CommandHelp> helps = {
       {Command::fit,
        "fit",
-       {"fit POINTS [--model M] [--cmax PF] [--jump N] [--unit kHz|Hz|MHz] [-o FILE] [--all]"},
+       {"fit POINTS [--model M] [--direction up|down] [--cmax PF] [--jump N] "
+        "[--unit kHz|Hz|MHz] [-o FILE] [--all]"},
        "the curve from the points, written as a curve file, and its report",
        "Makes the curve from the measured points and writes it as a curve file in tunlin's "
        "format, replaced whole or not at all. The report on standard output (on standard "
@@ -50,6 +55,7 @@ const std::vector<CommandHelp>& commandHelps() {
        "error of the inner points beside the lc model's, points averaged at one step, points "
        "against the direction of the rest and plateaus.",
        {kModelHelp,
+        kDirectionHelp,
         {"--cmax PF", "the lc model's maximum capacitance in pF (120)"},
         {"--jump N", "steps between two rows (the smallest of 1, 2, 5, 10, ... that fits)"},
         kUnitHelp,
@@ -57,30 +63,47 @@ const std::vector<CommandHelp>& commandHelps() {
         {"--all", "list every inner point, not only the 20 worst"}}},
       {Command::compare,
        "compare",
-       {"compare POINTS [--unit kHz|Hz|MHz] [--all]"},
+       {"compare POINTS [--direction up|down] [--unit kHz|Hz|MHz] [--all]"},
        "the leave-one-out errors of every model and of auto side by side",
        "Prints, for each model and for auto, the leave-one-out errors of the inner points (RMS "
        "and maximum, in kHz and in steps) beside those of straight lines in f, and the worst "
        "points of auto.",
-       {kUnitHelp, {"--all", "list every inner point, not only the 20 worst"}}},
+       {kDirectionHelp, kUnitHelp, {"--all", "list every inner point, not only the 20 worst"}}},
       {Command::step,
        "step",
-       {"step KHZ [FILE | --points POINTS [--model M]] [--unit kHz|Hz|MHz] [--format TEXT]"},
+       {"step KHZ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
+        "[--error] [--format TEXT]"},
        "the whole step for a frequency in kHz",
        "Prints the whole step for a frequency in kHz, alone on one line: from the curve file "
        "FILE (80loop1.txt by default) by straight lines between its rows, or from the points "
-       "and a model.",
-       {kPointsHelp, kModelHelp, kUnitHelp, kFormatHelp}},
+       "and a model; with --error also how many steps it may be off.",
+       {kPointsHelp,
+        kModelHelp,
+        kDirectionHelp,
+        kUnitHelp,
+        {"--error",
+         "add the uncertainty: the answer's leave-one-out error, repeatability, "
+         "backlash and the rounding of a curve file"},
+        {"--format TEXT",
+         "print the step as TEXT: {step} the step, {khz} the frequency asked for with three "
+         "decimals, {error} the uncertainty in steps (with --error), {{ and }} braces; no "
+         "backslash escapes"}}},
       {Command::freq,
        "freq",
-       {"freq STEP [FILE | --points POINTS [--model M]] [--unit kHz|Hz|MHz]"},
+       {"freq STEP [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
+        "[--error]"},
        "the frequency in kHz at a step",
        "Prints the frequency in kHz at a step, with three decimals: from the curve file FILE "
-       "(80loop1.txt by default), or from the points and a model.",
-       {kPointsHelp, kModelHelp, kUnitHelp}},
+       "(80loop1.txt by default), or from the points and a model; with --error also how many "
+       "kHz it may be off.",
+       {kPointsHelp,
+        kModelHelp,
+        kDirectionHelp,
+        kUnitHelp,
+        {"--error", "add the uncertainty in kHz, as step --error"}}},
       {Command::plot,
        "plot",
-       {"plot [FILE] [--points POINTS] [--model M] [--unit kHz|Hz|MHz] -o OUT.svg",
+       {"plot [FILE] [--points POINTS] [--model M] [--direction D] [--unit kHz|Hz|MHz] -o OUT.svg",
         "plot --sweep FILE.s1p [--swr S] -o OUT.svg"},
        "an SVG picture of the curve and the points, or of a sweep's SWR",
        "Draws the curve (the curve file's, or with --points alone the model's), the measured "
@@ -88,13 +111,14 @@ const std::vector<CommandHelp>& commandHelps() {
        "sweep instead: its resonance, and the band where the SWR is at most S shaded.",
        {{"--points POINTS", "the measured points to draw, and the curve from them without FILE"},
         kModelHelp,
+        kDirectionHelp,
         kUnitHelp,
         {"--sweep FILE.s1p", "draw this sweep's SWR"},
         {"--swr S", "the SWR that bounds the band, above 1 (2)"},
         {"-o, --output OUT.svg", "the picture (- for standard output)"}}},
       {Command::follow,
        "follow",
-       {"follow [FILE | --points POINTS [--model M]] [--unit kHz|Hz|MHz] [-m N] "
+       {"follow [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] [-m N] "
         "[-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]... [--interval MS] [--min-change KHZ] "
         "[--format TEXT]",
         "follow -l"},
@@ -105,6 +129,7 @@ const std::vector<CommandHelp>& commandHelps() {
        "-m here, as --model is the curve's model.",
        {kPointsHelp,
         kModelHelp,
+        kDirectionHelp,
         kUnitHelp,
         {"-m, --rig-model N", "Hamlib's model: 2 (the default) a rigctld, 1 the dummy radio"},
         {"-r, --rig-file PATH|HOST:PORT",

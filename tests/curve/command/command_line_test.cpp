@@ -47,6 +47,8 @@ TEST(CommandLine, StepAndFreqTakeANumberAndACurveFile) {
   const CommandLine formatted = parse({"step", "7074", "--format", "G0 X{step}"});
   ASSERT_TRUE(formatted.format);
   EXPECT_EQ(formatted.format->line({25, 7074, {}}), "G0 X25\n");
+  EXPECT_TRUE(parse({"step", "7074", "--points", "p.csv", "--error", "--format", "{step} {error}"})
+                  .format->shows(StepField::error));
 }
 
 TEST(CommandLine, FollowTakesTheRadioOptions) {
@@ -166,6 +168,8 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
        "--format has '{steps}': the fields are {step}, {khz} and {error}"},
       {{"follow", "--format={step"}, "--format has a '{' without its '}'; {{ is a brace"},
       {{"step", "7000", "--format", "{step} {error}"}, "--format's {error} needs --error"},
+      {{"follow", "--format", "X{step} E{error}"},
+       "--format's {error} needs --error, which follow does not take"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
