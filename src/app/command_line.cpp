@@ -11,7 +11,7 @@
 namespace tunlin {
 namespace {
 
-constexpr std::string_view kUsageLine = "Usage: tunlin [--help | --version]\n";
+constexpr std::string_view kUsageLine = "Usage: tunlin [-h | --help | --version]\n";
 
 constexpr std::string_view kHelpText =
     "\n"
@@ -48,8 +48,12 @@ constexpr std::string_view kHelpText =
     "\n"
     "The manual: man tunlin\n";
 
+bool isHelp(std::string_view argument) {
+  return argument == "-h" || argument == "--help";
+}
+
 bool isOption(std::string_view argument) {
-  return argument == "--help" || argument == "--version";
+  return isHelp(argument) || argument == "--version";
 }
 
 // Appended piece by piece: g++ 12 takes a string inserted before another for
@@ -64,7 +68,7 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 
 std::optional<CommandLineReply> replyToArguments(std::span<const std::string_view> arguments) {
   if (arguments.empty()) return std::nullopt;
-  if (arguments.size() == 1 && arguments[0] == "--help") {
+  if (arguments.size() == 1 && isHelp(arguments[0])) {
     return CommandLineReply{joined({kUsageLine, kHelpText}), false, 0};
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {

@@ -16,8 +16,9 @@ struct CommandLineReply {
 
 inline constexpr int kUsageErrorStatus = 2;
 
-// No arguments: nothing to say, the run goes ahead. --help and --version,
-// alone, are answered on standard output; anything else is a usage error.
+// No arguments: nothing to say, the run goes ahead. --help (or -h) and
+// --version, alone, are answered on standard output; anything else is a
+// usage error.
 std::optional<CommandLineReply> replyToArguments(std::span<const std::string_view> arguments);
 
 // The reply to the process's own command line, written out before the

@@ -32,12 +32,14 @@ TEST(TunlinCommandLine, VersionIsTheProgramsNameAndNumber) {
 }
 
 TEST(TunlinCommandLine, HelpNamesTheKeysTheFilesTheExitStatusesAndTheManual) {
+  ASSERT_TRUE(replyTo({"-h"}).has_value());
+  EXPECT_EQ(replyTo({"-h"})->text, replyTo({"--help"})->text) << "-h is --help";
   const std::optional<CommandLineReply> reply = replyTo({"--help"});
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->toStandardError);
   EXPECT_EQ(reply->exitStatus, 0);
   const std::string& text = reply->text;
-  EXPECT_TRUE(text.starts_with("Usage: tunlin [--help | --version]\n"));
+  EXPECT_TRUE(text.starts_with("Usage: tunlin [-h | --help | --version]\n"));
   for (const std::string_view part :
        {"Keys:", "Ctrl-C", "Files:", "80loop1.txt", "varcos.txt", "/usr/share/tunlin/varcos.txt",
         "Exit status:", "130", "man tunlin"}) {
@@ -56,7 +58,8 @@ TEST(TunlinCommandLine, AnythingElseIsAUsageErrorNamingTheArgument) {
     std::string_view named;
   };
   const std::vector<Case> cases = {
-      {{"-h"}, "'-h'"},
+      {{"-H"}, "'-H'"},
+      {{"-h", "x"}, "'x'"},
       {{"--HELP"}, "'--HELP'"},
       {{"--versio"}, "'--versio'"},
       {{""}, "''"},
@@ -73,7 +76,7 @@ TEST(TunlinCommandLine, AnythingElseIsAUsageErrorNamingTheArgument) {
     std::string message = "unexpected argument ";
     message += row.named;
     EXPECT_TRUE(contains(reply->text, message)) << reply->text;
-    EXPECT_TRUE(reply->text.ends_with("Usage: tunlin [--help | --version]\n"));
+    EXPECT_TRUE(reply->text.ends_with("Usage: tunlin [-h | --help | --version]\n"));
   }
 }
 

@@ -86,7 +86,7 @@ TEST(ManPage, HoldsItsSectionsTheVersionTheExampleAndEveryGermanMessage) {
   const std::string text = singleSpaced(rendered.text);
   std::vector<std::string> expected = {
       "NAME tunlin - step-to-frequency curve",
-      "SYNOPSIS tunlin tunlin [--help | --version]",
+      "SYNOPSIS tunlin tunlin [-h | --help | --version]",
       "DESCRIPTION",
       "THE DIALOG",
       "THE LINE EDITOR",

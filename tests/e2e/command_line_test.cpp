@@ -22,7 +22,8 @@ TEST(StartedWithArguments, HelpAndVersionOnStandardOutputUsageErrorsOnStandardEr
   };
   const std::vector<Case> cases = {
       {{"--version"}, "tunlin " + std::string(kVersionNumber) + "\n", "", 0},
-      {{"--help"}, "Usage: tunlin [--help | --version]\n", "", 0},
+      {{"--help"}, "Usage: tunlin [-h | --help | --version]\n", "", 0},
+      {{"-h"}, "Usage: tunlin [-h | --help | --version]\n", "", 0},
       {{"-x"}, "", "tunlin: unexpected argument '-x'\nUsage: tunlin", 2},
       {{"--version", "--help"}, "", "tunlin: unexpected argument '--help'\n", 2},
   };
