@@ -15,7 +15,8 @@ std::string stepText(float step) {
 }
 
 // Where a table cut at its capacity has no rows, and the jump that gives the
-// whole range, so that nobody reads the gap as a curve.
+// whole range, so that nobody reads the gap as a curve. Each number takes six
+// characters at most, the line 75: it fits a row.
 std::string tableFullLine(const TuningParameters& p, const FrequencyTable& table) {
   std::string line = "Table full: no rows between steps " +
                      stepText(table.stepColumn[table.rowCount - 1]) + " and " +
