@@ -612,6 +612,95 @@ TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
   EXPECT_EQ(renderedSize(directory, "curve.svg"), std::make_pair(800u, 600u));
 }
 
+// The texts of one class of an SVG, in order.
+std::vector<std::string> textsOfClass(const std::string& svg, const std::string& cssClass) {
+  std::vector<std::string> texts;
+  const std::string start = "<text class=\"" + cssClass + "\"";
+  for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+    const std::size_t from = svg.find('>', at) + 1;
+    texts.push_back(svg.substr(from, svg.find("</text>", from) - from));
+  }
+  return texts;
+}
+
+// The x of every move and line point of the path of a class, split at moves.
+std::vector<std::vector<double>> pathPieces(const std::string& svg, const std::string& cssClass) {
+  std::vector<std::vector<double>> pieces;
+  const std::size_t at = svg.find("<path class=\"" + cssClass + "\"");
+  if (at == std::string::npos) return pieces;
+  const std::size_t from = svg.find(" d=\"", at) + 4;
+  std::istringstream d(svg.substr(from, svg.find('"', from) - from));
+  std::string item;
+  while (d >> item) {
+    if (item[0] == 'M') pieces.emplace_back();
+    pieces.back().push_back(std::stod(item.substr(1)));
+  }
+  return pieces;
+}
+
+// The picture of a curve file beside its points: a title naming both and
+// the model, a legend of what is drawn, the curve dashed where the points
+// leave it a guess (between sh123's band clusters), as rsvg-convert draws it.
+TEST(CurveCommands, ThePictureSaysWhatItDrawsAndDashesTheCurveWhereItIsAGuess) {
+  if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  ScratchDirectory directory;
+  std::ifstream source(dataFile("sh123_calpoints.csv"));
+  std::ostringstream points;
+  points << source.rdbuf();
+  directory.write("sh123.csv", points.str());
+  ASSERT_EQ(runCurve(directory, {"fit", "sh123.csv"}).exitStatus, 0);
+  const RunOutput run = runCurve(
+      directory, {"plot", std::string(kCurveFileName), "--points", "sh123.csv", "-o", "curve.svg"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const std::string svg = directory.read("curve.svg");
+
+  const std::vector<std::string> titles = textsOfClass(svg, "title");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_NE(titles[0].find(std::string(kCurveFileName)), std::string::npos) << titles[0];
+  EXPECT_NE(titles[0].find("sh123.csv"), std::string::npos) << titles[0];
+  EXPECT_NE(titles[0].find(", chosen by auto"), std::string::npos) << titles[0];
+  EXPECT_EQ(
+      textsOfClass(svg, "legend-text"),
+      (std::vector<std::string>{
+          "measured points (23)", "the curve file " + std::string(kCurveFileName),
+          "dashed: a guess, no point measured over a tenth of the steps",
+          "band: how far a look-up may be off", "leave-one-out error of each point (below)"}));
+
+  // Dashed exactly over the gaps between neighbouring points wider than a
+  // tenth of the curve's steps, and solid elsewhere.
+  std::vector<double> pointX = attributeValues(svg, "circle", "point", "cx");
+  std::sort(pointX.begin(), pointX.end());
+  const std::vector<std::vector<double>> solid = pathPieces(svg, "curve");
+  const std::vector<std::vector<double>> guessed = pathPieces(svg, "curve-guess");
+  ASSERT_FALSE(solid.empty());
+  const double tenth = (solid.back().back() - solid.front().front()) / 10;
+  std::vector<std::pair<double, double>> gaps;
+  for (std::size_t i = 1; i < pointX.size(); ++i) {
+    if (pointX[i] - pointX[i - 1] > tenth + 0.5) gaps.emplace_back(pointX[i - 1], pointX[i]);
+  }
+  ASSERT_EQ(gaps.size(), 3u) << "1720 to 2990, 3150 to 3640, 3900 to 4360";
+  ASSERT_EQ(guessed.size(), gaps.size());
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    EXPECT_NEAR(guessed[i].front(), gaps[i].first, 0.5);
+    EXPECT_NEAR(guessed[i].back(), gaps[i].second, 0.5);
+  }
+  EXPECT_NE(svg.find("class=\"curve-guess\" fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"1.5\" "
+                     "stroke-linecap=\"round\" stroke-dasharray=\"6 4\""),
+            std::string::npos);
+
+  // rsvg-convert renders it, and draws the dashes: without them the picture
+  // differs.
+  EXPECT_EQ(renderedSize(directory, "curve.svg"), std::make_pair(800u, 600u));
+  std::string undashed = svg;
+  for (std::size_t at = undashed.find(" stroke-dasharray=\"6 4\""); at != std::string::npos;
+       at = undashed.find(" stroke-dasharray=\"6 4\"")) {
+    undashed.erase(at, std::string(" stroke-dasharray=\"6 4\"").size());
+  }
+  directory.write("undashed.svg", undashed);
+  EXPECT_EQ(renderedSize(directory, "undashed.svg"), std::make_pair(800u, 600u));
+  EXPECT_NE(directory.read("curve.svg.png"), directory.read("undashed.svg.png"));
+}
+
 TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
   ScratchDirectory directory;
   directory.write("my,loop.s1p", sweepFileText("20m310322.s1p"));

@@ -142,8 +142,22 @@ int runPlot(const CommandLine& line) {
       fromFile
           ? curveFileNamed(line.operands.empty() ? std::string(kCurveFileName) : line.operands[0])
           : LookupCurve::fromPoints(*points, figures->kind);
-  data.title =
-      fromFile ? curve.name() : curve.name() + ": " + std::string(modelName(figures->kind));
+  // The model the points make: the curve itself, or the errors beside a
+  // curve file's.
+  std::string model;
+  if (figures) {
+    model = std::string(modelName(figures->kind)) + (figures->choice ? ", chosen by auto" : "");
+  }
+  if (!fromFile) {
+    data.title = curve.name() + ": " + model;
+    data.curveName = "the curve: " + model;
+  } else if (points) {
+    data.title = curve.name() + " and the points of " + points->name + ", errors by " + model;
+    data.curveName = "the curve file " + curve.name();
+  } else {
+    data.title = curve.name();
+    data.curveName = "the curve file " + curve.name();
+  }
   data.curve = curve.polylines(kCurveSamples);
   std::optional<Backlash> backlash;
   if (points) {

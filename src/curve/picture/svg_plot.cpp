@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "curve/picture/plot_legend.h"
 #include "curve/picture/svg_writer.h"
 
 namespace tunlin::curve {
@@ -22,6 +23,7 @@ constexpr double kErrorMargin = 0.15;
 constexpr std::string_view kCurveColour = "#1f5fa8";
 constexpr std::string_view kBandColour = "#cfe0f3";
 constexpr std::string_view kPointColour = "#c0392b";
+constexpr std::string_view kGuessDashes = "6 4";
 
 void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& leftOut) {
   double largest = 0.0;
@@ -52,7 +54,81 @@ void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& 
            "leave-one-out error (kHz): the curve from the other points minus the point");
 }
 
+using Path = std::vector<std::pair<double, double>>;
+
+struct CurvePaths {
+  std::vector<Path> solid;
+  std::vector<Path> guessed;
+};
+
+// A curve's polylines cut where they enter and leave an unmeasured stretch,
+// the cut points laid on the straight line between the samples around them,
+// so that the solid and the dashed pieces meet.
+CurvePaths curvePaths(const std::vector<std::vector<CurvePoint>>& curve,
+                      const std::vector<StepStretch>& stretches, const Axis& x, const Axis& y) {
+  const auto guessedAt = [&](double step) {
+    return std::any_of(stretches.begin(), stretches.end(), [step](const StepStretch& stretch) {
+      return step > stretch.first && step < stretch.last;
+    });
+  };
+  CurvePaths paths;
+  for (const std::vector<CurvePoint>& line : curve) {
+    if (line.empty()) continue;
+    if (line.size() == 1) {
+      paths.solid.push_back({{x(line[0].step), y(line[0].frequencyKHz)}});
+      continue;
+    }
+    Path piece = {{x(line[0].step), y(line[0].frequencyKHz)}};
+    bool pieceGuessed = guessedAt((line[0].step + line[1].step) / 2);
+    const auto finish = [&] {
+      if (piece.size() >= 2) (pieceGuessed ? paths.guessed : paths.solid).push_back(piece);
+    };
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      const CurvePoint& from = line[i - 1];
+      const CurvePoint& to = line[i];
+      // The segment in parts, cut at the ends of stretches inside it.
+      std::vector<double> ends = {from.step, to.step};
+      for (const StepStretch& stretch : stretches) {
+        for (const double end : {stretch.first, stretch.last}) {
+          if (end > from.step && end < to.step) ends.push_back(end);
+        }
+      }
+      std::sort(ends.begin(), ends.end());
+      for (std::size_t k = 1; k < ends.size(); ++k) {
+        const bool guessed = guessedAt((ends[k - 1] + ends[k]) / 2);
+        if (guessed != pieceGuessed) {
+          finish();
+          piece = {piece.back()};
+          pieceGuessed = guessed;
+        }
+        const double kHz = k + 1 == ends.size()
+                               ? to.frequencyKHz
+                               : from.frequencyKHz + (ends[k] - from.step) / (to.step - from.step) *
+                                                         (to.frequencyKHz - from.frequencyKHz);
+        piece.emplace_back(x(ends[k]), y(kHz));
+      }
+    }
+    finish();
+  }
+  return paths;
+}
+
 }  // namespace
+
+std::vector<StepStretch> unmeasuredStretches(const std::vector<CurvePoint>& points, double first,
+                                             double last) {
+  std::vector<double> steps = {first, last};
+  for (const CurvePoint& point : points) {
+    if (point.step > first && point.step < last) steps.push_back(point.step);
+  }
+  std::sort(steps.begin(), steps.end());
+  const double widest = (last - first) / 10;
+  std::vector<StepStretch> stretches;
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    if (steps[i] - steps[i - 1] > widest) stretches.push_back({steps[i - 1], steps[i]});
+  }
+  return stretches;
+}
 
 std::string plotSvg(const PlotData& data) {
   constexpr double kNone = std::numeric_limits<double>::infinity();
@@ -83,7 +159,7 @@ std::string plotSvg(const PlotData& data) {
 
   SvgWriter svg;
   svg.open(kPlotWidth, kPlotHeight);
-  svg.text(kPlotWidth / 2, 26, "middle", data.title, 0.0, 16);
+  svg.text(kPlotWidth / 2, 26, "middle", data.title, 0.0, 16, "title");
   verticalGrid(svg, x, kPlotTop, mainBottom);
   horizontalGrid(svg, y, kPlotLeft, kPlotRight, 7);
 
@@ -99,14 +175,24 @@ std::string plotSvg(const PlotData& data) {
     }
     svg.polygon("band", outline, kBandColour);
   }
-  std::vector<std::vector<std::pair<double, double>>> lines;
+  // Without measured points nothing tells where the curve is a guess.
+  double firstStep = kNone;
+  double lastStep = -kNone;
   for (const std::vector<CurvePoint>& line : data.curve) {
-    if (line.empty()) continue;
-    std::vector<std::pair<double, double>>& path = lines.emplace_back();
-    path.reserve(line.size());
-    for (const CurvePoint& point : line) path.emplace_back(x(point.step), y(point.frequencyKHz));
+    for (const CurvePoint& point : line) {
+      firstStep = std::min(firstStep, point.step);
+      lastStep = std::max(lastStep, point.step);
+    }
   }
-  if (!lines.empty()) svg.polylines("curve", lines, kCurveColour);
+  const std::vector<StepStretch> stretches =
+      data.points.empty() || firstStep >= lastStep
+          ? std::vector<StepStretch>{}
+          : unmeasuredStretches(data.points, firstStep, lastStep);
+  const CurvePaths paths = curvePaths(data.curve, stretches, x, y);
+  if (!paths.solid.empty()) svg.polylines("curve", paths.solid, kCurveColour);
+  if (!paths.guessed.empty()) {
+    svg.polylines("curve-guess", paths.guessed, kCurveColour, kGuessDashes);
+  }
   // A point on the half pixel of one already drawn adds nothing to see.
   std::set<std::pair<long, long>> drawn;
   for (const CurvePoint& point : data.points) {
@@ -117,6 +203,38 @@ std::string plotSvg(const PlotData& data) {
     }
   }
   svg.rect("plot-area", kPlotLeft, kPlotTop, kPlotRight, mainBottom);
+
+  std::vector<LegendEntry> legend;
+  if (!data.points.empty()) {
+    legend.push_back({LegendMark::point, kPointColour,
+                      "measured points (" + std::to_string(data.points.size()) + ")"});
+  }
+  legend.push_back({LegendMark::line, kCurveColour,
+                    data.curveName.empty() ? std::string("the curve") : data.curveName});
+  if (!paths.guessed.empty()) {
+    legend.push_back({LegendMark::dashedLine, kCurveColour,
+                      "dashed: a guess, no point measured over a tenth of the steps"});
+  }
+  if (!data.band.empty()) {
+    legend.push_back({LegendMark::band, kBandColour, "band: how far a look-up may be off"});
+  }
+  if (withErrors) {
+    legend.push_back({LegendMark::stem, kPointColour, "leave-one-out error of each point (below)"});
+  }
+  std::vector<std::pair<double, double>> occupied;
+  for (const std::vector<Path>* set : {&paths.solid, &paths.guessed}) {
+    for (const Path& path : *set) occupied.insert(occupied.end(), path.begin(), path.end());
+  }
+  for (const CurvePoint& point : data.points) {
+    occupied.emplace_back(x(point.step), y(point.frequencyKHz));
+  }
+  // The band is an area: its edges and a few places across it.
+  for (const PlotData::BandEdge& edge : data.band) {
+    for (int part = 0; part <= 4; ++part) {
+      occupied.emplace_back(x(edge.step), y(edge.lowKHz + (edge.highKHz - edge.lowKHz) * part / 4));
+    }
+  }
+  drawLegend(svg, legend, {kPlotLeft, kPlotTop, kPlotRight, mainBottom}, occupied);
   svg.text(22, (kPlotTop + mainBottom) / 2, "middle", "frequency (kHz)", -90);
 
   if (withErrors) errorPanel(svg, x, data.leftOut);

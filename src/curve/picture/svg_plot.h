@@ -26,7 +26,21 @@ struct PlotData {
     double highKHz = 0.0;
   };
   std::vector<BandEdge> band;
+  // What the legend calls the curve: its model, or the curve file it is.
+  std::string curveName;
 };
+
+// A stretch of steps, from the lower to the higher.
+struct StepStretch {
+  double first = 0.0;
+  double last = 0.0;
+};
+
+// The stretches of the steps `first` to `last` without a measured point that
+// are wider than a tenth of them: between two points next to each other,
+// and before the first or after the last point. There the curve is a guess.
+std::vector<StepStretch> unmeasuredStretches(const std::vector<CurvePoint>& points, double first,
+                                             double last);
 
 // Samples enough for a smooth path: about two to a pixel of the plot's width.
 inline constexpr int kCurveSamples = 1600;
@@ -36,8 +50,10 @@ inline constexpr int kCurveSamples = 1600;
 // left-out point's error in kHz as a stem from a zero line. Points on one
 // half pixel are drawn once, and of the errors on one half pixel column only
 // the extremes, so that 100,000 points still make a small picture. The band
-// of the curve's uncertainty lies under it. The elements a test looks for
-// carry a class: plot-area, band, curve, point, error-area, zero, stem.
+// of the curve's uncertainty lies under it. Over the unmeasured stretches
+// of the points the curve is dashed. A legend names what is drawn. The
+// elements a test looks for carry a class: plot-area, band, curve,
+// title, curve-guess, point, error-area, zero, stem, and the legend's (plot_legend).
 std::string plotSvg(const PlotData& data);
 
 }  // namespace tunlin::curve

@@ -115,9 +115,11 @@ void SvgWriter::polyline(std::string_view cls, const std::vector<std::pair<doubl
 
 void SvgWriter::polylines(std::string_view cls,
                           const std::vector<std::vector<std::pair<double, double>>>& lines,
-                          std::string_view colour) {
+                          std::string_view colour, std::string_view dashes) {
   out_ += "<path" + classOf(cls) + " fill=\"none\" stroke=\"" + std::string(colour) +
-          "\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"";
+          "\" stroke-width=\"1.5\" stroke-linecap=\"round\"";
+  if (!dashes.empty()) out_ += " stroke-dasharray=\"" + std::string(dashes) + "\"";
+  out_ += " d=\"";
   for (const std::vector<std::pair<double, double>>& xy : lines) {
     for (std::size_t i = 0; i < xy.size(); ++i) {
       if (i > 0 || &xy != &lines.front()) out_ += ' ';

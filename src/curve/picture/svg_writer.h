@@ -67,7 +67,7 @@ class SvgWriter {
   // One path of polylines, each drawn apart; one of a single point is a dot.
   void polylines(std::string_view cls,
                  const std::vector<std::vector<std::pair<double, double>>>& lines,
-                 std::string_view colour);
+                 std::string_view colour, std::string_view dashes = {});
   // A filled shape without a frame, its corners in order.
   void polygon(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
                std::string_view colour);

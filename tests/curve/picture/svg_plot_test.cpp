@@ -212,5 +212,146 @@ TEST(SvgPlot, LabelsTheAxesAndTheErrorsAtRoundNumbers) {
   }
 }
 
+TEST(SvgPlot, FindsTheStretchesWithoutAMeasuredPointWiderThanATenth) {
+  struct Case {
+    std::string label;
+    std::vector<double> steps;
+    double first, last;
+    std::vector<std::pair<double, double>> stretches;
+  };
+  const std::vector<Case> cases = {
+      {"evenly spread", {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, 0, 1000, {}},
+      {"exactly a tenth is no guess", {0, 100, 1000}, 0, 1000, {{100, 1000}}},
+      {"band clusters", {0, 10, 20, 500, 510, 1000}, 0, 1000, {{20, 500}, {510, 1000}}},
+      // A curve file reaching past the points is a guess there too.
+      {"a curve beyond the points", {200, 250, 300}, 0, 1000, {{0, 200}, {300, 1000}}},
+      {"unsorted, with points outside", {900, -50, 0, 1000, 1200, 950}, 0, 1000, {{0, 900}}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::vector<CurvePoint> points;
+    for (const double step : row.steps) points.push_back({step, 7000});
+    std::vector<std::pair<double, double>> found;
+    for (const StepStretch& stretch : unmeasuredStretches(points, row.first, row.last)) {
+      found.emplace_back(stretch.first, stretch.last);
+    }
+    EXPECT_EQ(found, row.stretches);
+  }
+}
+
+// The texts of the legend, in order.
+std::vector<std::string> legendTexts(const std::string& svg) {
+  std::vector<std::string> texts;
+  const std::string start = "<text class=\"legend-text\"";
+  for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+    const std::size_t from = svg.find('>', at) + 1;
+    texts.push_back(svg.substr(from, svg.find("</text>", from) - from));
+  }
+  return texts;
+}
+
+TEST(SvgPlot, DashesTheCurveWhereNoPointWasMeasuredAndSaysSoInTheLegend) {
+  // A straight curve from step 0 to 1000 and points in three clusters.
+  PlotData data{"points.csv: linear", {{}}, {}, {}};
+  for (int step = 0; step <= 1000; step += 25)
+    data.curve[0].push_back({double(step), 7000.0 + step});
+  for (const double step : {0.0, 50.0, 100.0, 500.0, 520.0, 1000.0}) {
+    data.points.push_back({step, 7000 + step});
+  }
+  data.curveName = "the curve: linear";
+  const std::string svg = plotSvg(data);
+  const std::vector<Element> elements = parseSvg(svg);
+  std::vector<double> pointX;
+  std::vector<std::vector<std::pair<double, double>>> solid;
+  std::vector<std::vector<std::pair<double, double>>> guessed;
+  // The pieces of a path, split at its moves.
+  const auto pieces = [](const std::string& d) {
+    std::vector<std::vector<std::pair<double, double>>> split;
+    for (std::size_t at = d.find('M'); at != std::string::npos; at = d.find('M', at + 1)) {
+      split.push_back(pathPoints(d.substr(at, d.find('M', at + 1) - at)));
+    }
+    return split;
+  };
+  for (const Element& e : elements) {
+    if (e.hasClass("point")) pointX.push_back(e.number("cx"));
+    if (e.hasClass("curve")) solid = pieces(e.attributes.at("d"));
+    if (e.hasClass("curve-guess")) {
+      guessed = pieces(e.attributes.at("d"));
+      EXPECT_EQ(e.attributes.at("stroke-dasharray"), "6 4");
+    }
+  }
+  ASSERT_EQ(pointX.size(), 6u);
+  // Dashed from the point at 100 to the one at 500 and from 520 to 1000,
+  // solid between, the pieces meeting.
+  ASSERT_EQ(guessed.size(), 2u);
+  ASSERT_EQ(solid.size(), 2u);
+  // Points sit on half pixels.
+  const auto expectFromTo = [](const std::vector<std::pair<double, double>>& piece, double from,
+                               double to) {
+    EXPECT_NEAR(piece.front().first, from, 0.5);
+    EXPECT_NEAR(piece.back().first, to, 0.5);
+  };
+  expectFromTo(solid[0], pointX[0], pointX[2]);
+  expectFromTo(guessed[0], pointX[2], pointX[3]);
+  expectFromTo(solid[1], pointX[3], pointX[4]);
+  expectFromTo(guessed[1], pointX[4], pointX[5]);
+  EXPECT_EQ(solid[0].back(), guessed[0].front());
+  EXPECT_EQ(legendTexts(svg),
+            (std::vector<std::string>{"measured points (6)", "the curve: linear",
+                                      "dashed: a guess, no point measured over a tenth of the "
+                                      "steps"}));
+
+  // Points evenly along the curve: no guess, and the legend says none.
+  data.points.clear();
+  for (int step = 0; step <= 1000; step += 100)
+    data.points.push_back({double(step), 7000.0 + step});
+  const std::string even = plotSvg(data);
+  EXPECT_EQ(even.find("curve-guess"), std::string::npos);
+  EXPECT_EQ(legendTexts(even),
+            (std::vector<std::string>{"measured points (11)", "the curve: linear"}));
+}
+
+TEST(SvgPlot, TheLegendNamesWhatIsDrawnInACornerTheDataLeaveFree) {
+  PlotCase fit = fitOfSharedData("hb9iiu_40m_detailed.csv");
+  fit.data.curveName = "the curve: pchip";
+  PlotData file{"80loop1.txt", fit.data.curve, {}, {}};
+  file.curveName = "the curve file 80loop1.txt";
+  for (const CurvePoint& sample : file.curve[0]) {
+    file.band.push_back({sample.step, sample.frequencyKHz - 0.5, sample.frequencyKHz + 0.5});
+  }
+  const std::vector<std::pair<PlotData, std::vector<std::string>>> cases = {
+      {fit.data,
+       {"measured points (31)", "the curve: pchip", "leave-one-out error of each point (below)"}},
+      {file, {"the curve file 80loop1.txt", "band: how far a look-up may be off"}},
+  };
+  for (const auto& [data, texts] : cases) {
+    SCOPED_TRACE(data.title);
+    const std::string svg = plotSvg(data);
+    EXPECT_EQ(legendTexts(svg), texts);
+    const std::vector<Element> elements = parseSvg(svg);
+    const Box plot = boxOf(elements, "plot-area");
+    const auto legend = std::find_if(elements.begin(), elements.end(),
+                                     [](const Element& e) { return e.hasClass("legend"); });
+    ASSERT_NE(legend, elements.end());
+    const Box box{legend->number("x"), legend->number("y"),
+                  legend->number("x") + legend->number("width"),
+                  legend->number("y") + legend->number("height")};
+    EXPECT_TRUE(plot.holds(box.left, box.top) && plot.holds(box.right, box.bottom));
+    // A rising line leaves the top left free: no point and no part of the
+    // curve under the legend.
+    for (const Element& e : elements) {
+      if (e.hasClass("point")) {
+        EXPECT_FALSE(box.holds(e.number("cx"), e.number("cy")));
+      }
+      if (e.hasClass("curve")) {
+        for (const auto& [x, y] : pathPoints(e.attributes.at("d"))) {
+          EXPECT_FALSE(box.holds(x, y));
+        }
+      }
+    }
+    EXPECT_LT(box.right, (plot.left + plot.right) / 2) << "in the top left corner";
+  }
+}
+
 }  // namespace
 }  // namespace tunlin::curve
