@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,13 @@ void checkAccepted(const CommandLine& line) {
   if (line.intervalMilliseconds) require(*line.intervalMilliseconds >= 1);
   if (line.minimumChangeKHz) require(*line.minimumChangeKHz >= 0);
   if (line.swrLimit) require(*line.swrLimit > 1);
+  if (line.format) {
+    // One line of the format's own text and the figures, whatever it holds.
+    const std::string shown = line.format->line({-12, 7074.5, 3.2});
+    require(shown.ends_with('\n'));
+    require(!line.format->shows(StepField::error) || line.error);
+  }
+  if (line.helpTopic) require(line.command == Command::help && *line.helpTopic != Command::help);
 }
 
 }  // namespace

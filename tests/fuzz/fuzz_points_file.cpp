@@ -99,7 +99,7 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit, std::size_t p
     require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
     if (kind == ModelKind::pchip) {
       const std::string svg =
-          plotSvg({"fuzz", {curveSamples(curve, 64)}, points, result.points, {}});
+          plotSvg({"fuzz", {curveSamples(curve, 64)}, points, result.points, {}, "the curve"});
       require(svg.ends_with("</svg>\n"));
     }
   }
