@@ -336,19 +336,22 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
   out += formatted("LC model with Cmax %g pF:\n  L %.4f uH, Cmin %.4f pF, delta C %.6g pF a step\n",
                    cmaxPF, table.lc.inductanceHenry * 1e6, table.lc.cminPF, table.lc.deltaCPF);
 
+  // Appended piece by piece: g++ 12 at -O3 takes "\n" + text for an
+  // overlapping copy (-Wrestrict).
+  out += '\n';
   if (figures.errors.points.empty()) {
-    out += "\n" + leaveOneOutHeading(figures) + ": no inner point\n";
+    out += leaveOneOutHeading(figures);
+    out += ": no inner point\n";
   } else {
     std::string heading;
     const std::string rows = pointTable(figures.errors, everyPoint, heading);
     // The count stays whole, on a line of its own where the heading has no room for it.
     const std::string title = leaveOneOutHeading(figures);
     const std::string count = "(" + heading + "):";
-    out +=
-        "\n" +
-        (title.size() + 1 + count.size() <= kLineWidth ? title + " " + count + "\n"
-                                                       : wrappedText(title, 0, 0) + count + "\n") +
-        rows;
+    out += title.size() + 1 + count.size() <= kLineWidth ? title + " " : wrappedText(title, 0, 0);
+    out += count;
+    out += '\n';
+    out += rows;
   }
   std::vector<std::pair<std::string, LeaveOneOut>> models = {
       {figures.choice ? "auto" : std::string(modelName(figures.kind)), figures.errors}};
