@@ -56,13 +56,16 @@ void printLine(const std::string& text) {
 }  // namespace
 
 int runFit(const CommandLine& line) {
-  const MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
+  MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
   const ModelFigures figures = modelFigures(modelOf(line), points.set, points.measured);
+  // The pools of the monotone fit served the leave-one-out; the report and
+  // the table need none of them.
+  points.set.monotone.reset();
   const double cmaxPF = line.cmaxPF.value_or(kDefaultCmaxPF);
   const std::int32_t lowest = points.set.points.front().step;
   const std::int32_t highest = points.set.points.back().step;
   const std::int32_t jump = line.jump.value_or(defaultJump(lowest, highest));
-  const FittedTable table = fitTable(figures.kind, points.set, cmaxPF, jump);
+  const FittedTable table = fitTable(figures.kind, points.set, cmaxPF, jump, figures.smoothing());
   const std::string output = line.output.value_or(std::string(kCurveFileName));
   const std::string report = fitReport(
       points, figures, table, output == "-" ? "standard output" : output, cmaxPF, line.all);

@@ -174,16 +174,36 @@ void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne
 
 namespace {
 
+// The indices of the `count` largest of `size` figures, the largest first,
+// the earlier of equal ones first; O(n log count).
+template <typename Figure>
+std::vector<std::size_t> largestFirst(std::size_t size, std::size_t count, Figure figure) {
+  std::vector<std::size_t> order(size);
+  for (std::size_t i = 0; i < size; ++i) order[i] = i;
+  count = std::min(count, size);
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
+                    [&figure](std::size_t a, std::size_t b) {
+                      const double fa = figure(a);
+                      const double fb = figure(b);
+                      return fa > fb || (fa == fb && a < b);
+                    });
+  order.resize(count);
+  return order;
+}
+
 // The 20 worst of a leave-one-out by their error in kHz, or every one, by
 // rising step; "(...)" says which.
 std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& heading) {
-  std::vector<LeftOutPoint> shown = errors.points;
-  const bool cut = !everyPoint && shown.size() > kWorstShown;
+  const bool cut = !everyPoint && errors.points.size() > kWorstShown;
+  std::vector<LeftOutPoint> shown;
   if (cut) {
-    std::stable_sort(shown.begin(), shown.end(), [](const LeftOutPoint& a, const LeftOutPoint& b) {
-      return std::abs(a.errorKHz) > std::abs(b.errorKHz);
-    });
-    shown.resize(kWorstShown);
+    for (const std::size_t i :
+         largestFirst(errors.points.size(), kWorstShown,
+                      [&errors](std::size_t i) { return std::abs(errors.points[i].errorKHz()); })) {
+      shown.push_back(errors.points[i]);
+    }
+  } else {
+    shown = errors.points;
   }
   heading = cut ? formatted("the %zu worst of %zu; --all shows every one", kWorstShown,
                             errors.points.size())
@@ -191,9 +211,10 @@ std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& 
   std::string out =
       "   line      step  measured kHz   curve kHz   error kHz  curve step  error steps\n";
   for (const LeftOutPoint& point : shown) {
-    out += formatted("  %5d  %8.0f  %12.3f  %10.3f  %+10.3f  %10.1f  %+11.1f\n", point.line,
-                     point.step, point.frequencyKHz, point.curveKHz, tidied(point.errorKHz, 0.001),
-                     point.curveStep, tidied(point.errorSteps, 0.1));
+    out +=
+        formatted("  %5d  %8.0f  %12.3f  %10.3f  %+10.3f  %10.1f  %+11.1f\n", point.line,
+                  point.step, point.frequencyKHz, point.curveKHz, tidied(point.errorKHz(), 0.001),
+                  point.curveStep, tidied(point.errorSteps(), 0.1));
   }
   return out;
 }
@@ -285,22 +306,22 @@ void appendUncertainty(std::string& out, const MeasuredCurve& points, const Mode
   std::vector<Stretch> stretches;
   stretches.reserve(set.size() - 1);
   for (std::size_t i = 0; i + 1 < set.size(); ++i) {
-    // The secant's slope stands for the stretch's; the leave-one-out part
-    // is the same all along it.
+    // The secant's slope stands for the stretch's, and the leave-one-out
+    // part is the same all along it: its middle tells.
     const double first = set[i].step;
     const double last = set[i + 1].step;
     const double slope = (set[i + 1].curveKHz - set[i].curveKHz) / (last - first);
-    double worst = 0.0;
-    for (const double step : {first, (first + last) / 2, last}) {
-      worst = std::max(worst, uncertaintyAt(uncertainty, step, slope).steps);
-    }
-    stretches.push_back({first, last, worst});
+    stretches.push_back({first, last, uncertaintyAt(uncertainty, (first + last) / 2, slope).steps});
   }
   const bool cut = !everyPoint && stretches.size() > kWorstShown;
   if (cut) {
-    std::stable_sort(stretches.begin(), stretches.end(),
-                     [](const Stretch& a, const Stretch& b) { return a.steps > b.steps; });
-    stretches.resize(kWorstShown);
+    std::vector<Stretch> worst;
+    for (const std::size_t i :
+         largestFirst(stretches.size(), kWorstShown,
+                      [&stretches](std::size_t i) { return stretches[i].steps; })) {
+      worst.push_back(stretches[i]);
+    }
+    stretches = std::move(worst);
   }
   out += "\nUncertainty of a looked-up step, the worst of each stretch between points";
   out += cut ? formatted("\n(the %zu worst of %zu; --all shows every one):\n", kWorstShown,
@@ -356,7 +377,7 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
   std::vector<std::pair<std::string, LeaveOneOut>> models = {
       {figures.choice ? "auto" : std::string(modelName(figures.kind)), figures.errors}};
   if (figures.kind != ModelKind::lc || figures.choice) {
-    models.emplace_back("lc", leaveOneOut(ModelKind::lc, points.set, points.measured));
+    models.emplace_back("lc", figures.lc);
   }
   out += "\n";
   appendSummary(out, models);
@@ -372,20 +393,23 @@ std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
   const ModelFigures automatic = modelFigures(ModelRequest{}, points.set, points.measured);
   std::vector<std::pair<std::string, LeaveOneOut>> models;
   for (const ModelKind kind : kComparedModels) {
-    if (automatic.choice && kind != ModelKind::linearInverseSquare && kind != ModelKind::lc) {
+    if (kind == ModelKind::lc) {
+      models.emplace_back(modelName(kind), automatic.lc);
+    } else if (automatic.choice && kind != ModelKind::linearInverseSquare) {
       models.emplace_back(modelName(kind), automatic.choice->of(kind).errors);
     } else {
-      models.emplace_back(modelName(kind), leaveOneOut(kind, points.set, points.measured));
+      models.emplace_back(modelName(kind), leaveOneOut(kind, points.set, points.measured,
+                                                       LeftOutDetail::summaryOnly));
     }
   }
   models.emplace_back(automatic.nested ? "auto, nested" : "auto", automatic.errors);
   const LeaveOneOut& linear = models.front().second;
-  out += linear.points.size() == 1
+  out += linear.count == 1
              ? "\nLeave-one-out: the one inner point left out, the curve made from the rest\n"
              : formatted(
                    "\nLeave-one-out: each of %zu inner points left out, the curve made from "
                    "the rest\n",
-                   linear.points.size());
+                   linear.count);
   out += "  model            RMS kHz    max kHz  RMS steps  max steps  ratio: kHz  steps\n";
   const auto ratio = [](double figure, double base) {
     return base > 0.0 ? formatted("%5.2f", figure / base)

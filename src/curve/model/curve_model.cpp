@@ -11,8 +11,10 @@
 namespace tunlin::curve {
 namespace {
 
-// Enough halvings to shrink any piece of up to 2e7 steps below 1e-9 steps.
-constexpr int kBisections = 80;
+// Enough for a step of any piece: Newton's steps converge in a handful, the
+// halvings that stand in for a wild one shrink any piece of up to 2e7 steps
+// below 1e-9 steps within 80.
+constexpr int kSolverSteps = 100;
 
 int signOf(double value) {
   return (value > 0.0) - (value < 0.0);
@@ -30,31 +32,37 @@ double endSlope(double h0, double h1, double d0, double d1) {
 // Fritsch-Butland slopes: a weighted harmonic mean of the neighbouring
 // secants, zero at an extremum or beside a flat piece; monotone data give a
 // monotone curve.
-std::vector<double> monotoneSlopes(const std::vector<double>& steps,
-                                   const std::vector<double>& values) {
+void monotoneSlopesInto(const std::vector<double>& steps, const std::vector<double>& values,
+                        std::vector<double>& slopes) {
   const std::size_t n = steps.size();
-  std::vector<double> h(n - 1);
-  std::vector<double> d(n - 1);
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    h[k] = steps[k + 1] - steps[k];
-    d[k] = (values[k + 1] - values[k]) / h[k];
-  }
-  std::vector<double> slopes(n);
+  const auto h = [&steps](std::size_t k) { return steps[k + 1] - steps[k]; };
+  const auto d = [&steps, &values](std::size_t k) {
+    return (values[k + 1] - values[k]) / (steps[k + 1] - steps[k]);
+  };
+  slopes.resize(n);
   if (n == 2) {
-    slopes[0] = slopes[1] = d[0];
-    return slopes;
+    slopes[0] = slopes[1] = d(0);
+    return;
   }
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    if (signOf(d[k - 1]) * signOf(d[k]) <= 0) {
+    const double before = d(k - 1);
+    const double after = d(k);
+    if (signOf(before) * signOf(after) <= 0) {
       slopes[k] = 0.0;
       continue;
     }
-    const double w1 = 2.0 * h[k] + h[k - 1];
-    const double w2 = h[k] + 2.0 * h[k - 1];
-    slopes[k] = (w1 + w2) / (w1 / d[k - 1] + w2 / d[k]);
+    const double w1 = 2.0 * h(k) + h(k - 1);
+    const double w2 = h(k) + 2.0 * h(k - 1);
+    slopes[k] = (w1 + w2) / (w1 / before + w2 / after);
   }
-  slopes[0] = endSlope(h[0], h[1], d[0], d[1]);
-  slopes[n - 1] = endSlope(h[n - 2], h[n - 3], d[n - 2], d[n - 3]);
+  slopes[0] = endSlope(h(0), h(1), d(0), d(1));
+  slopes[n - 1] = endSlope(h(n - 2), h(n - 3), d(n - 2), d(n - 3));
+}
+
+std::vector<double> monotoneSlopes(const std::vector<double>& steps,
+                                   const std::vector<double>& values) {
+  std::vector<double> slopes;
+  monotoneSlopesInto(steps, values, slopes);
   return slopes;
 }
 
@@ -175,19 +183,38 @@ FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points) {
     return makeSplineCurve(points, smoothestFit(points));
   }
   FittedCurve curve(kind, spaceOf(kind));
-  const auto addKnot = [&curve](const CurvePoint& point) {
-    curve.steps_.push_back(point.step);
-    curve.values_.push_back(curve.toValue(point.frequencyKHz));
-    curve.knotsKHz_.push_back(point.frequencyKHz);
+  curve.assignKnots(points);
+  return curve;
+}
+
+void FittedCurve::assign(ModelKind kind, std::span<const CurvePoint> points) {
+  requireUsable(points);
+  if (kind == ModelKind::spline && points.size() >= 3) {
+    *this = makeCurve(kind, points);
+    return;
+  }
+  kind_ = kind;
+  space_ = spaceOf(kind);
+  assignKnots(points);
+}
+
+void FittedCurve::assignKnots(std::span<const CurvePoint> points) {
+  steps_.clear();
+  values_.clear();
+  knotsKHz_.clear();
+  slopes_.clear();
+  const auto addKnot = [this](const CurvePoint& point) {
+    steps_.push_back(point.step);
+    values_.push_back(toValue(point.frequencyKHz));
+    knotsKHz_.push_back(point.frequencyKHz);
   };
-  if (kind == ModelKind::lc) {
+  if (kind_ == ModelKind::lc) {
     addKnot(points.front());
     addKnot(points.back());
   } else {
     for (const CurvePoint& point : points) addKnot(point);
   }
-  if (kind == ModelKind::pchip) curve.slopes_ = monotoneSlopes(curve.steps_, curve.values_);
-  return curve;
+  if (kind_ == ModelKind::pchip) monotoneSlopesInto(steps_, values_, slopes_);
 }
 
 FittedCurve makeSplineCurve(std::span<const CurvePoint> points, const SmoothingSpline& spline) {
@@ -254,21 +281,32 @@ double FittedCurve::stepInPiece(std::size_t k, double value) const {
   const double y1 = values_[k + 1];
   const double h = steps_[k + 1] - steps_[k];
   if (slopes_.empty()) return steps_[k] + h * std::clamp((value - y0) / (y1 - y0), 0.0, 1.0);
-  // The piece is monotone: halve the interval that holds the value.
+  // The piece is monotone: Newton's steps on its cubic from the straight
+  // line's guess, kept inside the bracket that holds the value, which each
+  // step narrows; a step that would leave it halves the bracket instead.
   const bool risingPiece = y1 > y0;
+  const double m0 = slopes_[k] * h;
+  const double m1 = slopes_[k + 1] * h;
   double low = 0.0;
   double high = 1.0;
-  for (int i = 0; i < kBisections; ++i) {
-    const double middle = (low + high) / 2;
-    if (middle == low || middle == high) break;  // as narrow as a double gets
-    const double y = hermite(middle, y0, y1, slopes_[k] * h, slopes_[k + 1] * h);
+  double t = std::clamp((value - y0) / (y1 - y0), 0.0, 1.0);
+  for (int i = 0; i < kSolverSteps; ++i) {
+    const double y = hermite(t, y0, y1, m0, m1);
+    if (y == value) return steps_[k] + h * t;
     if ((y < value) == risingPiece) {
-      low = middle;
+      low = t;
     } else {
-      high = middle;
+      high = t;
     }
+    const double t2 = t * t;
+    const double derivative = (6 * t2 - 6 * t) * y0 + (3 * t2 - 4 * t + 1) * m0 +
+                              (-6 * t2 + 6 * t) * y1 + (3 * t2 - 2 * t) * m1;
+    double next = derivative != 0.0 ? t - (y - value) / derivative : low / 2 + high / 2;
+    if (!(next > low && next < high)) next = low / 2 + high / 2;
+    if (next == t || high - low <= 1e-15) break;
+    t = next;
   }
-  return steps_[k] + h * (low + high) / 2;
+  return steps_[k] + h * t;
 }
 
 double FittedCurve::stepOnPiece(std::size_t piece, double frequencyKHz) const {

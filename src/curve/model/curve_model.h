@@ -55,11 +55,15 @@ class FittedCurve {
   // frequency within the frequencies of its ends.
   double stepOnPiece(std::size_t piece, double frequencyKHz) const;
 
+  // Made anew as makeCurve makes it, in the storage it has.
+  void assign(ModelKind kind, std::span<const CurvePoint> points);
+
  private:
   friend FittedCurve makeCurve(ModelKind, std::span<const CurvePoint>);
   friend FittedCurve makeSplineCurve(std::span<const CurvePoint>, const SmoothingSpline&);
   FittedCurve(ModelKind kind, InterpolationSpace space) : kind_(kind), space_(space) {}
 
+  void assignKnots(std::span<const CurvePoint> points);
   std::size_t pieceOf(double step) const;
   double stepInPiece(std::size_t piece, double value) const;
   double toValue(double frequencyKHz) const;

@@ -59,6 +59,14 @@ float wholeKiloHertzOf(double kHz) {
   return static_cast<float>(std::floor(kHz + 0.5));
 }
 
+FittedCurve curveOf(ModelKind kind, const std::vector<CurvePoint>& points,
+                    std::optional<double> smoothing) {
+  if (kind == ModelKind::spline && smoothing && points.size() >= 3) {
+    return makeSplineCurve(points, fitSmoothingSpline(points, *smoothing));
+  }
+  return makeCurve(kind, points);
+}
+
 FrequencyTable modelTable(const FittedCurve& curve, std::int32_t lowestStep,
                           std::int32_t highestStep, std::int32_t jump) {
   FrequencyTable table;
@@ -133,7 +141,8 @@ LcValues lcValues(const PointSet& set, double cmaxPF) {
   return values;
 }
 
-FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump) {
+FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump,
+                     std::optional<double> smoothing) {
   FittedTable fitted;
   fitted.lowestStep = set.points.front().step;
   fitted.highestStep = set.points.back().step;
@@ -148,8 +157,8 @@ FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::in
     }
   }
   fitted.lc = lcValues(set, cmaxPF);
-  fitted.table =
-      modelTable(makeCurve(kind, curvePoints(set)), fitted.lowestStep, fitted.highestStep, jump);
+  fitted.table = modelTable(curveOf(kind, curvePoints(set), smoothing), fitted.lowestStep,
+                            fitted.highestStep, jump);
   return fitted;
 }
 

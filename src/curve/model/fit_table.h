@@ -48,7 +48,10 @@ struct FittedTable {
 
 // The table of a model. For lc within tunlin's bounds, tunlin's own
 // calculation makes it; its faults become CurveErrors.
-FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump);
+// A spline's smoothing, where it was chosen already, is given (else it is
+// chosen here).
+FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump,
+                     std::optional<double> smoothing = std::nullopt);
 
 // The two-point model's values alone, for the report beside another model.
 LcValues lcValues(const PointSet& set, double cmaxPF);

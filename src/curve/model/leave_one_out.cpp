@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <optional>
+#include <thread>
 
 #include "curve/model/curve_error.h"
 #include "curve/model/monotone_fit.h"
@@ -15,6 +18,11 @@ namespace {
 // the rest's own pieces but its first and last.
 constexpr std::size_t kReach = 3;
 
+// Above this many inner points the points are left out on several threads,
+// at most this many.
+constexpr std::size_t kPointsForThreads = 20000;
+constexpr std::size_t kMostThreads = 8;
+
 // A window of more than this many values is not refitted: its points lie in
 // pools of dozens (dense noise, a long stretch against the direction), which
 // one point moves by a hair, and the others keep their values. Refitting
@@ -25,7 +33,7 @@ constexpr std::size_t kMostRefitValues = 64;
 // window, by their index among the rest.
 class RestPoints {
  public:
-  RestPoints(std::span<const CurvePoint> all, std::size_t k, RefitWindow window)
+  RestPoints(std::span<const StepPoint> all, std::size_t k, RefitWindow window)
       : all_(all), k_(k), window_(std::move(window)) {}
 
   std::size_t size() const { return all_.size() - 1; }
@@ -35,16 +43,17 @@ class RestPoints {
   std::size_t restIndex(std::size_t whole) const { return whole < k_ ? whole : whole - 1; }
   CurvePoint operator[](std::size_t i) const {
     const std::size_t whole = wholeIndex(i);
+    const double step = all_[whole].step;
     if (whole >= window_.begin && whole < window_.end) {
-      return {all_[whole].step, window_.values[restIndex(whole) - restIndex(window_.begin)]};
+      return {step, window_.values[restIndex(whole) - restIndex(window_.begin)]};
     }
-    return all_[whole];
+    return {step, all_[whole].curveKHz};
   }
   const RefitWindow& window() const { return window_; }
   std::size_t leftOut() const { return k_; }
 
  private:
-  std::span<const CurvePoint> all_;
+  std::span<const StepPoint> all_;
   std::size_t k_;
   RefitWindow window_;
 };
@@ -52,8 +61,11 @@ class RestPoints {
 // The curve of the rest, built anew only around the refitted window.
 class RestCurve {
  public:
-  RestCurve(ModelKind kind, const RestPoints& rest, const FittedCurve& whole)
-      : rest_(rest), whole_(whole) {
+  // Its local curve is made in `scratch`, its knots gathered in `buffer`:
+  // storage kept from one point left out to the next.
+  RestCurve(ModelKind kind, const RestPoints& rest, const FittedCurve& whole,
+            std::vector<CurvePoint>& buffer, std::optional<FittedCurve>& scratch)
+      : rest_(rest), whole_(whole), local_(scratch) {
     // The rest's knots whose values or neighbours changed: the refitted
     // window and the two beside the gap of the point left out.
     const RefitWindow& window = rest.window();
@@ -66,22 +78,22 @@ class RestCurve {
       first_ = 0;
       last_ = rest.size() - 1;
       const CurvePoint ends[] = {rest[0], rest[last_]};
-      local_.emplace(makeCurve(kind, ends));
+      make(kind, ends);
       lcOnly_ = true;
       return;
     }
-    std::vector<CurvePoint> points;
-    points.reserve(last_ - first_ + 1);
-    for (std::size_t i = first_; i <= last_; ++i) points.push_back(rest[i]);
-    if (points.front().frequencyKHz != points.back().frequencyKHz) {
-      local_.emplace(makeCurve(kind, points));
+    buffer.clear();
+    for (std::size_t i = first_; i <= last_; ++i) buffer.push_back(rest[i]);
+    if (buffer.front().frequencyKHz != buffer.back().frequencyKHz) {
+      make(kind, buffer);
     } else {
-      flatKHz_ = points.front().frequencyKHz;
+      flat_ = true;
+      flatKHz_ = buffer.front().frequencyKHz;
     }
   }
 
   // At a step between the rest's neighbours of the point left out.
-  double frequencyAt(double step) const { return local_ ? local_->frequencyAt(step) : flatKHz_; }
+  double frequencyAt(double step) const { return flat_ ? flatKHz_ : local_->frequencyAt(step); }
 
   // The step for a frequency held to the rest's range. Where knots of the
   // rest share it, the middle of the first and the last of them, which may
@@ -122,17 +134,26 @@ class RestCurve {
     const std::size_t piece = at - 1;
     const bool firstExact = first_ == 0 ? piece >= first_ : piece >= first_ + 1;
     const bool lastExact = last_ == rest_.size() - 1 ? piece + 1 <= last_ : piece + 1 <= last_ - 1;
-    if (firstExact && lastExact && local_) return local_->stepOnPiece(piece - first_, f);
+    if (firstExact && lastExact && !flat_) return local_->stepOnPiece(piece - first_, f);
     return whole_.stepOnPiece(rest_.wholeIndex(piece), f);
   }
 
  private:
+  void make(ModelKind kind, std::span<const CurvePoint> points) {
+    if (local_) {
+      local_->assign(kind, points);
+    } else {
+      local_.emplace(makeCurve(kind, points));
+    }
+  }
+
   const RestPoints& rest_;
   const FittedCurve& whole_;
   std::size_t first_ = 0;  // the rest's knots the local curve is made of
   std::size_t last_ = 0;
-  std::optional<FittedCurve> local_;
-  double flatKHz_ = 0.0;  // within a flat stretch, of which no curve is made
+  std::optional<FittedCurve>& local_;
+  bool flat_ = false;  // within a flat stretch, of which no curve is made
+  double flatKHz_ = 0.0;
   bool lcOnly_ = false;
 };
 
@@ -196,83 +217,191 @@ void repeatedStepFigures(ModelKind kind, const PointSet& set, std::span<const Me
       left.curveStep = whole.stepFor(
           std::clamp(left.frequencyKHz, whole.lowestFrequency(), whole.highestFrequency()));
     }
-    left.errorKHz = left.curveKHz - left.frequencyKHz;
-    left.errorSteps = left.curveStep - left.step;
     out.push_back(left);
   }
 }
 
 }  // namespace
 
-void summarise(LeaveOneOut& errors) {
-  errors.maxKHz = errors.maxSteps = errors.rmsKHz = errors.rmsSteps = 0.0;
-  if (errors.points.empty()) return;
+namespace {
+
+// The maximum and the sums of squares, point by point.
+struct Accumulated {
+  double maxKHz = 0.0;
+  double maxSteps = 0.0;
   double sumKHz = 0.0;
   double sumSteps = 0.0;
-  for (const LeftOutPoint& out : errors.points) {
-    errors.maxKHz = std::max(errors.maxKHz, std::fabs(out.errorKHz));
-    errors.maxSteps = std::max(errors.maxSteps, std::fabs(out.errorSteps));
-    sumKHz += out.errorKHz * out.errorKHz;
-    sumSteps += out.errorSteps * out.errorSteps;
+  std::size_t count = 0;
+  void add(const LeftOutPoint& out) {
+    maxKHz = std::max(maxKHz, std::fabs(out.errorKHz()));
+    maxSteps = std::max(maxSteps, std::fabs(out.errorSteps()));
+    sumKHz += out.errorKHz() * out.errorKHz();
+    sumSteps += out.errorSteps() * out.errorSteps();
+    ++count;
   }
-  const auto count = static_cast<double>(errors.points.size());
-  errors.rmsKHz = std::sqrt(sumKHz / count);
-  errors.rmsSteps = std::sqrt(sumSteps / count);
+  void merge(const Accumulated& other) {
+    maxKHz = std::max(maxKHz, other.maxKHz);
+    maxSteps = std::max(maxSteps, other.maxSteps);
+    sumKHz += other.sumKHz;
+    sumSteps += other.sumSteps;
+    count += other.count;
+  }
+  void into(LeaveOneOut& errors) const {
+    errors.maxKHz = maxKHz;
+    errors.maxSteps = maxSteps;
+    errors.count = count;
+    const double n = count == 0 ? 1.0 : static_cast<double>(count);
+    errors.rmsKHz = std::sqrt(sumKHz / n);
+    errors.rmsSteps = std::sqrt(sumSteps / n);
+  }
+};
+
+}  // namespace
+
+void summarise(LeaveOneOut& errors) {
+  Accumulated sums;
+  for (const LeftOutPoint& out : errors.points) sums.add(out);
+  sums.into(errors);
 }
 
-LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set, std::span<const MeasuredPoint> lines,
-                        bool stepsToo) {
-  LeaveOneOut result;
-  const std::size_t n = set.points.size();
-  if (n < 3) return result;
-  const std::vector<CurvePoint> points = curvePoints(set);
+LeaveOneOutBasis::LeaveOneOutBasis(const PointSet& pointSet,
+                                   std::span<const MeasuredPoint> measuredLines)
+    : set(pointSet), lines(measuredLines) {
   std::vector<double> measured;
   std::vector<int> weights;
-  measured.reserve(n);
-  weights.reserve(n);
+  measured.reserve(set.points.size());
+  weights.reserve(set.points.size());
   for (const StepPoint& point : set.points) {
     measured.push_back(point.measuredKHz);
     weights.push_back(point.count);
   }
-  const MonotonePools pools = monotonePools(measured, weights, set.direction);
-  const std::vector<std::optional<Direction>> trends = trendsWithoutEach(measured);
+  // The set's own fit where it has one: the same as made here.
+  if (set.monotone && set.monotone->values.size() == measured.size()) {
+    pools = set.monotone;
+  } else {
+    pools = std::make_shared<const MonotonePools>(monotonePools(measured, weights, set.direction));
+  }
+  trends = trendsWithoutEach(measured);
+}
+
+LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set, std::span<const MeasuredPoint> lines,
+                        LeftOutDetail detail) {
+  if (set.points.size() < 3) return {};
+  return leaveOneOut(kind, LeaveOneOutBasis(set, lines), detail);
+}
+
+LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDetail detail,
+                        std::optional<double> knownSmoothing) {
+  LeaveOneOut result;
+  const PointSet& set = basis.set;
+  const std::size_t n = set.points.size();
+  if (n < 3) return result;
   const bool spline = kind == ModelKind::spline;
   std::optional<SmoothingSpline> smoothed;
-  if (spline) {
-    smoothed = smoothestFit(points);
+  const FittedCurve whole = [&] {
+    const std::vector<CurvePoint> points = curvePoints(set);
+    if (!spline) return makeCurve(kind, points);
+    smoothed = knownSmoothing ? fitSmoothingSpline(points, *knownSmoothing) : smoothestFit(points);
     result.smoothing = smoothed->smoothing;
-  }
-  const FittedCurve whole = spline ? makeSplineCurve(points, *smoothed) : makeCurve(kind, points);
-  result.points.reserve(n - 2);
+    return makeSplineCurve(points, *smoothed);
+  }();
+  const bool keep = detail == LeftOutDetail::everyFigure || detail == LeftOutDetail::kiloHertzOnly;
+  const bool steps = detail == LeftOutDetail::everyFigure || detail == LeftOutDetail::summaryOnly;
+  // Each point's place in the figures, found before they are: one a point,
+  // one a line of a step measured more than once, so that the threads fill
+  // one vector. A place a point gives no figure for (its rest makes no
+  // curve) is marked with line -1 and closed up at the end.
+  std::vector<std::uint32_t> place(n, 0);
+  std::uint32_t places = 0;
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    RefitWindow window = monotoneWithout(set, pools, trends, k);
-    const RestPoints rest(points, k, std::move(window));
-    if (rest[0].frequencyKHz == rest[rest.size() - 1].frequencyKHz) continue;
-    LeftOutPoint out;
-    out.step = points[k].step;
-    out.line = set.points[k].firstLine;
-    out.frequencyKHz = measured[k];
-    if (set.points[k].count > 1 && !lines.empty()) {
-      repeatedStepFigures(kind, set, lines, k, whole, result.smoothing, result.points);
-      continue;
-    }
-    if (spline) {
-      // The hat matrix's figure, and the step it is off by the curve's slope.
-      out.curveKHz = smoothed->leftOutKHz[k];
-      const double f = whole.frequencyAt(out.step);
-      const double slope = -f * f * f / 2 * smoothed->slopes[k];
-      const double off = slope != 0.0 ? (out.frequencyKHz - out.curveKHz) / slope : 0.0;
-      out.curveStep = std::clamp(out.step + off, whole.lowestStep(), whole.highestStep());
-    } else {
-      const RestCurve curve(kind, rest, whole);
-      out.curveKHz = curve.frequencyAt(out.step);
-      out.curveStep = stepsToo ? curve.stepFor(out.frequencyKHz) : out.step;
-    }
-    out.errorKHz = out.curveKHz - out.frequencyKHz;
-    out.errorSteps = out.curveStep - out.step;
-    result.points.push_back(out);
+    place[k] = places;
+    places += set.points[k].count > 1 && !basis.lines.empty()
+                  ? static_cast<std::uint32_t>(set.points[k].count)
+                  : 1;
   }
-  summarise(result);
+  std::vector<LeftOutPoint> figures(keep ? places : 0);
+  struct Part {
+    Accumulated sums;
+  };
+  const auto leaveOut = [&](std::size_t first, std::size_t last, Part& part) {
+    std::vector<LeftOutPoint> repeated;
+    std::vector<CurvePoint> buffer;
+    std::optional<FittedCurve> scratch;
+    for (std::size_t k = first; k < last; ++k) {
+      std::size_t at = place[k];
+      const std::size_t end = k + 2 < n ? place[k + 1] : places;
+      const auto add = [&](const LeftOutPoint& out) {
+        part.sums.add(out);
+        if (keep) figures[at++] = out;
+      };
+      const auto closeUp = [&] {
+        for (; keep && at < end; ++at) figures[at].line = -1;
+      };
+      if (set.points[k].count > 1 && !basis.lines.empty()) {
+        repeated.clear();
+        repeatedStepFigures(kind, set, basis.lines, k, whole, result.smoothing, repeated);
+        for (const LeftOutPoint& out : repeated) add(out);
+        closeUp();
+        continue;
+      }
+      RefitWindow window = monotoneWithout(set, *basis.pools, basis.trends, k);
+      const RestPoints rest(set.points, k, std::move(window));
+      if (rest[0].frequencyKHz == rest[rest.size() - 1].frequencyKHz) {
+        closeUp();
+        continue;
+      }
+      LeftOutPoint out;
+      out.step = set.points[k].step;
+      out.line = set.points[k].firstLine;
+      out.frequencyKHz = set.points[k].measuredKHz;
+      if (spline) {
+        // The hat matrix's figure, and the step it is off by the curve's slope.
+        out.curveKHz = smoothed->leftOutKHz[k];
+        const double f = whole.frequencyAt(out.step);
+        const double slope = -f * f * f / 2 * smoothed->slopes[k];
+        const double off = slope != 0.0 ? (out.frequencyKHz - out.curveKHz) / slope : 0.0;
+        out.curveStep = std::clamp(out.step + off, whole.lowestStep(), whole.highestStep());
+      } else {
+        const RestCurve curve(kind, rest, whole, buffer, scratch);
+        out.curveKHz = curve.frequencyAt(out.step);
+        out.curveStep = steps ? curve.stepFor(out.frequencyKHz) : out.step;
+      }
+      add(out);
+      closeUp();
+    }
+  };
+  // Many points are left out on the processor's threads, each a stretch of
+  // them; few, in this thread (as a nested choice asks for them, itself
+  // spread over the threads).
+  const std::size_t inner = n - 2;
+  const std::size_t threads =
+      inner < kPointsForThreads
+          ? 1
+          : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+  std::vector<Part> parts(threads);
+  std::vector<std::exception_ptr> failures(threads);
+  const auto work = [&](std::size_t t) {
+    try {
+      leaveOut(1 + inner * t / threads, 1 + inner * (t + 1) / threads, parts[t]);
+    } catch (...) {
+      failures[t] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+    work(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  Accumulated sums;
+  for (const Part& part : parts) sums.merge(part.sums);
+  if (keep) {
+    std::erase_if(figures, [](const LeftOutPoint& out) { return out.line == -1; });
+    result.points = std::move(figures);
+  }
+  sums.into(result);
   return result;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "curve/model/curve_model.h"
 #include "curve/model/curve_point.h"
+#include "curve/model/monotone_fit.h"
 #include "curve/model/point_set.h"
 
 namespace tunlin::curve {
@@ -18,8 +20,8 @@ struct LeftOutPoint {
   // The rest's step for the measured frequency; for one beyond the rest's
   // range, the step of its nearest end.
   double curveStep = 0.0;
-  double errorKHz = 0.0;    // curveKHz - frequencyKHz
-  double errorSteps = 0.0;  // curveStep - step
+  double errorKHz() const { return curveKHz - frequencyKHz; }
+  double errorSteps() const { return curveStep - step; }
 };
 
 struct LeaveOneOut {
@@ -30,6 +32,7 @@ struct LeaveOneOut {
   double maxSteps = 0.0;
   double rmsSteps = 0.0;
   double smoothing = 0.0;  // of the spline: chosen on all the points
+  std::size_t count = 0;   // of the points left out, kept or not
 };
 
 // Up to this many points auto's figure is nested, and a step measured more
@@ -38,6 +41,21 @@ inline constexpr std::size_t kExactPoints = 2000;
 
 // The summary of the figures of points.
 void summarise(LeaveOneOut& errors);
+
+// What every model's leave-one-out of one set shares: the monotone fit with
+// what a refit needs, the trend without each point. `set` and `lines` must outlive it.
+struct LeaveOneOutBasis {
+  explicit LeaveOneOutBasis(const PointSet& set, std::span<const MeasuredPoint> lines = {});
+  const PointSet& set;
+  std::span<const MeasuredPoint> lines;
+  std::shared_ptr<const MonotonePools> pools;
+  std::vector<std::optional<Direction>> trends;
+};
+
+// How much a leave-one-out keeps: every figure; the figures in kHz alone (the
+// steps left at the points' own, quicker, for a choice by kHz); the summary
+// alone, no point kept; the summary in kHz alone.
+enum class LeftOutDetail { everyFigure, kiloHertzOnly, summaryOnly, kiloHertzSummary };
 
 // Leaves out each point of the set but the lowest and the highest step in
 // turn (with every measurement at its step) and compares its measured
@@ -58,9 +76,12 @@ void summarise(LeaveOneOut& errors);
 // out a line at a time: the others at its step stay, their mean in its place
 // (up to kExactPoints steps by making the set anew without the line, above
 // by the others' mean as the curve's frequency there).
-// With `stepsToo` false, the steps are left at the points' own (for a choice
-// by the figures in kHz, which is quicker).
+// `smoothing`: the spline's, where it is known already (else it is chosen).
+LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis,
+                        LeftOutDetail detail = LeftOutDetail::everyFigure,
+                        std::optional<double> smoothing = std::nullopt);
 LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set,
-                        std::span<const MeasuredPoint> measured = {}, bool stepsToo = true);
+                        std::span<const MeasuredPoint> measured = {},
+                        LeftOutDetail detail = LeftOutDetail::everyFigure);
 
 }  // namespace tunlin::curve

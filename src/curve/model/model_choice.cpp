@@ -21,7 +21,7 @@ ModelChoice chosenAmong(std::vector<Candidate> candidates) {
   const double cubicRms = cubic == ModelKind::spline ? spline : pchip;
   // Without an inner point there is nothing to choose by: the ideal loop's
   // straight line in 1/f^2, as pchip lays two points.
-  if (choice.of(ModelKind::linear).errors.points.empty()) {
+  if (choice.of(ModelKind::linear).errors.count == 0) {
     choice.chosen = ModelKind::pchip;
     choice.runnerUp = ModelKind::linear;
   } else if (cubicRms <= kCubicShare * linear && linear > 0.0) {
@@ -49,10 +49,15 @@ const Candidate& ModelChoice::of(ModelKind kind) const {
   throw std::invalid_argument("no such candidate");
 }
 
-ModelChoice chooseModel(const PointSet& set, std::span<const MeasuredPoint> lines, bool stepsToo) {
+ModelChoice chooseModel(const PointSet& set, std::span<const MeasuredPoint> lines,
+                        LeftOutDetail detail) {
+  return chooseModel(LeaveOneOutBasis(set, lines), detail);
+}
+
+ModelChoice chooseModel(const LeaveOneOutBasis& basis, LeftOutDetail detail) {
   std::vector<Candidate> candidates;
   for (const ModelKind kind : kAutoCandidates) {
-    candidates.push_back({kind, leaveOneOut(kind, set, lines, stepsToo)});
+    candidates.push_back({kind, leaveOneOut(kind, basis, detail)});
   }
   return chosenAmong(std::move(candidates));
 }
@@ -99,7 +104,7 @@ std::optional<std::pair<LeftOutPoint, ModelKind>> nestedFigure(const PointSet& s
   } catch (const CurveError&) {
     return std::nullopt;
   }
-  const ModelChoice restChoice = chooseModel(rest, restLines, false);
+  const ModelChoice restChoice = chooseModel(rest, restLines, LeftOutDetail::kiloHertzSummary);
   const std::vector<CurvePoint> points = curvePoints(rest);
   const FittedCurve curve =
       restChoice.chosen == ModelKind::spline && points.size() >= 3
@@ -109,8 +114,6 @@ std::optional<std::pair<LeftOutPoint, ModelKind>> nestedFigure(const PointSet& s
   out.curveKHz = curve.frequencyAt(out.step);
   out.curveStep = curve.stepFor(
       std::clamp(out.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency()));
-  out.errorKHz = out.curveKHz - out.frequencyKHz;
-  out.errorSteps = out.curveStep - out.step;
   return std::make_pair(out, restChoice.chosen);
 }
 
@@ -169,17 +172,43 @@ AutoLeaveOneOut autoLeaveOneOut(const PointSet& set, std::span<const MeasuredPoi
 ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
                           std::span<const MeasuredPoint> lines) {
   ModelFigures figures;
-  if (!request.automatic) {
-    figures.kind = request.kind;
-    figures.errors = leaveOneOut(request.kind, set, lines);
+  if (set.points.size() < 3) {
+    figures.kind = request.automatic ? ModelKind::pchip : request.kind;
+    if (request.automatic) figures.choice = chooseModel(set, lines);
     return figures;
   }
-  figures.choice = chooseModel(set, lines);
+  const LeaveOneOutBasis basis(set, lines);
+  figures.lc = leaveOneOut(ModelKind::lc, basis, LeftOutDetail::summaryOnly);
+  if (!request.automatic) {
+    figures.kind = request.kind;
+    figures.errors = leaveOneOut(request.kind, basis);
+    return figures;
+  }
+  // Above the nested figure's reach only the chosen model's figures are
+  // shown: the others are chosen among by their summary in kHz.
+  const bool large = set.points.size() > kExactPoints;
+  figures.choice =
+      chooseModel(basis, large ? LeftOutDetail::kiloHertzSummary : LeftOutDetail::everyFigure);
+  if (large) {
+    Candidate& chosen = figures.choice->candidates[static_cast<std::size_t>(
+        std::find_if(figures.choice->candidates.begin(), figures.choice->candidates.end(),
+                     [&](const Candidate& c) { return c.kind == figures.choice->chosen; }) -
+        figures.choice->candidates.begin())];
+    chosen.errors = leaveOneOut(chosen.kind, basis, LeftOutDetail::everyFigure,
+                                chosen.kind == ModelKind::spline
+                                    ? std::optional<double>(chosen.errors.smoothing)
+                                    : std::nullopt);
+  }
   figures.kind = figures.choice->chosen;
   AutoLeaveOneOut own = autoLeaveOneOut(set, lines, *figures.choice);
   figures.errors = std::move(own.errors);
   figures.nested = own.nested;
   return figures;
+}
+
+std::optional<double> ModelFigures::smoothing() const {
+  if (kind != ModelKind::spline) return std::nullopt;
+  return choice ? choice->of(ModelKind::spline).errors.smoothing : errors.smoothing;
 }
 
 }  // namespace tunlin::curve

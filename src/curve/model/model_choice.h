@@ -54,9 +54,10 @@ struct ModelChoice {
 };
 
 // `lines`: the set's measured points, as leaveOneOut takes them.
-// With `stepsToo` false the candidates' figures in steps are left out.
 ModelChoice chooseModel(const PointSet& set, std::span<const MeasuredPoint> lines = {},
-                        bool stepsToo = true);
+                        LeftOutDetail detail = LeftOutDetail::everyFigure);
+ModelChoice chooseModel(const LeaveOneOutBasis& basis,
+                        LeftOutDetail detail = LeftOutDetail::everyFigure);
 
 // The model a request gives for these points.
 ModelKind resolvedModel(const ModelRequest& request, const PointSet& set,
@@ -81,6 +82,9 @@ struct ModelFigures {
   std::optional<ModelChoice> choice;  // auto's
   LeaveOneOut errors;
   bool nested = false;
+  LeaveOneOut lc;  // the two-point model's summary, to stand beside
+  // The spline's smoothing, when it is the model.
+  std::optional<double> smoothing() const;
 };
 
 ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace tunlin::curve {
 namespace {
@@ -60,19 +61,27 @@ std::uint64_t countTies(const std::vector<double>& sorted) {
 // larger. A value of weight w counts w times.
 class Pool {
  public:
-  Pool(double value, int weight, std::size_t first) : first_(first), members_(1) {
-    for (int i = 0; i < weight; ++i) insert(value);
+  // A value measured once is held alone, without heaps, until the pool
+  // takes in another: most pools never do, and a pool alone is small.
+  Pool(double value, int weight, std::size_t first)
+      : first_(static_cast<std::uint32_t>(first)), members_(1), single_(value) {
+    if (weight != 1) {
+      heaps_ = std::make_unique<Heaps>();
+      for (int i = 0; i < weight; ++i) insert(value);
+    }
   }
 
   // Every value between the two middle ones (one for an odd count) is a
   // median: each deviates least from the pool.
-  double lowestMedian() const { return lower_.front(); }
+  double lowestMedian() const { return heaps_ ? heaps_->lower.front() : single_; }
   double highestMedian() const {
-    return lower_.size() > upper_.size() ? lower_.front() : upper_.front();
+    if (!heaps_) return single_;
+    return heaps_->lower.size() > heaps_->upper.size() ? heaps_->lower.front()
+                                                       : heaps_->upper.front();
   }
   std::size_t first() const { return first_; }
   std::size_t members() const { return members_; }
-  std::size_t size() const { return lower_.size() + upper_.size(); }
+  std::size_t size() const { return heaps_ ? heaps_->lower.size() + heaps_->upper.size() : 1; }
 
   // The lowest value the pool can take, as a median and not below the pools
   // before it.
@@ -81,41 +90,54 @@ class Pool {
   // Takes in the next pool; the smaller one's values move, so that each value
   // moves O(log n) times in all.
   void absorb(Pool& next) {
-    if (next.size() > size()) {
-      std::swap(lower_, next.lower_);
-      std::swap(upper_, next.upper_);
-    }
-    for (const double value : next.lower_) insert(value);
-    for (const double value : next.upper_) insert(value);
+    spread();
+    next.spread();
+    if (next.size() > size()) std::swap(heaps_, next.heaps_);
+    for (const double value : next.heaps_->lower) insert(value);
+    for (const double value : next.heaps_->upper) insert(value);
     members_ += next.members_;
   }
 
  private:
+  struct Heaps {
+    std::vector<double> lower;  // a max-heap, as large as upper or one larger
+    std::vector<double> upper;  // a min-heap
+  };
+
+  // The value held alone into heaps.
+  void spread() {
+    if (heaps_) return;
+    heaps_ = std::make_unique<Heaps>();
+    insert(single_);
+  }
+
   void insert(double value) {
-    if (lower_.empty() || value <= lower_.front()) {
-      lower_.push_back(value);
-      std::push_heap(lower_.begin(), lower_.end());
+    std::vector<double>& lower = heaps_->lower;
+    std::vector<double>& upper = heaps_->upper;
+    if (lower.empty() || value <= lower.front()) {
+      lower.push_back(value);
+      std::push_heap(lower.begin(), lower.end());
     } else {
-      upper_.push_back(value);
-      std::push_heap(upper_.begin(), upper_.end(), std::greater<>());
+      upper.push_back(value);
+      std::push_heap(upper.begin(), upper.end(), std::greater<>());
     }
-    if (lower_.size() > upper_.size() + 1) {
-      std::pop_heap(lower_.begin(), lower_.end());
-      upper_.push_back(lower_.back());
-      lower_.pop_back();
-      std::push_heap(upper_.begin(), upper_.end(), std::greater<>());
-    } else if (upper_.size() > lower_.size()) {
-      std::pop_heap(upper_.begin(), upper_.end(), std::greater<>());
-      lower_.push_back(upper_.back());
-      upper_.pop_back();
-      std::push_heap(lower_.begin(), lower_.end());
+    if (lower.size() > upper.size() + 1) {
+      std::pop_heap(lower.begin(), lower.end());
+      upper.push_back(lower.back());
+      lower.pop_back();
+      std::push_heap(upper.begin(), upper.end(), std::greater<>());
+    } else if (upper.size() > lower.size()) {
+      std::pop_heap(upper.begin(), upper.end(), std::greater<>());
+      lower.push_back(upper.back());
+      upper.pop_back();
+      std::push_heap(lower.begin(), lower.end());
     }
   }
 
-  std::vector<double> lower_;
-  std::vector<double> upper_;
-  std::size_t first_;
-  std::size_t members_;
+  std::uint32_t first_;
+  std::uint32_t members_;
+  double single_;
+  std::unique_ptr<Heaps> heaps_;
 };
 
 // Pools adjacent values until every pool can take a median not below the
@@ -123,14 +145,15 @@ class Pool {
 // the pool before the first value (minus infinity for none); a pool that
 // would have to merge with that one marks the run `reachedBelow`.
 struct PoolRun {
-  std::vector<PoolSummary> pools;
+  std::vector<Pool> pools;
   bool reachedBelow = false;
 };
 
 PoolRun risingPools(std::span<const double> values, std::span<const int> weights, double floor,
                     std::size_t firstIndex) {
   PoolRun run;
-  std::vector<Pool> pools;
+  std::vector<Pool>& pools = run.pools;
+  pools.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     pools.emplace_back(values[i], std::max(weights[i], 1), firstIndex + i);
     for (;;) {
@@ -149,11 +172,6 @@ PoolRun risingPools(std::span<const double> values, std::span<const int> weights
       pools.pop_back();
     }
   }
-  run.pools.reserve(pools.size());
-  for (const Pool& pool : pools) {
-    run.pools.push_back({pool.first(), pool.members(), pool.lowestMedian(), pool.highestMedian(),
-                         pool.lowestFeasible, 0.0, 0.0});
-  }
   return run;
 }
 
@@ -163,21 +181,31 @@ PoolRun risingPools(std::span<const double> values, std::span<const int> weights
 // measured value where it can, so that of a typing error and its good
 // neighbour only the error moves, and takes the middle where both ends are
 // possible.
-void choosePoolValues(std::vector<PoolSummary>& pools, double previous, double ceiling) {
+std::vector<FittedPool> chosenPools(const std::vector<Pool>& pools, double previous,
+                                    double ceiling) {
+  std::vector<FittedPool> chosen(pools.size());
   for (std::size_t i = pools.size(); i-- > 0;) {
-    ceiling = std::min(ceiling, pools[i].highestMedian);
-    pools[i].highestFeasible = ceiling;
+    ceiling = std::min(ceiling, pools[i].highestMedian());
+    chosen[i].highestFeasible = ceiling;
   }
-  for (PoolSummary& pool : pools) {
-    const double low = std::max(pool.lowestMedian, previous);
-    const double high = pool.highestFeasible;
-    const bool lowestFits = pool.lowestMedian >= low && pool.lowestMedian <= high;
-    const bool highestFits = pool.highestMedian >= low && pool.highestMedian <= high;
-    double value = std::clamp(pool.lowestMedian / 2 + pool.highestMedian / 2, low, high);
-    if (lowestFits != highestFits) value = lowestFits ? pool.lowestMedian : pool.highestMedian;
-    pool.value = value;
+  for (std::size_t i = 0; i < pools.size(); ++i) {
+    const Pool& pool = pools[i];
+    FittedPool& fitted = chosen[i];
+    const double lowestMedian = pool.lowestMedian();
+    const double highestMedian = pool.highestMedian();
+    const double low = std::max(lowestMedian, previous);
+    const double high = fitted.highestFeasible;
+    const bool lowestFits = lowestMedian >= low && lowestMedian <= high;
+    const bool highestFits = highestMedian >= low && highestMedian <= high;
+    double value = std::clamp(lowestMedian / 2 + highestMedian / 2, low, high);
+    if (lowestFits != highestFits) value = lowestFits ? lowestMedian : highestMedian;
+    fitted.first = static_cast<std::uint32_t>(pool.first());
+    fitted.members = static_cast<std::uint32_t>(pool.members());
+    fitted.lowestFeasible = pool.lowestFeasible;
+    fitted.value = value;
     previous = value;
   }
+  return chosen;
 }
 
 constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
@@ -245,17 +273,25 @@ std::vector<std::optional<Direction>> trendsWithoutEach(std::span<const double> 
 
 MonotonePools monotonePools(std::span<const double> values, std::span<const int> weights,
                             Direction direction) {
+  return monotonePools(std::vector<double>(values.begin(), values.end()),
+                       std::vector<int>(weights.begin(), weights.end()), direction);
+}
+
+MonotonePools monotonePools(std::vector<double>&& values, std::vector<int>&& weights,
+                            Direction direction) {
   MonotonePools result;
   result.sign = direction == Direction::rising ? 1.0 : -1.0;
-  result.values.reserve(values.size());
-  for (const double value : values) result.values.push_back(result.sign * value);
-  result.weights.assign(weights.begin(), weights.end());
-  result.pools = risingPools(result.values, result.weights, kNoFloor, 0).pools;
-  choosePoolValues(result.pools, kNoFloor, kNoCeiling);
-  result.poolOf.resize(values.size());
+  result.values = std::move(values);
+  for (double& value : result.values) value *= result.sign;
+  result.weights = std::move(weights);
+  result.pools = chosenPools(risingPools(result.values, result.weights, kNoFloor, 0).pools,
+                             kNoFloor, kNoCeiling);
+  result.poolOf.resize(result.values.size());
   for (std::size_t p = 0; p < result.pools.size(); ++p) {
-    const PoolSummary& pool = result.pools[p];
-    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) result.poolOf[i] = p;
+    const FittedPool& pool = result.pools[p];
+    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
+      result.poolOf[i] = static_cast<std::uint32_t>(p);
+    }
   }
   return result;
 }
@@ -266,7 +302,7 @@ MonotoneFit monotoneFit(std::span<const double> values, std::span<const int> wei
   MonotoneFit fit;
   fit.values.resize(values.size());
   fit.pooled.resize(values.size());
-  for (const PoolSummary& pool : fitted.pools) {
+  for (const FittedPool& pool : fitted.pools) {
     for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
       fit.values[i] = fitted.sign * pool.value;
       fit.pooled[i] = pool.members > 1;
@@ -306,19 +342,20 @@ std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
     const double previous = left == 0 ? kNoFloor : fit.pools[left - 1].value;
     const double ceiling =
         right + 1 == poolCount ? kNoCeiling : fit.pools[right + 1].highestFeasible;
-    PoolRun run = risingPools(values, weights, floor, 0);
+    const PoolRun run = risingPools(values, weights, floor, 0);
     bool widenLeft = run.reachedBelow;
     bool widenRight = false;
+    std::vector<FittedPool> chosen;
     if (!run.pools.empty()) {
-      choosePoolValues(run.pools, previous, ceiling);
+      chosen = chosenPools(run.pools, previous, ceiling);
       // Beyond the window the reduced run goes on as the whole one did when
       // what crosses the window's edges is the same.
-      if (left > 0 && run.pools.front().highestFeasible != fit.pools[left].highestFeasible) {
+      if (left > 0 && chosen.front().highestFeasible != fit.pools[left].highestFeasible) {
         widenLeft = true;
       }
       if (right + 1 < poolCount &&
-          (run.pools.back().lowestFeasible != fit.pools[right].lowestFeasible ||
-           run.pools.back().value != fit.pools[right].value)) {
+          (chosen.back().lowestFeasible != fit.pools[right].lowestFeasible ||
+           chosen.back().value != fit.pools[right].value)) {
         widenRight = true;
       }
     }
@@ -329,7 +366,7 @@ std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
       window.begin = begin;
       window.end = end;
       window.values.reserve(values.size());
-      for (const PoolSummary& pool : run.pools) {
+      for (const FittedPool& pool : chosen) {
         for (std::size_t i = 0; i < pool.members; ++i)
           window.values.push_back(fit.sign * pool.value);
       }

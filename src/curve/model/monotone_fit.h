@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,11 +37,9 @@ MonotoneFit monotoneFit(std::span<const double> values, std::span<const int> wei
 
 // One pool of the fit, in the fit's rising sense (a falling fit is the rising
 // fit of the negated values).
-struct PoolSummary {
-  std::size_t first = 0;  // index of its first value
-  std::size_t members = 0;
-  double lowestMedian = 0.0;
-  double highestMedian = 0.0;
+struct FittedPool {
+  std::uint32_t first = 0;  // index of its first value
+  std::uint32_t members = 0;
   double lowestFeasible = 0.0;   // the lowest value the pools before it allow
   double highestFeasible = 0.0;  // the highest value the pools after it allow
   double value = 0.0;            // the one chosen
@@ -52,11 +51,14 @@ struct MonotonePools {
   double sign = 1.0;           // -1 for a falling fit
   std::vector<double> values;  // times sign
   std::vector<int> weights;
-  std::vector<PoolSummary> pools;
-  std::vector<std::size_t> poolOf;  // the pool of each value
+  std::vector<FittedPool> pools;
+  std::vector<std::uint32_t> poolOf;  // the pool of each value
 };
 
 MonotonePools monotonePools(std::span<const double> values, std::span<const int> weights,
+                            Direction direction);
+// The same, taking the values and weights over rather than copying them.
+MonotonePools monotonePools(std::vector<double>&& values, std::vector<int>&& weights,
                             Direction direction);
 
 // The values [begin, end) of the fit made without value k (which lies

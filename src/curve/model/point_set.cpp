@@ -11,11 +11,20 @@ namespace tunlin::curve {
 namespace {
 
 std::vector<StepPoint> averagedBySteps(std::span<const MeasuredPoint> points) {
-  std::vector<MeasuredPoint> sorted(points.begin(), points.end());
-  // Stable, so that the first of a step is the first in the file.
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const MeasuredPoint& a, const MeasuredPoint& b) { return a.step < b.step; });
+  const auto byStep = [](const MeasuredPoint& a, const MeasuredPoint& b) {
+    return a.step < b.step;
+  };
+  // A sweep is mostly in step order already: then no copy is sorted.
+  std::vector<MeasuredPoint> copy;
+  std::span<const MeasuredPoint> sorted = points;
+  if (!std::is_sorted(points.begin(), points.end(), byStep)) {
+    copy.assign(points.begin(), points.end());
+    // Stable, so that the first of a step is the first in the file.
+    std::stable_sort(copy.begin(), copy.end(), byStep);
+    sorted = copy;
+  }
   std::vector<StepPoint> steps;
+  steps.reserve(sorted.size());
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t end = i;
     double sum = 0.0;
@@ -64,14 +73,18 @@ void fitMonotone(PointSet& set, const std::string& prefix) {
   }
   set.direction = *direction;
 
-  const MonotoneFit fit = monotoneFit(measured, weights, set.direction);
-  if (fit.values.front() == fit.values.back()) {
+  auto pools = std::make_shared<MonotonePools>(
+      monotonePools(std::move(measured), std::move(weights), set.direction));
+  for (const FittedPool& pool : pools->pools) {
+    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
+      set.points[i].curveKHz = pools->sign * pool.value;
+      set.points[i].pooled = pool.members > 1;
+    }
+  }
+  if (set.points.front().curveKHz == set.points.back().curveKHz) {
     throw CurveError(prefix + "the points do not rise or fall from one end to the other");
   }
-  for (std::size_t i = 0; i < set.points.size(); ++i) {
-    set.points[i].curveKHz = fit.values[i];
-    set.points[i].pooled = fit.pooled[i];
-  }
+  set.monotone = std::move(pools);
 }
 
 }  // namespace

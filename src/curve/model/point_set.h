@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "curve/model/curve_point.h"
+#include "curve/model/monotone_fit.h"
 #include "curve/model/points_file.h"
 
 namespace tunlin::curve {
@@ -15,9 +17,9 @@ namespace tunlin::curve {
 // The measured points at one step, combined.
 struct StepPoint {
   std::int32_t step = 0;
+  int count = 0;             // points at this step
   double measuredKHz = 0.0;  // the mean of the points at this step
   double curveKHz = 0.0;     // the measured value made monotone with the rest
-  int count = 0;             // points at this step
   double spreadKHz = 0.0;    // the highest minus the lowest of them
   int firstLine = 0;         // the line of the first of them
   bool pooled = false;       // pooled with neighbours that ran against the direction
@@ -28,6 +30,9 @@ struct StepPoint {
 struct PointSet {
   std::vector<StepPoint> points;
   Direction direction = Direction::rising;
+  // The monotone fit the points' curveKHz come from, with its pools, for a
+  // leave-one-out to refit from; none where the points were set otherwise.
+  std::shared_ptr<const MonotonePools> monotone;
 };
 
 // Sorts and averages the points, decides the direction by the pairs of points

@@ -34,12 +34,12 @@ Uncertainty uncertaintyOf(const MeasuredCurve& points, const LeaveOneOut& errors
   for (const LeftOutPoint& point : errors.points) {
     if (!uncertainty.inner.empty() && uncertainty.inner.back().step == point.step) {
       Uncertainty::Inner& last = uncertainty.inner.back();
-      last.errorSteps = std::max(last.errorSteps, std::fabs(point.errorSteps));
-      last.errorKHz = std::max(last.errorKHz, std::fabs(point.errorKHz));
+      last.errorSteps = std::max(last.errorSteps, std::fabs(point.errorSteps()));
+      last.errorKHz = std::max(last.errorKHz, std::fabs(point.errorKHz()));
       continue;
     }
     uncertainty.inner.push_back(
-        {point.step, std::fabs(point.errorSteps), std::fabs(point.errorKHz)});
+        {point.step, std::fabs(point.errorSteps()), std::fabs(point.errorKHz())});
   }
   uncertainty.repeatabilityKHz = pooledDeviation(points.measured, points.set);
   uncertainty.backlashKnown = backlash.has_value();

@@ -27,7 +27,8 @@ constexpr std::string_view kGuessDashes = "6 4";
 
 void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& leftOut) {
   double largest = 0.0;
-  for (const LeftOutPoint& point : leftOut) largest = std::max(largest, std::fabs(point.errorKHz));
+  for (const LeftOutPoint& point : leftOut)
+    largest = std::max(largest, std::fabs(point.errorKHz()));
   if (!(largest > 0.0)) largest = 1.0;
   const Axis y(paddedRange(-largest, largest, kErrorMargin), kErrorBottom, kErrorTop);
   verticalGrid(svg, x, kErrorTop, kErrorBottom);
@@ -36,11 +37,11 @@ void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& 
   // Of the errors on one half pixel column only the extremes show.
   for (std::size_t i = 0; i < leftOut.size();) {
     const long column = halfPixel(x(leftOut[i].step));
-    double lowest = leftOut[i].errorKHz;
+    double lowest = leftOut[i].errorKHz();
     double highest = lowest;
     for (; i < leftOut.size() && halfPixel(x(leftOut[i].step)) == column; ++i) {
-      lowest = std::min(lowest, leftOut[i].errorKHz);
-      highest = std::max(highest, leftOut[i].errorKHz);
+      lowest = std::min(lowest, leftOut[i].errorKHz());
+      highest = std::max(highest, leftOut[i].errorKHz());
     }
     const auto stem = [&](double error) {
       svg.line("stem", column / 2.0, y(0.0), column / 2.0, y(error), kPointColour, 1.5);

@@ -29,9 +29,9 @@ TEST(LeaveOneOut, FiguresOfOneLeftOutPoint) {
   EXPECT_EQ(out.step, 10);
   EXPECT_EQ(out.frequencyKHz, 110);
   EXPECT_DOUBLE_EQ(out.curveKHz, 115);
-  EXPECT_DOUBLE_EQ(out.errorKHz, 5);
+  EXPECT_DOUBLE_EQ(out.errorKHz(), 5);
   EXPECT_DOUBLE_EQ(out.curveStep, 20.0 / 3);
-  EXPECT_DOUBLE_EQ(out.errorSteps, 20.0 / 3 - 10);
+  EXPECT_DOUBLE_EQ(out.errorSteps(), 20.0 / 3 - 10);
   EXPECT_DOUBLE_EQ(result.maxKHz, 5);
   EXPECT_DOUBLE_EQ(result.rmsKHz, 5);
   EXPECT_DOUBLE_EQ(result.maxSteps, 10 - 20.0 / 3);
@@ -41,10 +41,10 @@ TEST(LeaveOneOut, SummarisesMaximumAndRms) {
   const LeaveOneOut result =
       leaveOneOut(ModelKind::linear, setOf({{0, 100}, {1, 108}, {2, 112}, {3, 124}}));
   ASSERT_EQ(result.points.size(), 2u);
-  EXPECT_DOUBLE_EQ(result.points[0].errorKHz, -2);  // 106 from the line 100 to 112
-  EXPECT_DOUBLE_EQ(result.points[1].errorKHz, 4);   // 116 from the line 108 to 124
-  EXPECT_DOUBLE_EQ(result.points[0].errorSteps, 1.0 / 3);
-  EXPECT_DOUBLE_EQ(result.points[1].errorSteps, -0.5);
+  EXPECT_DOUBLE_EQ(result.points[0].errorKHz(), -2);  // 106 from the line 100 to 112
+  EXPECT_DOUBLE_EQ(result.points[1].errorKHz(), 4);   // 116 from the line 108 to 124
+  EXPECT_DOUBLE_EQ(result.points[0].errorSteps(), 1.0 / 3);
+  EXPECT_DOUBLE_EQ(result.points[1].errorSteps(), -0.5);
   EXPECT_DOUBLE_EQ(result.maxKHz, 4);
   EXPECT_DOUBLE_EQ(result.rmsKHz, std::sqrt((4.0 + 16.0) / 2));
   EXPECT_DOUBLE_EQ(result.maxSteps, 0.5);
@@ -171,9 +171,9 @@ TEST(LeaveOneOut, ComparesTheMeasuredPointNotTheMonotoneOne) {
   const LeftOutPoint& typo = result.points[1];
   EXPECT_EQ(typo.frequencyKHz, 70600);
   EXPECT_DOUBLE_EQ(typo.curveKHz, 7060);
-  EXPECT_DOUBLE_EQ(typo.errorKHz, 7060 - 70600);
+  EXPECT_DOUBLE_EQ(typo.errorKHz(), 7060 - 70600);
   EXPECT_EQ(typo.curveStep, 500);
-  EXPECT_EQ(typo.errorSteps, 200);
+  EXPECT_EQ(typo.errorSteps(), 200);
 }
 
 TEST(LeaveOneOut, InterpolatingBeatsTheTwoPointModelOnRealLoops) {

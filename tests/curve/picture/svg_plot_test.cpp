@@ -122,7 +122,7 @@ TEST(SvgPlot, ManyPointsMakeASmallPictureThatKeepsTheLargestErrors) {
     const double step = i * 100;
     data.points.push_back({step, loop.at(step) + noise(random)});
     const double error = noise(random);
-    data.leftOut.push_back({step, 0, loop.at(step), loop.at(step) + error, step, error, 0});
+    data.leftOut.push_back({step, 0, loop.at(step), loop.at(step) + error, step});
   }
   data.curve = {curveSamples(makeCurve(ModelKind::lc, loop.pointsAt({0, 2000000})), kCurveSamples)};
   const std::string svg = plotSvg(data);
@@ -147,8 +147,8 @@ TEST(SvgPlot, ManyPointsMakeASmallPictureThatKeepsTheLargestErrors) {
   double largest = 0;
   double smallest = 0;
   for (const LeftOutPoint& point : data.leftOut) {
-    largest = std::max(largest, point.errorKHz);
-    smallest = std::min(smallest, point.errorKHz);
+    largest = std::max(largest, point.errorKHz());
+    smallest = std::min(smallest, point.errorKHz());
   }
   EXPECT_NEAR(longestUp / longestDown, largest / -smallest, 0.01);
 }
