@@ -281,7 +281,12 @@ LeaveOneOutBasis::LeaveOneOutBasis(const PointSet& pointSet,
   } else {
     pools = std::make_shared<const MonotonePools>(monotonePools(measured, weights, set.direction));
   }
-  trends = trendsWithoutEach(measured);
+  // Where the set's own pairs show that no one point can turn the trend,
+  // they are not counted again.
+  const bool known = set.pairs.rising + set.pairs.falling > 0;
+  if (!known || !set.pairs.holdsWithoutAnyOne(measured.size())) {
+    trends = trendsWithoutEach(measured);
+  }
 }
 
 LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set, std::span<const MeasuredPoint> lines,

@@ -213,14 +213,27 @@ constexpr double kNoCeiling = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-std::optional<Direction> trendOf(std::span<const double> values) {
+PairCounts pairCountsOf(std::span<const double> values) {
   std::vector<double> sorted(values.begin(), values.end());
   std::vector<double> scratch(sorted.size());
   const std::uint64_t falling = countInversions(sorted, scratch, 0, sorted.size());
   const std::uint64_t n = sorted.size();
-  const std::uint64_t rising = n * (n - 1) / 2 - falling - countTies(sorted);
+  return {n * (n - 1) / 2 - falling - countTies(sorted), falling};
+}
+
+std::optional<Direction> PairCounts::trend() const {
   if (rising == falling) return std::nullopt;
   return rising > falling ? Direction::rising : Direction::falling;
+}
+
+bool PairCounts::holdsWithoutAnyOne(std::size_t values) const {
+  const std::uint64_t margin = rising > falling ? rising - falling : falling - rising;
+  // A value takes part in n - 1 pairs: a wider margin holds without any.
+  return margin > values - 1;
+}
+
+std::optional<Direction> trendOf(std::span<const double> values) {
+  return pairCountsOf(values).trend();
 }
 
 std::vector<std::optional<Direction>> trendsWithoutEach(std::span<const double> values) {
@@ -229,9 +242,7 @@ std::vector<std::optional<Direction>> trendsWithoutEach(std::span<const double> 
   std::vector<double> scratch(n);
   const std::uint64_t falling = countInversions(sorted, scratch, 0, n);
   const std::uint64_t rising = std::uint64_t{n} * (n - 1) / 2 - falling - countTies(sorted);
-  const std::uint64_t margin = rising > falling ? rising - falling : falling - rising;
-  // A value takes part in n - 1 pairs: a wider margin holds without any.
-  if (margin > n - 1) return {};
+  if (PairCounts{rising, falling}.holdsWithoutAnyOne(n)) return {};
   // The pairs of each value: those before it below and above it, by a count
   // of the values seen so far in the order of their ranks.
   std::vector<std::size_t> seen(n + 1, 0);

@@ -14,6 +14,17 @@ namespace tunlin::curve {
 // No value when as many pairs rise as fall.
 std::optional<Direction> trendOf(std::span<const double> values);
 
+// The pairs of values that rise and that fall, in step order (ties in
+// neither); O(n log n).
+struct PairCounts {
+  std::uint64_t rising = 0;
+  std::uint64_t falling = 0;
+  std::optional<Direction> trend() const;
+  // Whether leaving out any one of `values` values keeps the trend.
+  bool holdsWithoutAnyOne(std::size_t values) const;
+};
+PairCounts pairCountsOf(std::span<const double> values);
+
 // The trend of the values without each one in turn, where leaving one out
 // could change it; empty where no value can (the margin of pairs is wider
 // than the pairs of one value).

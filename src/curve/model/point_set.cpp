@@ -66,7 +66,8 @@ void fitMonotone(PointSet& set, const std::string& prefix) {
     throw CurveError(prefix + "the frequency is " + numberText(*lowest) +
                      " kHz at every step; a curve needs it to change");
   }
-  const std::optional<Direction> direction = trendOf(measured);
+  set.pairs = pairCountsOf(measured);
+  const std::optional<Direction> direction = set.pairs.trend();
   if (!direction) {
     throw CurveError(prefix +
                      "as many pairs of points rise as fall; the direction of the curve is unclear");

@@ -33,6 +33,7 @@ struct PointSet {
   // The monotone fit the points' curveKHz come from, with its pools, for a
   // leave-one-out to refit from; none where the points were set otherwise.
   std::shared_ptr<const MonotonePools> monotone;
+  PairCounts pairs;  // of the measured means, which decided the direction
 };
 
 // Sorts and averages the points, decides the direction by the pairs of points
