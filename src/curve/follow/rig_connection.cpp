@@ -93,7 +93,7 @@ RigConnection::RigConnection(const Hamlib& hamlib, const RigSettings& settings)
       if (network) port_ = kDefaultRigctldAddress;
     }
     if (network) {
-      setConf("timeout", "1000");
+      setConf("timeout", std::to_string(kNetRigctlTimeout.count()));
       setConf("retry", "0");
     }
     if (!port_.empty()) setConf("rig_pathname", port_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,9 @@ struct Hamlib;
 // Hamlib's "NET rigctl": a rigctld on the network, which talks to the radio.
 inline constexpr int kNetRigctlModel = 2;
 inline constexpr std::string_view kDefaultRigctldAddress = "localhost:4532";
+// How long the NET rigctl port waits for an answer of rigctld; it does not
+// ask again.
+inline constexpr std::chrono::milliseconds kNetRigctlTimeout{1000};
 
 // A Hamlib configuration parameter as KEY=VALUE.
 struct ConfSetting {
@@ -58,12 +62,12 @@ class RigDeviceMissing : public RigSetupError {
 // an unknown model before anything else), opened at the first read, and
 // after a failed read closed and opened again at the next, since Hamlib does
 // not reconnect by itself. Closed and freed when destroyed. For the NET
-// rigctl model the port waits at most 1 s for an answer, with no retry, so
-// that a dead rigctld is noticed within about a second; other models keep
-// their drivers' timing unless conf sets "timeout" or "retry". A read blocks
-// while Hamlib waits: against a hung rigctld up to about 3 s when it
-// reconnects (the goodbye of the close and the open's questions each wait
-// for their timeout).
+// rigctl model the port waits at most kNetRigctlTimeout for an answer, with
+// no retry, so that a dead rigctld is noticed within about a second; other
+// models keep their drivers' timing unless conf sets "timeout" or "retry".
+// A read blocks while Hamlib waits: against a hung rigctld up to about 3 s
+// when it reconnects (the goodbye of the close and the open's questions each
+// wait for their timeout).
 class RigConnection : public FrequencySource {
  public:
   RigConnection(const Hamlib& hamlib, const RigSettings& settings);

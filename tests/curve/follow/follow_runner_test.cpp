@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +68,36 @@ class Later {
  private:
   std::thread thread_;
 };
+
+// Does `action` after `delay` unless it is gone first: a rescue that turns a
+// wait for ever into a failure without slowing a run that needs none.
+class Unless {
+ public:
+  Unless(std::chrono::milliseconds delay, std::function<void()> action)
+      : thread_([this, delay, action = std::move(action)] {
+          std::unique_lock lock(mutex_);
+          if (!goneNow_.wait_for(lock, delay, [this] { return gone_; })) action();
+        }) {}
+  ~Unless() {
+    {
+      const std::lock_guard lock(mutex_);
+      gone_ = true;
+    }
+    goneNow_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable goneNow_;
+  bool gone_ = false;
+  std::thread thread_;  // last: it starts at once and uses all the above
+};
+
+// A wait that no run here should sit out: one that did took all of it, one
+// that did not a small part, however busy the machine.
+constexpr std::chrono::milliseconds kLongWait = 60s;
+constexpr std::chrono::milliseconds kWellWithinTheLongWait = kLongWait / 10;
 
 // Sends `signal` to the calling thread, which holds it back for its
 // StopSignals, after `delay`.
@@ -131,13 +163,13 @@ TEST_F(FollowRun, AStopSignalEndsTheSleepAtOnce) {
     SCOPED_TRACE(::strsignal(signal));
     StopSignals ownStop;  // a fresh one: the first keeps the signal it saw
     ScriptedRadio radio({FrequencyReading::of(7100000)});
-    FollowLoop loop = loopWithInterval(60s);
+    FollowLoop loop = loopWithInterval(kLongWait);
     const auto start = Clock::now();
     {
       const Later sender = signalLater(signal, 50ms);
       EXPECT_EQ(runFollow(radio, loop, ownStop, streams()), 0);
     }
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, kWellWithinTheLongWait);
     EXPECT_EQ(radio.readTimes.size(), 1u);
     EXPECT_EQ(ownStop.received(), signal);
   }
@@ -150,8 +182,10 @@ TEST_F(FollowRun, AStopSignalEndsAWriteThatWaitsForAStalledReader) {
   FollowLoop loop = loopWithInterval(1ms);
   const auto start = Clock::now();
   const Later sender = signalLater(SIGTERM, 100ms);
+  // A write the signal does not end goes on when the reader comes back.
+  const Unless readerBack(kLongWait, [this] { steps.drain(); });
   EXPECT_EQ(runFollow(radio, loop, stop, streams()), 0);
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, kWellWithinTheLongWait);
   EXPECT_EQ(radio.readTimes.size(), 1u) << "it should still be waiting to write the first step";
 }
 
@@ -176,13 +210,13 @@ TEST_F(FollowRun, AReaderGoneEndsTheRunWithStatusOneWithoutWaitingForTheNextStep
     Pipe output;
     if (beforeTheStep) output.closeReadEnd();
     ScriptedRadio radio({FrequencyReading::of(7100000), FrequencyReading::of(7200000)});
-    FollowLoop loop = loopWithInterval(60s);
+    FollowLoop loop = loopWithInterval(kLongWait);
     const auto start = Clock::now();
     {
       const Later reader(50ms, [&output] { output.closeReadEnd(); });
       EXPECT_EQ(runFollow(radio, loop, stop, {output.writeEnd, messages.writeEnd, ""}), 1);
     }
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, kWellWithinTheLongWait);
     EXPECT_EQ(radio.readTimes.size(), 1u);
     EXPECT_EQ(messages.drain(), "the reader of standard output is gone\n");
   }

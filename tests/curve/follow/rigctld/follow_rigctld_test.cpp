@@ -18,12 +18,16 @@
 #include "curve/follow/linear_curve.h"
 #include "curve/follow/rig_connection.h"
 #include "curve/follow/rigctld/rigctld_process.h"
+#include "support/quickest_run.h"
 
 namespace tunlin::curve::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using tunlin::testing::Duration;
+using tunlin::testing::milliseconds;
+using tunlin::testing::timeOf;
 
 const std::string kDummyOutside = "145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
 
@@ -184,28 +188,45 @@ TEST(FollowRigctld, AHungRigctldIsNoticedWithinAboutASecond) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
   EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
+  // A change's way from rigctl to its step line, at this machine's pace:
+  // what the notice of a hung rigctld takes beside the read's own timeout.
+  const Duration changeSeen = timeOf([&] {
+    rigctld.setFrequency(7100000);
+    EXPECT_EQ(follower.steps.next(kSoon), "1000");
+  });
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), "7100.000 kHz is inside the curve");
   rigctld.freeze();
   const auto frozen = Clock::now();
   EXPECT_EQ(follower.messages.nextMessage(kSoon),
             "the radio does not answer (cannot read the frequency from " + rigctld.address() +
                 ": Communication timed out); trying again");
-  EXPECT_LT(Clock::now() - frozen, 1500ms);
+  // The pause to the next poll, one timeout and a change's way; a second try
+  // or a longer timeout would take a whole timeout more.
+  const Duration noticed = Clock::now() - frozen;
+  EXPECT_LT(noticed, FollowSettings{}.interval + kNetRigctlTimeout + 2 * changeSeen)
+      << milliseconds(noticed) << " ms, a change seen in " << milliseconds(changeSeen) << " ms";
   rigctld.thaw();
   EXPECT_EQ(follower.messages.nextMessage(10s), "the radio answers again");
-  rigctld.setFrequency(7100000);
-  EXPECT_EQ(follower.steps.next(kSoon), "1000");
+  rigctld.setFrequency(7150000);
+  EXPECT_EQ(follower.steps.next(kSoon), "1500");
   EXPECT_EQ(follower.stop(), 0);
 }
 
 TEST(FollowRigctld, AStopSignalEndsItAtOnceWithTheRigClosed) {
   Rigctld rigctld;
-  Follower follower(rigctld.address());
   rigctld.setFrequency(7100000);
+  // The first poll gives the step; a stop that waited for the next would
+  // take this long.
+  constexpr std::chrono::milliseconds kLongInterval = 10s;
+  Follower follower(rigctld.address(), {kLongInterval, 0.5});
   EXPECT_EQ(follower.steps.next(kSoon), "1000");
   EXPECT_TRUE(connectedTo(rigctld.port()));
   const auto start = Clock::now();
   EXPECT_EQ(follower.stop(), 0);
-  EXPECT_LT(Clock::now() - start, 500ms);
+  // Within one timeout of the port: neither the pause nor an unanswered
+  // goodbye of the close was waited out.
+  const Duration stopped = Clock::now() - start;
+  EXPECT_LT(stopped, kNetRigctlTimeout) << milliseconds(stopped) << " ms";
   EXPECT_FALSE(connectedTo(rigctld.port()));
 }
 
