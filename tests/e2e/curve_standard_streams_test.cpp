@@ -4,17 +4,15 @@
 // written into a stranger's descriptor.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "e2e/run_binary.h"
 #include "support/joined_messages.h"
+#include "support/quickest_run.h"
 
 namespace tunlin::e2e {
 namespace {
-
-using namespace std::chrono_literals;
 
 const std::string kPoints = TUNLIN_SOURCE_DIR "/tests/curve/data/hb9iiu_40m_detailed.csv";
 const std::string kCurveFile =
@@ -71,9 +69,16 @@ TEST(CurveStandardStreams, AClosedStandardInputReadsAsEmpty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
     ScratchDirectory directory;
-    const auto start = std::chrono::steady_clock::now();
-    const RunOutput run = runCurve(directory, c.arguments, {.input = true});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "no wait for ever";
+    // The same command on an open input that is empty.
+    const testing::Duration empty =
+        testing::quickestRun(3, [&] { runCurve(directory, c.arguments, {}); });
+    RunOutput run;
+    const testing::Duration taken = testing::quickestRunWithin(empty * 10, 3, [&] {
+      run = runCurve(directory, c.arguments, {.input = true});
+      return run.exitStatus == 1;
+    });
+    EXPECT_LT(taken, empty * 10) << "no wait for ever: " << testing::milliseconds(taken)
+                                 << " ms against " << testing::milliseconds(empty) << " ms";
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(testing::joinedMessages(run.standardError), c.error);
     EXPECT_TRUE(directory.entries().empty());

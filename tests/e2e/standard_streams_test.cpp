@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,12 +13,11 @@
 
 #include "e2e/run_binary.h"
 #include "support/program_texts.h"
+#include "support/quickest_run.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
-
-using namespace std::chrono_literals;
 
 const std::string kIoError = "Ger\u00E4te-E/A-Fehler";  // in UTF-8, as the locale of these runs
 const std::string kDiskFull = "Diskette/Festplatte voll";
@@ -45,6 +43,8 @@ TEST(StandardStreams, ClosedStreamsEndTheRunAsTheirNullDevicesWould) {
       {">&-", "yy", false, true, 57,
        reportOnError(kIoError, "1100:0020", "standard output: Bad file descriptor"), false},
   };
+  // The quickest whole run: its input ends at the first question.
+  const testing::Duration quickest = testing::quickestRun(3, [] { runProgram(""); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScratchDirectory directory;
@@ -52,9 +52,13 @@ TEST(StandardStreams, ClosedStreamsEndTheRunAsTheirNullDevicesWould) {
     options.environment = utf8Locale();
     options.closeInput = c.closeInput;
     options.closeOutput = c.closeOutput;
-    const auto start = std::chrono::steady_clock::now();
-    const RunOutput run = runProgram(c.input, directory, options);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "no wait for ever";
+    RunOutput run;
+    const testing::Duration taken = testing::quickestRunWithin(quickest * 10, 3, [&] {
+      run = runProgram(c.input, directory, options);
+      return run.exitStatus == c.status;
+    });
+    EXPECT_LT(taken, quickest * 10) << "no wait for ever: " << testing::milliseconds(taken)
+                                    << " ms against " << testing::milliseconds(quickest) << " ms";
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.standardError, c.error);
     EXPECT_EQ(directory.exists(kCurveFileName), c.curveFile);

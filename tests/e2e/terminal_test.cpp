@@ -21,6 +21,7 @@
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "support/quickest_run.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
@@ -521,13 +522,38 @@ TEST_F(TerminalRun, AnEndlessHelpFilePagesAndQuitsAtQ) {
   EXPECT_TRUE(run.cursorVisible());
 }
 
-TEST_F(TerminalRun, KillingThePaneEndsTheProgramWithinASecond) {
+// The time from `kill` to the end of the process `pid`, watched closely; the
+// screen's time limit and more if it outlives that.
+testing::Duration timeToEnd(pid_t pid, const std::function<void()>& kill) {
+  return testing::timeOf([&] {
+    kill();
+    const auto end = std::chrono::steady_clock::now() + kScreenTimeLimit;
+    while (!processGone(pid) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+}
+
+// A killed pane hangs up its terminal: the program ends about as soon as a
+// `sleep` does whose window is killed the same way.
+TEST_F(TerminalRun, KillingThePaneEndsTheProgramAsSoonAsASleep) {
   TmuxRun run(directory);
   ASSERT_TRUE(run.reachSummary()) << run.pane();
   const pid_t program = run.pid();
   ASSERT_GT(program, 0);
-  run.tmux("kill-pane -t run");
-  EXPECT_TRUE(TmuxRun::waitUntil([&] { return processGone(program); }, 1000ms));
+  testing::Duration sleepEnded = testing::Duration::max();
+  for (int round = 0; round < 3; ++round) {
+    std::istringstream pane(
+        run.tmux("new-window -d -t run -P -F '#{pane_id} #{pane_pid}' 'exec sleep 120'"));
+    std::string id;
+    pid_t sleep = 0;
+    ASSERT_TRUE(pane >> id >> sleep);
+    sleepEnded = std::min(sleepEnded, timeToEnd(sleep, [&] { run.tmux("kill-pane -t " + id); }));
+  }
+  const testing::Duration ended = timeToEnd(program, [&] { run.tmux("kill-pane -t run"); });
+  EXPECT_TRUE(processGone(program));
+  EXPECT_LT(ended, sleepEnded * 10) << testing::milliseconds(ended) << " ms against "
+                                    << testing::milliseconds(sleepEnded) << " ms";
 }
 
 // The 1499-row run: steps 0 to 1497, one apart, and the end row.

@@ -25,6 +25,20 @@ Duration quickestRun(int rounds, Action&& action) {
   return quickest;
 }
 
+// As quickestRun, but done at the first run within `enough`, and after a run
+// for which `action` returns false: one that went wrong (a hung run killed)
+// fails without another try.
+template <typename Action>
+Duration quickestRunWithin(Duration enough, int rounds, Action&& action) {
+  Duration quickest = Duration::max();
+  for (int round = 0; round < rounds && quickest >= enough; ++round) {
+    bool right = true;
+    quickest = std::min(quickest, timeOf([&] { right = action(); }));
+    if (!right) break;
+  }
+  return quickest;
+}
+
 // A duration in milliseconds, for a failure message.
 inline double milliseconds(Duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
