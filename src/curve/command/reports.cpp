@@ -219,10 +219,14 @@ std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& 
   return out;
 }
 
-// Why auto chose its model: its figure beside the others', and the rule.
+// Why auto chose its model: its figure beside the others', the points they
+// leave aside, and the rule.
 std::string choiceLines(const ModelChoice& choice) {
-  std::string out = formatted("  chosen by auto: leave-one-out RMS %.3f kHz",
-                              choice.of(choice.chosen).errors.rmsKHz);
+  const LeaveOneOut& chosen = choice.of(choice.chosen).errors;
+  const std::size_t inner = choice.of(ModelKind::linear).errors.count;
+  const auto aside = static_cast<std::size_t>(kWorstShareAside * static_cast<double>(inner));
+  std::string out = formatted("  chosen by auto: leave-one-out RMS %.3f kHz", chosen.typicalKHz);
+  if (aside > 0) out += formatted(" without the worst %zu of %zu points", aside, inner);
   // The runner-up first, then the other candidates.
   std::vector<ModelKind> others = {choice.runnerUp};
   for (const Candidate& candidate : choice.candidates) {
@@ -232,12 +236,15 @@ std::string choiceLines(const ModelChoice& choice) {
   }
   for (std::size_t i = 0; i < others.size(); ++i) {
     out += formatted("%s%s %.3f kHz", i == 0 ? "; " : ", ", modelName(others[i]).data(),
-                     choice.of(others[i]).errors.rmsKHz);
+                     choice.of(others[i]).errors.typicalKHz);
   }
-  out += formatted(
-      "\n  (a cubic is taken at %.0f%% of straight lines' figure or less, the spline at\n"
-      "  %.0f%% of pchip's)\n",
-      kCubicShare * 100, kSplineShare * 100);
+  const double cubicShare = cubicShareFor(inner);
+  out += formatted("\n  (a cubic is taken at %.0f%% of straight lines' figure or less",
+                   cubicShare * 100);
+  if (inner > 0 && inner < kFewInnerPoints) {
+    out += formatted(" with as few as %zu inner points", inner);
+  }
+  out += formatted(", the spline at %.0f%% of pchip's)\n", kSplineShare * 100);
   return out;
 }
 

@@ -256,12 +256,30 @@ struct Accumulated {
   }
 };
 
+// The RMS of the squared errors but the worst kWorstShareAside of them.
+double typicalRms(std::vector<double> squares) {
+  if (squares.empty()) return 0.0;
+  const auto aside =
+      static_cast<std::size_t>(kWorstShareAside * static_cast<double>(squares.size()));
+  const auto kept = static_cast<std::ptrdiff_t>(squares.size() - aside);
+  std::nth_element(squares.begin(), squares.begin() + kept - 1, squares.end());
+  double sum = 0.0;
+  for (auto square = squares.begin(); square != squares.begin() + kept; ++square) sum += *square;
+  return std::sqrt(sum / static_cast<double>(kept));
+}
+
 }  // namespace
 
 void summarise(LeaveOneOut& errors) {
   Accumulated sums;
-  for (const LeftOutPoint& out : errors.points) sums.add(out);
+  std::vector<double> squares;
+  squares.reserve(errors.points.size());
+  for (const LeftOutPoint& out : errors.points) {
+    sums.add(out);
+    squares.push_back(out.errorKHz() * out.errorKHz());
+  }
   sums.into(errors);
+  errors.typicalKHz = typicalRms(std::move(squares));
 }
 
 LeaveOneOutBasis::LeaveOneOutBasis(const PointSet& pointSet,
@@ -325,6 +343,9 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
                   : 1;
   }
   std::vector<LeftOutPoint> figures(keep ? places : 0);
+  // Every figure's squared error in kHz, for the typical figure; -1 where a
+  // place gives none.
+  std::vector<double> squares(places, -1.0);
   struct Part {
     Accumulated sums;
   };
@@ -337,7 +358,9 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
       const std::size_t end = k + 2 < n ? place[k + 1] : places;
       const auto add = [&](const LeftOutPoint& out) {
         part.sums.add(out);
-        if (keep) figures[at++] = out;
+        squares[at] = out.errorKHz() * out.errorKHz();
+        if (keep) figures[at] = out;
+        ++at;
       };
       const auto closeUp = [&] {
         for (; keep && at < end; ++at) figures[at].line = -1;
@@ -407,6 +430,8 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
     result.points = std::move(figures);
   }
   sums.into(result);
+  std::erase_if(squares, [](double square) { return square < 0.0; });
+  result.typicalKHz = typicalRms(std::move(squares));
   return result;
 }
 

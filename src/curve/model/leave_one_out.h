@@ -24,11 +24,18 @@ struct LeftOutPoint {
   double errorSteps() const { return curveStep - step; }
 };
 
+// The share of the points, the worst, that a typical figure leaves aside
+// (rounded down, so none of fewer than seven): one point that no curve meets
+// (a glitch of the drive, the end of a sweep where the curve turns fast)
+// should not decide how two curves compare on the others.
+inline constexpr double kWorstShareAside = 0.15;
+
 struct LeaveOneOut {
   std::vector<LeftOutPoint> points;  // by rising step
   // Over the points; all 0 when there is no inner point.
   double maxKHz = 0.0;  // the largest absolute error
   double rmsKHz = 0.0;
+  double typicalKHz = 0.0;  // the RMS without the worst kWorstShareAside of the points
   double maxSteps = 0.0;
   double rmsSteps = 0.0;
   double smoothing = 0.0;  // of the spline: chosen on all the points

@@ -1,6 +1,7 @@
 #include "curve/model/model_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -14,17 +15,18 @@ namespace {
 ModelChoice chosenAmong(std::vector<Candidate> candidates) {
   ModelChoice choice;
   choice.candidates = std::move(candidates);
-  const double linear = choice.of(ModelKind::linear).errors.rmsKHz;
-  const double pchip = choice.of(ModelKind::pchip).errors.rmsKHz;
-  const double spline = choice.of(ModelKind::spline).errors.rmsKHz;
+  const LeaveOneOut& lines = choice.of(ModelKind::linear).errors;
+  const double linear = lines.typicalKHz;
+  const double pchip = choice.of(ModelKind::pchip).errors.typicalKHz;
+  const double spline = choice.of(ModelKind::spline).errors.typicalKHz;
   const ModelKind cubic = spline <= kSplineShare * pchip ? ModelKind::spline : ModelKind::pchip;
-  const double cubicRms = cubic == ModelKind::spline ? spline : pchip;
+  const double cubicFigure = cubic == ModelKind::spline ? spline : pchip;
   // Without an inner point there is nothing to choose by: the ideal loop's
   // straight line in 1/f^2, as pchip lays two points.
-  if (choice.of(ModelKind::linear).errors.count == 0) {
+  if (lines.count == 0) {
     choice.chosen = ModelKind::pchip;
     choice.runnerUp = ModelKind::linear;
-  } else if (cubicRms <= kCubicShare * linear && linear > 0.0) {
+  } else if (cubicFigure <= cubicShareFor(lines.count) * linear && linear > 0.0) {
     choice.chosen = cubic;
     choice.runnerUp = ModelKind::linear;
   } else {
@@ -35,6 +37,12 @@ ModelChoice chosenAmong(std::vector<Candidate> candidates) {
 }
 
 }  // namespace
+
+double cubicShareFor(std::size_t innerPoints) {
+  if (innerPoints >= kFewInnerPoints) return kCubicShare;
+  return kCubicShare *
+         std::pow(static_cast<double>(innerPoints) / static_cast<double>(kFewInnerPoints), 1.5);
+}
 
 std::optional<ModelRequest> modelRequestNamed(std::string_view name) {
   if (name == "auto") return ModelRequest{};

@@ -24,28 +24,43 @@ std::optional<ModelRequest> modelRequestNamed(std::string_view name);
 inline constexpr ModelKind kAutoCandidates[] = {ModelKind::linear, ModelKind::pchip,
                                                 ModelKind::spline};
 
-// The spline is taken over pchip only when its leave-one-out RMS is at most
-// this share of pchip's: its smoothing is chosen on the same points, which
-// flatters its own figure.
+// The spline is taken over pchip only when its typical leave-one-out figure
+// is at most this share of pchip's: its smoothing is chosen on the same
+// points, which flatters its own figure.
 inline constexpr double kSplineShare = 0.9;
 
-// A cubic is taken over straight lines in f only when its figure is at most
-// this share of theirs: nearly equal figures would swap from one point left
-// out to the next, and straight lines are what loop controllers use.
-inline constexpr double kCubicShare = 0.95;
+// A cubic is taken over straight lines in f only when its typical figure is
+// at most this share of theirs: nearly equal figures would swap from one
+// point left out to the next, and straight lines are what loop controllers
+// use.
+inline constexpr double kCubicShare = 0.9;
+
+// Below this many inner points the share a cubic must reach shrinks, as
+// (inner points / kFewInnerPoints)^1.5: a handful of points left out cannot tell a
+// curve that meets the next point from one that meets these by chance, and a
+// choice that swings between them from one point left out to the next is
+// worse than either.
+inline constexpr std::size_t kFewInnerPoints = 16;
+
+// The share a cubic must reach against straight lines with this many inner
+// points.
+double cubicShareFor(std::size_t innerPoints);
 
 struct Candidate {
   ModelKind kind = ModelKind::linear;
   LeaveOneOut errors;
 };
 
-// auto's choice by the leave-one-out RMS in kHz: the spline where it beats
-// pchip by kSplineShare, else pchip; that one where it beats straight lines
-// by kCubicShare, else straight lines. Measured as a new point meets it (the
-// choice made again without each point of a file), on the shared loops:
-// 0.78, 0.97 and 0.54 times straight lines (40 m sweep, full path, SH123);
-// never above 1.14 on 40 synthetic loops (ideal, non-linear capacitors, band
-// clusters, 6 to 60 points), 0.43 on their geometric mean.
+// auto's choice by the typical leave-one-out figure in kHz (the RMS without
+// the worst kWorstShareAside of the points): the spline where it beats pchip
+// by kSplineShare, else pchip; that one where it beats straight lines by
+// cubicShareFor, else straight lines. Measured as a new point meets it (the
+// choice made again without each point of a file, bench/loo-ratio), against
+// straight lines in f: 0.78, 0.97 and 0.54 on the shared loops (40 m sweep,
+// full path, SH123), 0.58, 1.00 and 0.78 on three real loops from elsewhere
+// (tests/curve/data); on the 342 loops of bench/loop-families above 1.10 on
+// 7, at most 1.64 (7 points, a gap of two thirds of the range), where the
+// whole RMS and one share had 25, at most 3.0.
 struct ModelChoice {
   ModelKind chosen = ModelKind::linear;
   ModelKind runnerUp = ModelKind::pchip;

@@ -118,13 +118,28 @@ TEST(FitReport, SaysWhichModelAutoChoseAndWhy) {
   const FittedTable table = fitTable(figures.kind, points.set, kDefaultCmaxPF, 10);
   const std::string report = fitReport(points, figures, table, "80loop1.txt", 120, false);
   // An ideal loop: the cubics in 1/f^2 are exact, straight lines in f are not.
-  EXPECT_NE(report.find(" in 1/f^2\n  chosen by auto: leave-one-out RMS 0.000 kHz; "),
+  // The figures it chose by leave the worst 15% of the 28 inner points aside.
+  EXPECT_NE(report.find(" in 1/f^2\n  chosen by auto: leave-one-out RMS 0.000 kHz without the "
+                        "worst 4 of 28 points;\n    linear "),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find(" kHz\n  (a cubic is taken at 95% of straight lines' figure or less, the "
-                        "spline at\n  90% of pchip's)\n"),
+  EXPECT_NE(report.find(" kHz\n  (a cubic is taken at 90% of straight lines' figure or less, the "
+                        "spline at 90%\n    of pchip's)\n"),
             std::string::npos)
       << report;
+  // With few points a cubic must be far better.
+  const MeasuredCurve few = idealLoop(8);
+  const ModelFigures fewFigures = modelFigures(ModelRequest{}, few.set, few.measured);
+  const std::string fewReport =
+      fitReport(few, fewFigures, fitTable(fewFigures.kind, few.set, kDefaultCmaxPF, 10),
+                "80loop1.txt", 120, false);
+  EXPECT_NE(fewReport.find("  chosen by auto: leave-one-out RMS 0.000 kHz; linear "),
+            std::string::npos)
+      << fewReport;
+  EXPECT_NE(fewReport.find("  (a cubic is taken at 21% of straight lines' figure or less with as "
+                           "few as 6\n    inner points, the spline at 90% of pchip's)\n"),
+            std::string::npos)
+      << fewReport;
   EXPECT_NE(report.find("Leave-one-out of auto: each inner point left out, the model chosen "
                         "again and the\ncurve made from the rest\n(the 20 worst of 28"),
             std::string::npos)

@@ -51,6 +51,33 @@ TEST(LeaveOneOut, SummarisesMaximumAndRms) {
   EXPECT_DOUBLE_EQ(result.rmsSteps, std::sqrt((1.0 / 9 + 1.0 / 4) / 2));
 }
 
+TEST(LeaveOneOut, TheTypicalFigureLeavesTheWorstPointsAside) {
+  // A straight line in f, 10 kHz a step, with point 5 raised by 5 kHz: left
+  // out, it misses by -5 kHz and its neighbours by +2.5 kHz each. Of 10 inner
+  // points the worst one is left aside; of 6, none.
+  struct Case {
+    int points;
+    double typicalKHz;
+  };
+  const std::vector<Case> cases = {
+      {12, std::sqrt(2 * 2.5 * 2.5 / 9)},
+      {8, std::sqrt((25 + 2 * 2.5 * 2.5) / 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    std::vector<CurvePoint> points;
+    for (int step = 0; step < c.points; ++step) {
+      points.push_back({static_cast<double>(step), 7000.0 + 10 * step + (step == 5 ? 5 : 0)});
+    }
+    const LeaveOneOut result = leaveOneOut(ModelKind::linear, setOf(points));
+    EXPECT_NEAR(result.typicalKHz, c.typicalKHz, 1e-9);
+    EXPECT_NEAR(result.rmsKHz, std::sqrt((25 + 2 * 2.5 * 2.5) / (c.points - 2)), 1e-9);
+    LeaveOneOut summarised{result.points};
+    summarise(summarised);
+    EXPECT_NEAR(summarised.typicalKHz, c.typicalKHz, 1e-9);
+  }
+}
+
 TEST(LeaveOneOut, NoInnerPointNoFigures) {
   const LeaveOneOut result = leaveOneOut(ModelKind::pchip, setOf({{0, 7000}, {10, 7100}}));
   EXPECT_TRUE(result.points.empty());
