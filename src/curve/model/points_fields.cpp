@@ -34,6 +34,15 @@ std::size_t closingQuote(std::string_view text, std::size_t i) {
   return std::string_view::npos;
 }
 
+// The first of two bytes from `from`, or the text's size: find_first_of
+// searches its set anew at each byte.
+std::size_t findEither(std::string_view text, char a, char b, std::size_t from) {
+  for (; from < text.size(); ++from) {
+    if (text[from] == a || text[from] == b) return from;
+  }
+  return text.size();
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -95,7 +104,10 @@ const PointsRecord* PointsRecords::next() {
     record_.line = first->number;
     std::string_view ending = first->ending;
     std::size_t contentEnd = std::string::npos;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Only a comment mark or a quote changes the record: the bytes between
+    // them are passed over whole.
+    for (std::size_t i = findEither(text, '#', '"', 0); i < text.size();
+         i = findEither(text, '#', '"', i + 1)) {
       if (text[i] == '#') {
         contentEnd = i;
         break;
@@ -159,10 +171,37 @@ Separator separatorOf(std::string_view record) {
   return Separator::blanks;
 }
 
-std::vector<PointsField> recordFields(std::string_view record, Separator separator) {
+void recordFields(std::string_view record, Separator separator, std::vector<PointsField>& fields) {
   const bool marked = separator == Separator::comma || separator == Separator::semicolon;
   const char mark = separator == Separator::comma ? ',' : ';';
-  std::vector<PointsField> fields;
+  if (record.find('"') == std::string_view::npos) {
+    // Without quotes a field is the stretch between separators, blanks
+    // trimmed: taken whole, into the fields' own storage.
+    std::size_t count = 0;
+    const auto add = [&](std::string_view value) {
+      if (count == fields.size()) fields.emplace_back();
+      fields[count].value.assign(value);
+      fields[count].quoted = false;
+      ++count;
+    };
+    if (marked) {
+      for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(record.find(mark, start), record.size());
+        add(trimmed(record.substr(start, end - start)));
+        if (end == record.size()) break;
+        start = end + 1;
+      }
+    } else {
+      for (std::size_t start = 0; start < record.size();) {
+        const std::size_t end = findEither(record, ' ', '\t', start);
+        if (end > start) add(record.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+    fields.resize(count);
+    return;
+  }
+  fields.clear();
   FieldValue field;
   for (std::size_t i = 0; i < record.size(); ++i) {
     const char c = record[i];
@@ -179,6 +218,11 @@ std::vector<PointsField> recordFields(std::string_view record, Separator separat
     }
   }
   if (marked || field.started()) fields.push_back(field.take());
+}
+
+std::vector<PointsField> recordFields(std::string_view record, Separator separator) {
+  std::vector<PointsField> fields;
+  recordFields(record, separator, fields);
   return fields;
 }
 

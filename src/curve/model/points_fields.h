@@ -56,6 +56,8 @@ struct PointsField {
 // (those inside quotes kept). Tabs often align columns, so a run of tabs and
 // blanks is one separator where tabs or blanks separate.
 std::vector<PointsField> recordFields(std::string_view record, Separator separator);
+// The same into `fields`, whose storage is used again from record to record.
+void recordFields(std::string_view record, Separator separator, std::vector<PointsField>& fields);
 
 // The values of recordFields.
 std::vector<std::string> splitFields(std::string_view record, Separator separator);

@@ -141,17 +141,18 @@ class PointsReader {
   void readRecord(const PointsRecord& record) {
     lineNumber_ = record.line;
     line_ = record.text;
-    if (!separator_) {
-      separator_ = separatorOf(line_);
-      const std::vector<PointsField> fields = recordFields(line_, *separator_);
-      if (isHeader(fields)) {
-        readHeader(fields);
+    const bool first = !separator_;
+    if (first) separator_ = separatorOf(line_);
+    recordFields(line_, *separator_, fields_);
+    if (first) {
+      if (isHeader(fields_)) {
+        readHeader(fields_);
         return;
       }
       if (unitOverride_) layout_.unit = *unitOverride_;
       layout_.unitStated = unitOverride_.has_value();
     }
-    readPoint(recordFields(line_, *separator_));
+    readPoint(fields_);
   }
 
   std::vector<MeasuredPoint> takePoints() { return std::move(points_); }
@@ -248,10 +249,15 @@ class PointsReader {
     const std::optional<NumberShape> shape =
         shapeOf(field, allowsDecimalComma(*separator_, frequencyField));
     if (!shape) fail("not a number: " + quotedText(field));
-    std::string text(field.substr(field.front() == '+' ? 1 : 0));
+    const std::size_t sign = field.front() == '+' ? 1 : 0;
+    std::string_view text = field.substr(sign);
     if (shape->markIndex != std::string_view::npos) {
       noteDecimalMark(field[shape->markIndex], field);
-      text[shape->markIndex - (field.front() == '+' ? 1 : 0)] = '.';
+      if (field[shape->markIndex] == ',') {
+        decimalPoint_.assign(text);
+        decimalPoint_[shape->markIndex - sign] = '.';
+        text = decimalPoint_;
+      }
     }
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -298,6 +304,8 @@ class PointsReader {
   int decimalMarkLine_ = 0;
   int lineNumber_ = 0;
   std::string_view line_;
+  std::vector<PointsField> fields_;  // of the line, their storage kept from line to line
+  std::string decimalPoint_;         // a field of a decimal comma with a point in its place
   std::vector<MeasuredPoint> points_;
 };
 
