@@ -65,7 +65,7 @@ int runFit(const CommandLine& line) {
   const std::int32_t lowest = points.set.points.front().step;
   const std::int32_t highest = points.set.points.back().step;
   const std::int32_t jump = line.jump.value_or(defaultJump(lowest, highest));
-  const FittedTable table = fitTable(figures.kind, points.set, cmaxPF, jump, figures.smoothing());
+  const FittedTable table = fitTable(figures.kind, points.set, cmaxPF, jump, figures.spline());
   const std::string output = line.output.value_or(std::string(kCurveFileName));
   const std::string report = fitReport(
       points, figures, table, output == "-" ? "standard output" : output, cmaxPF, line.all);

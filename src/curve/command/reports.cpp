@@ -155,16 +155,15 @@ void appendWarnings(std::string& out, const MeasuredCurve& points, bool everyOne
 }
 
 void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne) {
-  std::vector<StepPoint> averaged;
-  std::copy_if(points.set.points.begin(), points.set.points.end(), std::back_inserter(averaged),
-               [](const StepPoint& point) { return point.count >= 2; });
+  const std::vector<RepeatedStep> averaged = repeatedSteps(points.set, points.measured);
   if (averaged.empty()) return;
   out += "\nPoints at one step, averaged:\n";
-  appendBounded<StepPoint>(
-      out, averaged, everyOne, [](const StepPoint& point) { return point.spreadKHz; },
-      [](const StepPoint& point) {
+  appendBounded<RepeatedStep>(
+      out, averaged, everyOne, [](const RepeatedStep& step) { return step.spreadKHz; },
+      [&points](const RepeatedStep& step) {
+        const StepPoint& point = points.set.points[step.index];
         return formatted("  step %d: %d points, mean %.3f kHz, spread %.3f kHz", point.step,
-                         point.count, point.measuredKHz, point.spreadKHz);
+                         point.count, point.measuredKHz, step.spreadKHz);
       },
       {"more step of more than one point", "more steps of more than one point"},
       "--all shows every one");
@@ -175,20 +174,49 @@ void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne
 namespace {
 
 // The indices of the `count` largest of `size` figures, the largest first,
-// the earlier of equal ones first; O(n log count).
+// the earlier of equal ones first; O(n log count) in O(count) storage.
 template <typename Figure>
 std::vector<std::size_t> largestFirst(std::size_t size, std::size_t count, Figure figure) {
-  std::vector<std::size_t> order(size);
-  for (std::size_t i = 0; i < size; ++i) order[i] = i;
-  count = std::min(count, size);
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
-                    [&figure](std::size_t a, std::size_t b) {
-                      const double fa = figure(a);
-                      const double fb = figure(b);
-                      return fa > fb || (fa == fb && a < b);
-                    });
-  order.resize(count);
+  struct Ranked {
+    double figure;
+    std::size_t index;
+  };
+  // Whether a ranks before b: the larger figure, of equal ones the earlier.
+  const auto before = [](const Ranked& a, const Ranked& b) {
+    return a.figure > b.figure || (a.figure == b.figure && a.index < b.index);
+  };
+  // A heap of the best so far whose top is the last of them.
+  std::vector<Ranked> best;
+  best.reserve(std::min(count, size) + 1);
+  for (std::size_t i = 0; i < size && count > 0; ++i) {
+    const Ranked candidate{figure(i), i};
+    if (best.size() == count && !before(candidate, best.front())) continue;
+    best.push_back(candidate);
+    std::push_heap(best.begin(), best.end(), before);
+    if (best.size() > count) {
+      std::pop_heap(best.begin(), best.end(), before);
+      best.pop_back();
+    }
+  }
+  std::sort_heap(best.begin(), best.end(), before);
+  std::vector<std::size_t> order;
+  order.reserve(best.size());
+  for (const Ranked& ranked : best) order.push_back(ranked.index);
   return order;
+}
+
+// A leave-one-out's figures without its points, to stand in a table beside
+// others.
+LeaveOneOut summaryOf(const LeaveOneOut& errors) {
+  LeaveOneOut summary;
+  summary.maxKHz = errors.maxKHz;
+  summary.rmsKHz = errors.rmsKHz;
+  summary.typicalKHz = errors.typicalKHz;
+  summary.maxSteps = errors.maxSteps;
+  summary.rmsSteps = errors.rmsSteps;
+  summary.smoothing = errors.smoothing;
+  summary.count = errors.count;
+  return summary;
 }
 
 // The 20 worst of a leave-one-out by their error in kHz, or every one, by
@@ -225,7 +253,7 @@ std::string choiceLines(const ModelChoice& choice) {
   const LeaveOneOut& chosen = choice.of(choice.chosen).errors;
   const std::size_t inner = choice.of(ModelKind::linear).errors.count;
   const auto aside = static_cast<std::size_t>(kWorstShareAside * static_cast<double>(inner));
-  std::string out = formatted("  chosen by auto: leave-one-out RMS %.3f kHz", chosen.typicalKHz);
+  std::string out = formatted("  chosen by auto: leave-one-out RMS %.3f kHz", typicalKHzOf(chosen));
   if (aside > 0) out += formatted(" without the worst %zu of %zu points", aside, inner);
   // The runner-up first, then the other candidates.
   std::vector<ModelKind> others = {choice.runnerUp};
@@ -236,7 +264,7 @@ std::string choiceLines(const ModelChoice& choice) {
   }
   for (std::size_t i = 0; i < others.size(); ++i) {
     out += formatted("%s%s %.3f kHz", i == 0 ? "; " : ", ", modelName(others[i]).data(),
-                     choice.of(others[i]).errors.typicalKHz);
+                     typicalKHzOf(choice.of(others[i]).errors));
   }
   const double cubicShare = cubicShareFor(inner);
   out += formatted("\n  (a cubic is taken at %.0f%% of straight lines' figure or less",
@@ -305,38 +333,35 @@ void appendUncertainty(std::string& out, const MeasuredCurve& points, const Mode
   }
   const Uncertainty uncertainty = uncertaintyOf(points, figures.errors, backlash);
   const std::vector<StepPoint>& set = points.set.points;
-  struct Stretch {
-    double first;
-    double last;
-    double steps;
+  // The stretch from point i to the next: the secant's slope stands for the
+  // stretch's, and the leave-one-out part is the same all along it: its
+  // middle tells. Found in step order, each from the last.
+  const auto middle = [&set](std::size_t i) {
+    return (static_cast<double>(set[i].step) + set[i + 1].step) / 2;
   };
-  std::vector<Stretch> stretches;
-  stretches.reserve(set.size() - 1);
-  for (std::size_t i = 0; i + 1 < set.size(); ++i) {
-    // The secant's slope stands for the stretch's, and the leave-one-out
-    // part is the same all along it: its middle tells.
-    const double first = set[i].step;
-    const double last = set[i + 1].step;
-    const double slope = (set[i + 1].curveKHz - set[i].curveKHz) / (last - first);
-    stretches.push_back({first, last, uncertaintyAt(uncertainty, (first + last) / 2, slope).steps});
-  }
-  const bool cut = !everyPoint && stretches.size() > kWorstShown;
+  const auto slope = [&set](std::size_t i) {
+    return (set[i + 1].curveKHz - set[i].curveKHz) /
+           (static_cast<double>(set[i + 1].step) - set[i].step);
+  };
+  UncertaintyWalk walk(uncertainty);
+  const auto walked = [&](std::size_t i) { return walk.at(middle(i), slope(i)).steps; };
+  const std::size_t stretches = set.size() - 1;
+  const bool cut = !everyPoint && stretches > kWorstShown;
+  std::vector<std::pair<std::size_t, double>> shown;
   if (cut) {
-    std::vector<Stretch> worst;
-    for (const std::size_t i :
-         largestFirst(stretches.size(), kWorstShown,
-                      [&stretches](std::size_t i) { return stretches[i].steps; })) {
-      worst.push_back(stretches[i]);
+    for (const std::size_t i : largestFirst(stretches, kWorstShown, walked)) {
+      shown.emplace_back(i, uncertaintyAt(uncertainty, middle(i), slope(i)).steps);
     }
-    stretches = std::move(worst);
+  } else {
+    for (std::size_t i = 0; i < stretches; ++i) shown.emplace_back(i, walked(i));
   }
   out += "\nUncertainty of a looked-up step, the worst of each stretch between points";
-  out += cut ? formatted("\n(the %zu worst of %zu; --all shows every one):\n", kWorstShown,
-                         set.size() - 1)
-             : ":\n";
+  out +=
+      cut ? formatted("\n(the %zu worst of %zu; --all shows every one):\n", kWorstShown, stretches)
+          : ":\n";
   out += "   from step     to step  uncertainty steps\n";
-  for (const Stretch& stretch : stretches) {
-    out += formatted("  %10.0f  %10.0f  %17.0f\n", stretch.first, stretch.last, stretch.steps);
+  for (const auto& [i, steps] : shown) {
+    out += formatted("  %10d  %10d  %17.0f\n", set[i].step, set[i + 1].step, steps);
   }
   if (!uncertainty.repeatabilityKHz) {
     out += "  warning: no step was measured more than once, so the repeatability is unknown\n";
@@ -382,9 +407,9 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
     out += rows;
   }
   std::vector<std::pair<std::string, LeaveOneOut>> models = {
-      {figures.choice ? "auto" : std::string(modelName(figures.kind)), figures.errors}};
+      {figures.choice ? "auto" : std::string(modelName(figures.kind)), summaryOf(figures.errors)}};
   if (figures.kind != ModelKind::lc || figures.choice) {
-    models.emplace_back("lc", figures.lc);
+    models.emplace_back("lc", summaryOf(figures.lc));
   }
   out += "\n";
   appendSummary(out, models);
@@ -397,19 +422,22 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
 
 std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
   std::string out = pointsLine(points);
-  const ModelFigures automatic = modelFigures(ModelRequest{}, points.set, points.measured);
+  // Every candidate's figures in steps too, also where the choice is made
+  // once from all the points.
+  const ModelFigures automatic =
+      modelFigures(ModelRequest{}, points.set, points.measured, LeftOutDetail::summaryOnly);
   std::vector<std::pair<std::string, LeaveOneOut>> models;
   for (const ModelKind kind : kComparedModels) {
     if (kind == ModelKind::lc) {
-      models.emplace_back(modelName(kind), automatic.lc);
+      models.emplace_back(modelName(kind), summaryOf(automatic.lc));
     } else if (automatic.choice && kind != ModelKind::linearInverseSquare) {
-      models.emplace_back(modelName(kind), automatic.choice->of(kind).errors);
+      models.emplace_back(modelName(kind), summaryOf(automatic.choice->of(kind).errors));
     } else {
       models.emplace_back(modelName(kind), leaveOneOut(kind, points.set, points.measured,
                                                        LeftOutDetail::summaryOnly));
     }
   }
-  models.emplace_back(automatic.nested ? "auto, nested" : "auto", automatic.errors);
+  models.emplace_back(automatic.nested ? "auto, nested" : "auto", summaryOf(automatic.errors));
   const LeaveOneOut& linear = models.front().second;
   out += linear.count == 1
              ? "\nLeave-one-out: the one inner point left out, the curve made from the rest\n"
@@ -431,7 +459,7 @@ std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
   out += formatted("auto chooses %s.", modelName(automatic.kind).data());
   if (!automatic.nested) {
     out += formatted(
-        " Above %zu points the choice is made once from all the points\nand the "
+        " Above %zu points the choice is made once from all the points and the "
         "spline's figures come from its hat matrix.",
         kExactPoints);
   }

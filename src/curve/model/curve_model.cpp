@@ -203,6 +203,11 @@ void FittedCurve::assignKnots(std::span<const CurvePoint> points) {
   values_.clear();
   knotsKHz_.clear();
   slopes_.clear();
+  // Held to their size: a curve of a million points keeps four of these.
+  const std::size_t knots = kind_ == ModelKind::lc ? 2 : points.size();
+  steps_.reserve(knots);
+  values_.reserve(knots);
+  knotsKHz_.reserve(knots);
   const auto addKnot = [this](const CurvePoint& point) {
     steps_.push_back(point.step);
     values_.push_back(toValue(point.frequencyKHz));
@@ -223,6 +228,8 @@ FittedCurve makeSplineCurve(std::span<const CurvePoint> points, const SmoothingS
   const bool positive = std::all_of(g.begin(), g.end(), [](double v) { return v > 0.0; });
   if (!positive || g.front() == g.back()) return makeCurve(ModelKind::pchip, points);
   FittedCurve curve(ModelKind::spline, InterpolationSpace::inverseSquare);
+  curve.steps_.reserve(points.size());
+  curve.knotsKHz_.reserve(points.size());
   for (const CurvePoint& point : points) curve.steps_.push_back(point.step);
   curve.values_ = g;
   const bool falling = g.back() < g.front();

@@ -60,10 +60,8 @@ float wholeKiloHertzOf(double kHz) {
 }
 
 FittedCurve curveOf(ModelKind kind, const std::vector<CurvePoint>& points,
-                    std::optional<double> smoothing) {
-  if (kind == ModelKind::spline && smoothing && points.size() >= 3) {
-    return makeSplineCurve(points, fitSmoothingSpline(points, *smoothing));
-  }
+                    const SmoothingSpline* spline) {
+  if (kind == ModelKind::spline && spline) return makeSplineCurve(points, *spline);
   return makeCurve(kind, points);
 }
 
@@ -142,7 +140,7 @@ LcValues lcValues(const PointSet& set, double cmaxPF) {
 }
 
 FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump,
-                     std::optional<double> smoothing) {
+                     const SmoothingSpline* spline) {
   FittedTable fitted;
   fitted.lowestStep = set.points.front().step;
   fitted.highestStep = set.points.back().step;
@@ -157,7 +155,7 @@ FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::in
     }
   }
   fitted.lc = lcValues(set, cmaxPF);
-  fitted.table = modelTable(curveOf(kind, curvePoints(set), smoothing), fitted.lowestStep,
+  fitted.table = modelTable(curveOf(kind, curvePoints(set), spline), fitted.lowestStep,
                             fitted.highestStep, jump);
   return fitted;
 }

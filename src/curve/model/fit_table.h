@@ -48,10 +48,10 @@ struct FittedTable {
 
 // The table of a model. For lc within tunlin's bounds, tunlin's own
 // calculation makes it; its faults become CurveErrors.
-// A spline's smoothing, where it was chosen already, is given (else it is
-// chosen here).
+// A spline of the set's points, where it was fitted already, is given (else
+// its smoothing is chosen here).
 FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump,
-                     std::optional<double> smoothing = std::nullopt);
+                     const SmoothingSpline* spline = nullptr);
 
 // The two-point model's values alone, for the report beside another model.
 LcValues lcValues(const PointSet& set, double cmaxPF);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -21,7 +22,7 @@ constexpr std::size_t kReach = 3;
 // Above this many inner points the points are left out on several threads,
 // at most this many.
 constexpr std::size_t kPointsForThreads = 20000;
-constexpr std::size_t kMostThreads = 8;
+constexpr std::size_t kMostThreads = 16;
 
 // A window of more than this many values is not refitted: its points lie in
 // pools of dozens (dense noise, a long stretch against the direction), which
@@ -256,30 +257,77 @@ struct Accumulated {
   }
 };
 
-// The RMS of the squared errors but the worst kWorstShareAside of them.
-double typicalRms(std::vector<double> squares) {
+// The RMS of `count` squared errors, square(i) the i-th, but the worst
+// kWorstShareAside of them: the least of the worst found in a heap of those
+// alone, then what lies below it summed with the equal ones not set aside.
+template <typename Square>
+double typicalRms(std::size_t count, Square square) {
+  if (count == 0) return 0.0;
+  const auto aside = static_cast<std::size_t>(kWorstShareAside * static_cast<double>(count));
+  double sum = 0.0;
+  if (aside == 0) {
+    for (std::size_t i = 0; i < count; ++i) sum += square(i);
+    return std::sqrt(sum / static_cast<double>(count));
+  }
+  std::vector<double> worst;
+  worst.reserve(aside);
+  const std::greater<double> heapOrder;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double value = square(i);
+    if (worst.size() < aside) {
+      worst.push_back(value);
+      std::push_heap(worst.begin(), worst.end(), heapOrder);
+    } else if (value > worst.front()) {
+      std::pop_heap(worst.begin(), worst.end(), heapOrder);
+      worst.back() = value;
+      std::push_heap(worst.begin(), worst.end(), heapOrder);
+    }
+  }
+  const double least = worst.front();
+  const auto above = static_cast<std::size_t>(
+      std::count_if(worst.begin(), worst.end(), [least](double value) { return value > least; }));
+  std::size_t equal = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double value = square(i);
+    if (value < least) {
+      sum += value;
+    } else if (value == least) {
+      ++equal;
+    }
+  }
+  sum += static_cast<double>(equal - (aside - above)) * least;
+  return std::sqrt(sum / static_cast<double>(count - aside));
+}
+
+// The same of squares that may be reordered: selected in place.
+double typicalRmsOf(std::vector<double> squares) {
   if (squares.empty()) return 0.0;
   const auto aside =
       static_cast<std::size_t>(kWorstShareAside * static_cast<double>(squares.size()));
   const auto kept = static_cast<std::ptrdiff_t>(squares.size() - aside);
-  std::nth_element(squares.begin(), squares.begin() + kept - 1, squares.end());
+  if (aside > 0) std::nth_element(squares.begin(), squares.begin() + kept - 1, squares.end());
   double sum = 0.0;
   for (auto square = squares.begin(); square != squares.begin() + kept; ++square) sum += *square;
   return std::sqrt(sum / static_cast<double>(kept));
+}
+
+double typicalRmsOf(std::span<const LeftOutPoint> points) {
+  return typicalRms(points.size(), [points](std::size_t i) {
+    const double error = points[i].errorKHz();
+    return error * error;
+  });
 }
 
 }  // namespace
 
 void summarise(LeaveOneOut& errors) {
   Accumulated sums;
-  std::vector<double> squares;
-  squares.reserve(errors.points.size());
-  for (const LeftOutPoint& out : errors.points) {
-    sums.add(out);
-    squares.push_back(out.errorKHz() * out.errorKHz());
-  }
+  for (const LeftOutPoint& out : errors.points) sums.add(out);
   sums.into(errors);
-  errors.typicalKHz = typicalRms(std::move(squares));
+}
+
+double typicalKHzOf(const LeaveOneOut& errors) {
+  return errors.typicalKHz ? *errors.typicalKHz : typicalRmsOf(errors.points);
 }
 
 LeaveOneOutBasis::LeaveOneOutBasis(const PointSet& pointSet,
@@ -314,18 +362,20 @@ LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set, std::span<const Mea
 }
 
 LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDetail detail,
-                        std::optional<double> knownSmoothing) {
+                        std::shared_ptr<const SmoothingSpline> knownSpline) {
   LeaveOneOut result;
   const PointSet& set = basis.set;
   const std::size_t n = set.points.size();
   if (n < 3) return result;
   const bool spline = kind == ModelKind::spline;
-  std::optional<SmoothingSpline> smoothed;
+  std::shared_ptr<const SmoothingSpline> smoothed;
   const FittedCurve whole = [&] {
     const std::vector<CurvePoint> points = curvePoints(set);
     if (!spline) return makeCurve(kind, points);
-    smoothed = knownSmoothing ? fitSmoothingSpline(points, *knownSmoothing) : smoothestFit(points);
+    smoothed = knownSpline ? std::move(knownSpline)
+                           : std::make_shared<const SmoothingSpline>(smoothestFit(points));
     result.smoothing = smoothed->smoothing;
+    result.spline = smoothed;
     return makeSplineCurve(points, *smoothed);
   }();
   const bool keep = detail == LeftOutDetail::everyFigure || detail == LeftOutDetail::kiloHertzOnly;
@@ -333,19 +383,26 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   // Each point's place in the figures, found before they are: one a point,
   // one a line of a step measured more than once, so that the threads fill
   // one vector. A place a point gives no figure for (its rest makes no
-  // curve) is marked with line -1 and closed up at the end.
-  std::vector<std::uint32_t> place(n, 0);
+  // curve) is marked with line -1 and closed up at the end. Without such
+  // lines point k's place is k - 1, and no table of them is kept.
+  const bool byLines =
+      !basis.lines.empty() && std::any_of(set.points.begin(), set.points.end(),
+                                          [](const StepPoint& point) { return point.count > 1; });
+  std::vector<std::uint32_t> place(byLines ? n : 0, 0);
   std::uint32_t places = 0;
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    place[k] = places;
-    places += set.points[k].count > 1 && !basis.lines.empty()
-                  ? static_cast<std::uint32_t>(set.points[k].count)
-                  : 1;
+    if (byLines) place[k] = places;
+    places +=
+        byLines && set.points[k].count > 1 ? static_cast<std::uint32_t>(set.points[k].count) : 1;
   }
+  const auto placeOf = [&](std::size_t k) -> std::size_t {
+    if (k + 1 >= n) return places;
+    return byLines ? place[k] : k - 1;
+  };
   std::vector<LeftOutPoint> figures(keep ? places : 0);
-  // Every figure's squared error in kHz, for the typical figure; -1 where a
-  // place gives none.
-  std::vector<double> squares(places, -1.0);
+  // Every figure's squared error in kHz, for the typical figure, where the
+  // figures are not kept; -1 where a place gives none.
+  std::vector<double> squares(keep ? 0 : places, -1.0);
   struct Part {
     Accumulated sums;
   };
@@ -354,12 +411,15 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
     std::vector<CurvePoint> buffer;
     std::optional<FittedCurve> scratch;
     for (std::size_t k = first; k < last; ++k) {
-      std::size_t at = place[k];
-      const std::size_t end = k + 2 < n ? place[k + 1] : places;
+      std::size_t at = placeOf(k);
+      const std::size_t end = placeOf(k + 1);
       const auto add = [&](const LeftOutPoint& out) {
         part.sums.add(out);
-        squares[at] = out.errorKHz() * out.errorKHz();
-        if (keep) figures[at] = out;
+        if (keep) {
+          figures[at] = out;
+        } else {
+          squares[at] = out.errorKHz() * out.errorKHz();
+        }
         ++at;
       };
       const auto closeUp = [&] {
@@ -428,10 +488,11 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   if (keep) {
     std::erase_if(figures, [](const LeftOutPoint& out) { return out.line == -1; });
     result.points = std::move(figures);
+  } else {
+    std::erase_if(squares, [](double square) { return square < 0.0; });
+    result.typicalKHz = typicalRmsOf(std::move(squares));
   }
   sums.into(result);
-  std::erase_if(squares, [](double square) { return square < 0.0; });
-  result.typicalKHz = typicalRms(std::move(squares));
   return result;
 }
 

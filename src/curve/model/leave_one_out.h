@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,19 +36,29 @@ struct LeaveOneOut {
   // Over the points; all 0 when there is no inner point.
   double maxKHz = 0.0;  // the largest absolute error
   double rmsKHz = 0.0;
-  double typicalKHz = 0.0;  // the RMS without the worst kWorstShareAside of the points
+  // The RMS without the worst kWorstShareAside of the points, where it was
+  // found as the figures came (none of them kept); typicalKHzOf gives it in
+  // every case.
+  std::optional<double> typicalKHz;
   double maxSteps = 0.0;
   double rmsSteps = 0.0;
   double smoothing = 0.0;  // of the spline: chosen on all the points
-  std::size_t count = 0;   // of the points left out, kept or not
+  // The spline model's spline of all the points, for what is made of it next.
+  std::shared_ptr<const SmoothingSpline> spline;
+  std::size_t count = 0;  // of the points left out, kept or not
 };
 
-// Up to this many points auto's figure is nested, and a step measured more
-// than once is left out a line at a time by making the set anew.
-inline constexpr std::size_t kExactPoints = 2000;
+// Up to this many points auto's figure is nested, a step measured more than
+// once is left out a line at a time by making the set anew, and the spline's
+// smoothing is searched on all the points.
+inline constexpr std::size_t kExactPoints = kWholeSearchPoints;
 
 // The summary of the figures of points.
 void summarise(LeaveOneOut& errors);
+
+// The RMS in kHz without the worst kWorstShareAside of the points: as found,
+// else of the points kept.
+double typicalKHzOf(const LeaveOneOut& errors);
 
 // What every model's leave-one-out of one set shares: the monotone fit with
 // what a refit needs, the trend without each point. `set` and `lines` must outlive it.
@@ -83,10 +94,11 @@ enum class LeftOutDetail { everyFigure, kiloHertzOnly, summaryOnly, kiloHertzSum
 // out a line at a time: the others at its step stay, their mean in its place
 // (up to kExactPoints steps by making the set anew without the line, above
 // by the others' mean as the curve's frequency there).
-// `smoothing`: the spline's, where it is known already (else it is chosen).
+// `spline`: the spline of all the points, where it is known already (else
+// its smoothing is chosen).
 LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis,
                         LeftOutDetail detail = LeftOutDetail::everyFigure,
-                        std::optional<double> smoothing = std::nullopt);
+                        std::shared_ptr<const SmoothingSpline> spline = nullptr);
 LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set,
                         std::span<const MeasuredPoint> measured = {},
                         LeftOutDetail detail = LeftOutDetail::everyFigure);

@@ -16,9 +16,9 @@ ModelChoice chosenAmong(std::vector<Candidate> candidates) {
   ModelChoice choice;
   choice.candidates = std::move(candidates);
   const LeaveOneOut& lines = choice.of(ModelKind::linear).errors;
-  const double linear = lines.typicalKHz;
-  const double pchip = choice.of(ModelKind::pchip).errors.typicalKHz;
-  const double spline = choice.of(ModelKind::spline).errors.typicalKHz;
+  const double linear = typicalKHzOf(lines);
+  const double pchip = typicalKHzOf(choice.of(ModelKind::pchip).errors);
+  const double spline = typicalKHzOf(choice.of(ModelKind::spline).errors);
   const ModelKind cubic = spline <= kSplineShare * pchip ? ModelKind::spline : ModelKind::pchip;
   const double cubicFigure = cubic == ModelKind::spline ? spline : pchip;
   // Without an inner point there is nothing to choose by: the ideal loop's
@@ -114,11 +114,11 @@ std::optional<std::pair<LeftOutPoint, ModelKind>> nestedFigure(const PointSet& s
   }
   const ModelChoice restChoice = chooseModel(rest, restLines, LeftOutDetail::kiloHertzSummary);
   const std::vector<CurvePoint> points = curvePoints(rest);
-  const FittedCurve curve =
-      restChoice.chosen == ModelKind::spline && points.size() >= 3
-          ? makeSplineCurve(points, fitSmoothingSpline(
-                                        points, restChoice.of(ModelKind::spline).errors.smoothing))
-          : makeCurve(restChoice.chosen, points);
+  const std::shared_ptr<const SmoothingSpline>& spline =
+      restChoice.of(ModelKind::spline).errors.spline;
+  const FittedCurve curve = restChoice.chosen == ModelKind::spline && spline
+                                ? makeSplineCurve(points, *spline)
+                                : makeCurve(restChoice.chosen, points);
   out.curveKHz = curve.frequencyAt(out.step);
   out.curveStep = curve.stepFor(
       std::clamp(out.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency()));
@@ -178,7 +178,7 @@ AutoLeaveOneOut autoLeaveOneOut(const PointSet& set, std::span<const MeasuredPoi
 }
 
 ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
-                          std::span<const MeasuredPoint> lines) {
+                          std::span<const MeasuredPoint> lines, LeftOutDetail largeCandidates) {
   ModelFigures figures;
   if (set.points.size() < 3) {
     figures.kind = request.automatic ? ModelKind::pchip : request.kind;
@@ -192,20 +192,20 @@ ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
     figures.errors = leaveOneOut(request.kind, basis);
     return figures;
   }
-  // Above the nested figure's reach only the chosen model's figures are
-  // shown: the others are chosen among by their summary in kHz.
+  // Above the nested figure's reach only the chosen model's points are
+  // shown: the others are chosen among by their summary.
   const bool large = set.points.size() > kExactPoints;
-  figures.choice =
-      chooseModel(basis, large ? LeftOutDetail::kiloHertzSummary : LeftOutDetail::everyFigure);
+  figures.choice = chooseModel(basis, large ? largeCandidates : LeftOutDetail::everyFigure);
   if (large) {
     Candidate& chosen = figures.choice->candidates[static_cast<std::size_t>(
         std::find_if(figures.choice->candidates.begin(), figures.choice->candidates.end(),
                      [&](const Candidate& c) { return c.kind == figures.choice->chosen; }) -
         figures.choice->candidates.begin())];
-    chosen.errors = leaveOneOut(chosen.kind, basis, LeftOutDetail::everyFigure,
-                                chosen.kind == ModelKind::spline
-                                    ? std::optional<double>(chosen.errors.smoothing)
-                                    : std::nullopt);
+    // Its figures again, each one kept: the typical one as the choice found it.
+    const std::optional<double> typical = chosen.errors.typicalKHz;
+    chosen.errors =
+        leaveOneOut(chosen.kind, basis, LeftOutDetail::everyFigure, chosen.errors.spline);
+    chosen.errors.typicalKHz = typical;
   }
   figures.kind = figures.choice->chosen;
   AutoLeaveOneOut own = autoLeaveOneOut(set, lines, *figures.choice);
@@ -214,9 +214,9 @@ ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
   return figures;
 }
 
-std::optional<double> ModelFigures::smoothing() const {
-  if (kind != ModelKind::spline) return std::nullopt;
-  return choice ? choice->of(ModelKind::spline).errors.smoothing : errors.smoothing;
+const SmoothingSpline* ModelFigures::spline() const {
+  if (kind != ModelKind::spline) return nullptr;
+  return (choice ? choice->of(ModelKind::spline).errors.spline : errors.spline).get();
 }
 
 }  // namespace tunlin::curve

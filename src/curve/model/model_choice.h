@@ -98,11 +98,15 @@ struct ModelFigures {
   LeaveOneOut errors;
   bool nested = false;
   LeaveOneOut lc;  // the two-point model's summary, to stand beside
-  // The spline's smoothing, when it is the model.
-  std::optional<double> smoothing() const;
+  // The spline of all the points, when it is the model.
+  const SmoothingSpline* spline() const;
 };
 
+// Above kExactPoints points auto's candidates are figured with
+// `largeCandidates` (the chosen one again with every figure): their summary
+// in kHz, enough for the choice, or with steps for a report that shows them.
 ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
-                          std::span<const MeasuredPoint> lines = {});
+                          std::span<const MeasuredPoint> lines = {},
+                          LeftOutDetail largeCandidates = LeftOutDetail::kiloHertzSummary);
 
 }  // namespace tunlin::curve

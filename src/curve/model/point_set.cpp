@@ -28,18 +28,13 @@ std::vector<StepPoint> averagedBySteps(std::span<const MeasuredPoint> points) {
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t end = i;
     double sum = 0.0;
-    double lowest = sorted[i].frequencyKHz;
-    double highest = lowest;
     for (; end < sorted.size() && sorted[end].step == sorted[i].step; ++end) {
       sum += sorted[end].frequencyKHz;
-      lowest = std::min(lowest, sorted[end].frequencyKHz);
-      highest = std::max(highest, sorted[end].frequencyKHz);
     }
     StepPoint point;
     point.step = sorted[i].step;
     point.count = static_cast<int>(end - i);
     point.measuredKHz = point.count == 1 ? sum : sum / point.count;
-    point.spreadKHz = highest - lowest;
     point.firstLine = sorted[i].line;
     steps.push_back(point);
     i = end;
@@ -79,7 +74,6 @@ void fitMonotone(PointSet& set, const std::string& prefix) {
   for (const FittedPool& pool : pools->pools) {
     for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
       set.points[i].curveKHz = pools->sign * pool.value;
-      set.points[i].pooled = pool.members > 1;
     }
   }
   if (set.points.front().curveKHz == set.points.back().curveKHz) {
@@ -135,10 +129,36 @@ std::vector<CurvePoint> curvePoints(const PointSet& set) {
   return points;
 }
 
+std::vector<RepeatedStep> repeatedSteps(const PointSet& set, std::span<const MeasuredPoint> lines) {
+  std::vector<RepeatedStep> repeated;
+  for (std::size_t i = 0; i < set.points.size(); ++i) {
+    if (set.points[i].count > 1) repeated.push_back({i, 0.0});
+  }
+  if (repeated.empty()) return repeated;
+  std::vector<std::pair<double, double>> range(repeated.size(), {0.0, 0.0});
+  std::vector<bool> seen(repeated.size(), false);
+  for (const MeasuredPoint& line : lines) {
+    const auto at = std::lower_bound(repeated.begin(), repeated.end(), line.step,
+                                     [&set](const RepeatedStep& step, std::int32_t value) {
+                                       return set.points[step.index].step < value;
+                                     });
+    if (at == repeated.end() || set.points[at->index].step != line.step) continue;
+    const auto slot = static_cast<std::size_t>(at - repeated.begin());
+    auto& [lowest, highest] = range[slot];
+    lowest = seen[slot] ? std::min(lowest, line.frequencyKHz) : line.frequencyKHz;
+    highest = seen[slot] ? std::max(highest, line.frequencyKHz) : line.frequencyKHz;
+    seen[slot] = true;
+  }
+  for (std::size_t slot = 0; slot < repeated.size(); ++slot) {
+    repeated[slot].spreadKHz = range[slot].second - range[slot].first;
+  }
+  return repeated;
+}
+
 std::vector<MonotoneViolation> monotoneViolations(const PointSet& set) {
   std::vector<MonotoneViolation> violations;
   for (const StepPoint& point : set.points) {
-    if (point.pooled && point.measuredKHz != point.curveKHz) {
+    if (point.measuredKHz != point.curveKHz) {
       violations.push_back(
           {point.step, point.measuredKHz, point.measuredKHz - point.curveKHz, point.firstLine});
     }

@@ -15,14 +15,14 @@
 namespace tunlin::curve {
 
 // The measured points at one step, combined.
+// A set may hold a million of them: what a few need (the spread of a step
+// measured more than once) is found when asked for.
 struct StepPoint {
   std::int32_t step = 0;
   int count = 0;             // points at this step
   double measuredKHz = 0.0;  // the mean of the points at this step
   double curveKHz = 0.0;     // the measured value made monotone with the rest
-  double spreadKHz = 0.0;    // the highest minus the lowest of them
   int firstLine = 0;         // the line of the first of them
-  bool pooled = false;       // pooled with neighbours that ran against the direction
 };
 
 // What a curve is made from: one point a step, by rising step, monotone in
@@ -75,6 +75,17 @@ MeasuredCurve readMeasuredCurve(ByteSource bytes, std::string name,
 // The set's points as a curve passes through them: (step, curveKHz).
 std::vector<CurvePoint> curvePoints(const PointSet& set);
 
+// A step measured more than once: the set's point and the highest minus the
+// lowest of its points.
+struct RepeatedStep {
+  std::size_t index = 0;
+  double spreadKHz = 0.0;
+};
+
+// The set's steps measured more than once, by rising step, from the points
+// the set was made of; O(n log n).
+std::vector<RepeatedStep> repeatedSteps(const PointSet& set, std::span<const MeasuredPoint> lines);
+
 // A point against the direction of the rest, for the report.
 struct MonotoneViolation {
   std::int32_t step = 0;
@@ -83,7 +94,9 @@ struct MonotoneViolation {
   int firstLine = 0;
 };
 
-// The pooled points that the monotone curve does not pass through.
+// The points that the monotone curve does not pass through: pooled with
+// neighbours that ran against the direction (a point alone in its pool keeps
+// its value).
 std::vector<MonotoneViolation> monotoneViolations(const PointSet& set);
 
 }  // namespace tunlin::curve

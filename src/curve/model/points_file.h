@@ -16,7 +16,7 @@ std::optional<FrequencyUnit> frequencyUnitNamed(std::string_view name);
 
 // The way the drive moved before a point was taken: a drive with backlash
 // stands at another step for the same capacitance coming down than up.
-enum class Travel { up, down };
+enum class Travel : std::uint8_t { up, down };
 
 // "up" or "down" in any case; no value for any other name.
 std::optional<Travel> travelNamed(std::string_view name);

@@ -20,6 +20,8 @@ constexpr double kLowestDecade = -2.0;
 constexpr double kHighestSmoothing = 10.0;
 // The grid's step, in decades; then refined by half and a quarter of it.
 constexpr double kCoarseDecades = 2.0;
+// The subsample's valleys that the search of many points starts from.
+constexpr std::size_t kSubsampleStarts = 3;
 
 // The steps scaled to 0..1, 1/f^2 and the weights to the first point's (which
 // a leave-one-out keeps).
@@ -98,6 +100,8 @@ class SplineSystem {
   // (Hutchinson and de Hoog): s0 the diagonal, s1 and s2 above it.
   void solve(double smoothing) {
     const std::size_t m = m_;
+    double forward1 = 0.0;  // the forward substitution at i - 1 and i - 2
+    double forward2 = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
       const double diag = rDiag_[i] + smoothing * pDiag_[i];
       double l1 = 0.0;
@@ -116,14 +120,14 @@ class SplineSystem {
       l1_[i] = l1;
       l2_[i] = l2;
       d_[i] = diag - l1 * l1 * dPrev - l2 * l2 * dPrev2;
-    }
-    for (std::size_t i = 0; i < m; ++i) {
+      // Forward substitution in the same pass, its last two values held.
       double z = b_[i];
-      if (i >= 1) z -= l1_[i] * gamma_[i - 1];
-      if (i >= 2) z -= l2_[i] * gamma_[i - 2];
-      gamma_[i] = z;
+      if (i >= 1) z -= l1 * forward1;
+      if (i >= 2) z -= l2 * forward2;
+      forward2 = forward1;
+      forward1 = z;
+      gamma_[i] = z / d_[i];
     }
-    for (std::size_t i = 0; i < m; ++i) gamma_[i] /= d_[i];
     for (std::size_t i = m; i-- > 0;) {
       const double a1 = i + 1 < m ? l1_[i + 1] : 0.0;
       const double a2 = i + 2 < m ? l2_[i + 2] : 0.0;
@@ -159,6 +163,19 @@ class SplineSystem {
   double leftOutKHz(std::size_t i) const {
     const double left = leftOutValue(i);
     return left > 0.0 ? 1.0 / std::sqrt(left * s_.valueScale) : kNoFrequencyKHz;
+  }
+
+  // The same, infinite where a left-out value has no frequency: the
+  // smoothing has taken the figures past their precision.
+  double leftOutRmsOfUsable(std::span<const CurvePoint> points) const {
+    double sum = 0.0;
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+      const double left = leftOutValue(i);
+      if (left <= 0.0) return std::numeric_limits<double>::infinity();
+      const double error = 1.0 / std::sqrt(left * s_.valueScale) - points[i].frequencyKHz;
+      sum += error * error;
+    }
+    return std::sqrt(sum / static_cast<double>(points.size() - 2));
   }
 
   double leftOutRms(std::span<const CurvePoint> points) const {
@@ -219,15 +236,28 @@ SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double sm
   return system.spline(smoothing);
 }
 
-SmoothingSpline smoothestFit(std::span<const CurvePoint> points) {
-  if (points.size() < 3) throw std::invalid_argument("a smoothing spline needs three points");
+namespace {
+
+// The points' mean spacing (of 0..1) to the fourth power: where the spline
+// starts to smooth, the grid's unit.
+double smoothingUnit(std::size_t points) {
+  const double spacing = 1.0 / static_cast<double>(points - 1);
+  return spacing * spacing * spacing * spacing;
+}
+
+// The whole grid's search: 0, then decades by kCoarseDecades, refined by
+// half and a quarter of it around the least leave-one-out RMS.
+struct GridSearch {
+  double smoothing = 0.0;  // of the least RMS
+  // The coarse decades and their RMS, by rising decade.
+  std::vector<std::pair<double, double>> coarse;
+};
+
+GridSearch searchedSmoothing(std::span<const CurvePoint> points) {
   const Scaled s = scaled(points);
   SplineSystem system(s);
-  // Where the spline starts to smooth: the mean spacing (of 0..1) to the
-  // fourth power.
-  const double spacing = 1.0 / static_cast<double>(points.size() - 1);
-  const double base = spacing * spacing * spacing * spacing;
-  double bestSmoothing = 0.0;
+  const double base = smoothingUnit(points.size());
+  GridSearch search;
   system.solve(0.0);
   double bestRms = system.leftOutRms(points);
   std::optional<double> bestDecade;
@@ -237,13 +267,14 @@ SmoothingSpline smoothestFit(std::span<const CurvePoint> points) {
     const double rms = system.leftOutRms(points);
     if (rms < bestRms) {
       bestRms = rms;
-      bestSmoothing = smoothing;
+      search.smoothing = smoothing;
       bestDecade = decade;
     }
+    return rms;
   };
   for (double decade = kLowestDecade; base * std::pow(10.0, decade) <= kHighestSmoothing;
        decade += kCoarseDecades) {
-    consider(decade);
+    search.coarse.emplace_back(decade, consider(decade));
   }
   // Refined around the best: halved twice.
   for (double step = kCoarseDecades / 2; bestDecade && step >= kCoarseDecades / 4; step /= 2) {
@@ -251,8 +282,98 @@ SmoothingSpline smoothestFit(std::span<const CurvePoint> points) {
     consider(centre - step);
     consider(centre + step);
   }
+  return search;
+}
+
+// Many points: the search of all of them starts where an even subsample of
+// kWholeSearchPoints has a least of its coarse grid (in decades of each one's
+// unit), at most kSubsampleStarts of them, for the RMS over decades may have
+// more than one valley (points off in a repeating pattern, as a drive's
+// screw may give). From the better start it walks by kCoarseDecades while
+// the RMS falls, then refines by half and a quarter of that, as the whole
+// grid does: about ten fits of all the points instead of about twenty. A
+// smoothing whose left-out values lose their precision (above about 1e-3 for
+// a million points) counts as no fit.
+SmoothingSpline subsampledSmoothestFit(std::span<const CurvePoint> points) {
+  const std::size_t n = points.size();
+  std::vector<CurvePoint> subsample(kWholeSearchPoints);
+  for (std::size_t j = 0; j < kWholeSearchPoints; ++j) {
+    subsample[j] = points[j * (n - 1) / (kWholeSearchPoints - 1)];
+  }
+  const GridSearch sampled = searchedSmoothing(subsample);
+  // The subsample's valleys, the deepest first.
+  std::vector<std::pair<double, double>> valleys;
+  const auto& coarse = sampled.coarse;
+  for (std::size_t i = 0; i < coarse.size(); ++i) {
+    const bool belowLeft = i == 0 || coarse[i].second < coarse[i - 1].second;
+    const bool belowRight = i + 1 == coarse.size() || coarse[i].second <= coarse[i + 1].second;
+    if (belowLeft && belowRight) valleys.emplace_back(coarse[i].second, coarse[i].first);
+  }
+  std::sort(valleys.begin(), valleys.end());
+  if (valleys.size() > kSubsampleStarts) valleys.resize(kSubsampleStarts);
+
+  const Scaled s = scaled(points);
+  SplineSystem system(s);
+  const double base = smoothingUnit(n);
+  const double highestDecade = std::log10(kHighestSmoothing / base);
+  const auto rmsAt = [&](double decade) {
+    system.solve(base * std::pow(10.0, decade));
+    return system.leftOutRmsOfUsable(points);
+  };
+  double bestDecade = kLowestDecade;
+  double bestRms = std::numeric_limits<double>::infinity();
+  for (const auto& valley : valleys) {
+    // Past the precision of the figures, down until they have it.
+    for (double decade = std::min(valley.second, highestDecade); decade >= kLowestDecade;
+         decade -= kCoarseDecades) {
+      const double rms = rmsAt(decade);
+      if (!std::isfinite(rms)) continue;
+      if (rms < bestRms) {
+        bestRms = rms;
+        bestDecade = decade;
+      }
+      break;
+    }
+  }
+  const auto tryDecade = [&](double decade) {
+    if (decade < kLowestDecade || decade > highestDecade) return false;
+    const double rms = rmsAt(decade);
+    if (!(rms < bestRms)) return false;
+    bestRms = rms;
+    bestDecade = decade;
+    return true;
+  };
+  for (const double side : {-kCoarseDecades, kCoarseDecades}) {
+    if (!tryDecade(bestDecade + side)) continue;
+    while (tryDecade(bestDecade + side)) {
+    }
+    break;
+  }
+  for (double step = kCoarseDecades / 2; step >= kCoarseDecades / 4; step /= 2) {
+    const double centre = bestDecade;
+    if (!tryDecade(centre - step)) tryDecade(centre + step);
+  }
+  double bestSmoothing = base * std::pow(10.0, bestDecade);
+  // None at all, where the subsample took none or no smoothing kept the
+  // figures' precision.
+  if (sampled.smoothing == 0.0 || !std::isfinite(bestRms)) {
+    system.solve(0.0);
+    if (!(system.leftOutRmsOfUsable(points) >= bestRms)) bestSmoothing = 0.0;
+  }
   system.solve(bestSmoothing);
   return system.spline(bestSmoothing);
+}
+
+}  // namespace
+
+SmoothingSpline smoothestFit(std::span<const CurvePoint> points) {
+  if (points.size() < 3) throw std::invalid_argument("a smoothing spline needs three points");
+  if (points.size() > kWholeSearchPoints) return subsampledSmoothestFit(points);
+  const double smoothing = searchedSmoothing(points).smoothing;
+  const Scaled s = scaled(points);
+  SplineSystem system(s);
+  system.solve(smoothing);
+  return system.spline(smoothing);
 }
 
 }  // namespace tunlin::curve

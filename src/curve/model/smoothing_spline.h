@@ -26,8 +26,15 @@ struct SmoothingSpline {
 // The points by strictly rising step, at least three, positive frequencies.
 SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double smoothing);
 
+// Up to this many points the smoothing is searched on all of them.
+inline constexpr std::size_t kWholeSearchPoints = 2000;
+
 // The smoothing of the least leave-one-out RMS in kHz (from the hat matrix),
 // from 0 and a grid of decades refined by half decades, with its spline.
+// Above kWholeSearchPoints points the grid is searched on kWholeSearchPoints
+// of them, evenly spread and both ends among them, and the smoothing it gives,
+// scaled to all the points, is refined on all of them from a decade each way
+// down to half decades: a few fits of all the points instead of about twenty.
 SmoothingSpline smoothestFit(std::span<const CurvePoint> points);
 
 }  // namespace tunlin::curve

@@ -50,4 +50,16 @@ struct Spread {
 // part in kHz where the curve is flat counts in kHz only.
 Spread uncertaintyAt(const Uncertainty& uncertainty, double step, double slopeKHzPerStep);
 
+// The same at steps that never fall, each found from the last: linear in
+// the points for all of them.
+class UncertaintyWalk {
+ public:
+  explicit UncertaintyWalk(const Uncertainty& uncertainty) : uncertainty_(uncertainty) {}
+  Spread at(double step, double slopeKHzPerStep);
+
+ private:
+  const Uncertainty& uncertainty_;
+  std::size_t above_ = 0;  // the first inner point above the last step
+};
+
 }  // namespace tunlin::curve

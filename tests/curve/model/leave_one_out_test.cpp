@@ -69,12 +69,14 @@ TEST(LeaveOneOut, TheTypicalFigureLeavesTheWorstPointsAside) {
     for (int step = 0; step < c.points; ++step) {
       points.push_back({static_cast<double>(step), 7000.0 + 10 * step + (step == 5 ? 5 : 0)});
     }
+    // From the points kept, and as the figures came where none is.
     const LeaveOneOut result = leaveOneOut(ModelKind::linear, setOf(points));
-    EXPECT_NEAR(result.typicalKHz, c.typicalKHz, 1e-9);
+    EXPECT_NEAR(typicalKHzOf(result), c.typicalKHz, 1e-9);
     EXPECT_NEAR(result.rmsKHz, std::sqrt((25 + 2 * 2.5 * 2.5) / (c.points - 2)), 1e-9);
-    LeaveOneOut summarised{result.points};
-    summarise(summarised);
-    EXPECT_NEAR(summarised.typicalKHz, c.typicalKHz, 1e-9);
+    const LeaveOneOut summary =
+        leaveOneOut(ModelKind::linear, setOf(points), {}, LeftOutDetail::summaryOnly);
+    ASSERT_TRUE(summary.points.empty());
+    EXPECT_NEAR(typicalKHzOf(summary), c.typicalKHz, 1e-9);
   }
 }
 

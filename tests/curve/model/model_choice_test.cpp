@@ -110,9 +110,9 @@ TEST(ModelChoice, FewPointsTakeACubicOnlyWhereItIsFarBetter) {
       "5000,6289.197\n";
   const ModelFigures withoutGap = figuresOf(gapEnds + gapRest).first;
   const ModelChoice& choice = *withoutGap.choice;
-  EXPECT_LT(std::min(choice.of(ModelKind::pchip).errors.typicalKHz,
-                     choice.of(ModelKind::spline).errors.typicalKHz),
-            0.6 * choice.of(ModelKind::linear).errors.typicalKHz);
+  EXPECT_LT(std::min(typicalKHzOf(choice.of(ModelKind::pchip).errors),
+                     typicalKHzOf(choice.of(ModelKind::spline).errors)),
+            0.6 * typicalKHzOf(choice.of(ModelKind::linear).errors));
   EXPECT_EQ(choice.chosen, ModelKind::linear);
   const auto [gap, gapRatio] = figuresOf(gapEnds + "1490,7244.978\n" + gapRest);
   EXPECT_EQ(gap.kind, ModelKind::linear);

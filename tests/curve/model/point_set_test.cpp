@@ -27,10 +27,12 @@ TEST(PointSet, AveragesPointsAtOneStepAndKeepsTheirSpread) {
   EXPECT_DOUBLE_EQ(shared.measuredKHz, 24940);
   EXPECT_DOUBLE_EQ(shared.curveKHz, 24940);
   EXPECT_EQ(shared.count, 3);
-  EXPECT_DOUBLE_EQ(shared.spreadKHz, 100);
   EXPECT_EQ(shared.firstLine, 2);
   EXPECT_EQ(set.points[0].step, 3900);
-  EXPECT_EQ(set.points[0].spreadKHz, 0);
+  const std::vector<RepeatedStep> repeated = repeatedSteps(set, points);
+  ASSERT_EQ(repeated.size(), 1u);
+  EXPECT_EQ(repeated[0].index, 1u);
+  EXPECT_DOUBLE_EQ(repeated[0].spreadKHz, 100);
   EXPECT_TRUE(monotoneViolations(set).empty());
 }
 

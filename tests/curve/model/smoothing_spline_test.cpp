@@ -68,5 +68,42 @@ TEST(SmoothingSpline, AnIdealLoopIsItsOwnSplineAtAnySmoothing) {
   }
 }
 
+// Points of a loop off their curve by a repeating pattern (as a drive's
+// screw may give). Their leave-one-out RMS over the smoothing has two
+// valleys: at 5,000 points the least lies at a smoothing of 1.6e-12, while
+// an even subsample of 2,000 of them has its deepest valley among large
+// smoothings.
+std::vector<CurvePoint> patternedLoop(int count) {
+  const testing::IdealLoop loop{0, 7000, 10.0 * (count - 1), 7300};
+  std::vector<CurvePoint> points;
+  for (int i = 0; i < count; ++i) {
+    const double step = 10.0 * i;
+    const double off = static_cast<double>((i * 7919) % 1000 - 500) / 1000.0;
+    points.push_back({step, loop.at(step) + off});
+  }
+  return points;
+}
+
+TEST(SmoothingSpline, ManyPointsFindTheSmoothingTheWholeGridFinds) {
+  // Up to 2,000 points the whole grid is searched; above, the valleys of an
+  // even subsample of 2,000 show where to look, and a few fits of all the
+  // points refine it. The smoothings as the whole grid's search of every
+  // point found them.
+  struct Case {
+    int points;
+    double smoothing;
+  };
+  const std::vector<Case> cases = {
+      {2000, 1.9803813306846771e-11},
+      {2001, 1.9764235376052375e-11},
+      {5000, 1.6012806402560894e-12},
+      {20000, 1.9768188717282878e-14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    EXPECT_NEAR(smoothestFit(patternedLoop(c.points)).smoothing, c.smoothing, 1e-9 * c.smoothing);
+  }
+}
+
 }  // namespace
 }  // namespace tunlin::curve

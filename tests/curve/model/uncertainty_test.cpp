@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "curve/curve_test_data.h"
 #include "curve/model/lookup_curve.h"
 #include "curve/model/model_choice.h"
+#include "curve/model/point_set.h"
 #include "curve/model/points_file.h"
 
 namespace tunlin::curve {
@@ -37,10 +39,36 @@ TEST(Uncertainty, CombinesItsPartsAsTheRootOfTheirSquares) {
     const Spread spread = uncertaintyAt(uncertainty, c.step, slope);
     EXPECT_NEAR(spread.steps, std::sqrt(c.leftOutSteps * c.leftOutSteps + 25 + 30 * 30), 1e-9);
   }
+  // Walked through in step order, each from the last, the same.
+  std::vector<Case> rising = cases;
+  std::sort(rising.begin(), rising.end(),
+            [](const Case& a, const Case& b) { return a.step < b.step; });
+  UncertaintyWalk walk(uncertainty);
+  for (const Case& c : rising) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(walk.at(c.step, slope).steps, uncertaintyAt(uncertainty, c.step, slope).steps);
+  }
   // A curve file alone: half a kHz, 50 steps at this slope.
   const Spread rounding = uncertaintyAt(curveFileUncertainty(), 150, slope);
   EXPECT_NEAR(rounding.steps, 50, 1e-9);
   EXPECT_NEAR(rounding.kHz, 0.5, 1e-12);
+}
+
+TEST(Uncertainty, RepeatabilityPoolsTheStepsMeasuredMoreThanOnce) {
+  // Steps 10 and 30 measured two and three times, their lines apart in the
+  // file: off their means by 1, 1 and 3, 0, 3 kHz, with 1 and 2 degrees of
+  // freedom.
+  MeasuredCurve points;
+  points.name = "points.csv";
+  points.measured = {{0, 100, 1},  {30, 406, 2}, {10, 200, 3}, {20, 300, 4},
+                     {30, 400, 5}, {10, 202, 6}, {30, 403, 7}, {40, 500, 8}};
+  points.set = makePointSet(points.measured, points.name);
+  const Uncertainty uncertainty = uncertaintyOf(points, LeaveOneOut{}, std::nullopt);
+  ASSERT_TRUE(uncertainty.repeatabilityKHz);
+  EXPECT_NEAR(*uncertainty.repeatabilityKHz, std::sqrt(20.0 / 3), 1e-12);
+  points.measured = {{0, 100, 1}, {10, 200, 2}, {20, 300, 3}};
+  points.set = makePointSet(points.measured, points.name);
+  EXPECT_FALSE(uncertaintyOf(points, LeaveOneOut{}, std::nullopt).repeatabilityKHz);
 }
 
 TEST(Uncertainty, CoversMostHeldOutPoints) {
