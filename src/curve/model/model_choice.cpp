@@ -177,6 +177,37 @@ AutoLeaveOneOut autoLeaveOneOut(const PointSet& set, std::span<const MeasuredPoi
   return result;
 }
 
+namespace {
+
+// auto's candidates figured on many points, with lc's summary beside: the
+// spline's smoothing is searched on one thread while the other figures
+// spread over the rest.
+std::vector<Candidate> candidatesWithLc(const LeaveOneOutBasis& basis, LeftOutDetail detail,
+                                        LeaveOneOut& lc) {
+  std::vector<Candidate> candidates;
+  for (const ModelKind kind : kAutoCandidates) candidates.push_back({kind, {}});
+  Candidate& spline = *std::find_if(candidates.begin(), candidates.end(),
+                                    [](const Candidate& c) { return c.kind == ModelKind::spline; });
+  std::exception_ptr failure;
+  {
+    const std::jthread searching([&] {
+      try {
+        spline.errors = leaveOneOut(ModelKind::spline, basis, detail);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    lc = leaveOneOut(ModelKind::lc, basis, LeftOutDetail::summaryOnly);
+    for (Candidate& candidate : candidates) {
+      if (&candidate != &spline) candidate.errors = leaveOneOut(candidate.kind, basis, detail);
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  return candidates;
+}
+
+}  // namespace
+
 ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
                           std::span<const MeasuredPoint> lines, LeftOutDetail largeCandidates) {
   ModelFigures figures;
@@ -186,7 +217,10 @@ ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
     return figures;
   }
   const LeaveOneOutBasis basis(set, lines);
-  figures.lc = leaveOneOut(ModelKind::lc, basis, LeftOutDetail::summaryOnly);
+  const bool large = set.points.size() > kExactPoints;
+  if (!request.automatic || !large) {
+    figures.lc = leaveOneOut(ModelKind::lc, basis, LeftOutDetail::summaryOnly);
+  }
   if (!request.automatic) {
     figures.kind = request.kind;
     figures.errors = leaveOneOut(request.kind, basis);
@@ -194,8 +228,8 @@ ModelFigures modelFigures(const ModelRequest& request, const PointSet& set,
   }
   // Above the nested figure's reach only the chosen model's points are
   // shown: the others are chosen among by their summary.
-  const bool large = set.points.size() > kExactPoints;
-  figures.choice = chooseModel(basis, large ? largeCandidates : LeftOutDetail::everyFigure);
+  figures.choice = large ? chosenAmong(candidatesWithLc(basis, largeCandidates, figures.lc))
+                         : chooseModel(basis, LeftOutDetail::everyFigure);
   if (large) {
     Candidate& chosen = figures.choice->candidates[static_cast<std::size_t>(
         std::find_if(figures.choice->candidates.begin(), figures.choice->candidates.end(),
