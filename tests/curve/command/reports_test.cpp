@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace tunlin::curve {
@@ -170,6 +171,42 @@ TEST(CompareReport, EveryModelAndAutoWithTheirRatiosInEightyColumns) {
   }
   const std::string all = compareReport(points, true);
   EXPECT_NE(all.find("The points by auto (24 points):"), std::string::npos) << all;
+}
+
+TEST(CompareReport, AboveTheNestedFiguresReachEveryModelHasItsStepsToo) {
+  // 2,500 points of an ideal loop off by a repeating pattern of up to half a
+  // kHz: the choice is made once from all of them, and each candidate's
+  // figures in steps are shown as well as the chosen one's.
+  std::string extra;
+  for (int i = 0; i < 2500; ++i) {
+    const double off = static_cast<double>((i * 7919) % 1000 - 500) / 1000.0;
+    const double kHz = 1.0 / std::sqrt(1.0 / (7000.0 * 7000.0) * (1.0 - 0.0001 * i)) + off;
+    extra += std::to_string(i * 40) + "," + std::to_string(kHz) + "\n";
+  }
+  MeasuredCurve points;
+  points.name = "dense.csv";
+  points.measured = readPointsFile("step,freq_khz\n" + extra, points.name);
+  points.set = makePointSet(points.measured, points.name);
+  const std::string report = compareReport(points, false);
+  EXPECT_NE(report.find("Above 2000 points the choice is made once from all the"),
+            std::string::npos)
+      << report;
+  for (const std::string model : {"linear", "linear-1/f2", "pchip", "spline", "lc", "auto"}) {
+    SCOPED_TRACE(model);
+    const std::size_t at = report.find("\n  " + model + " ");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string row = report.substr(at + 3, report.find('\n', at + 1) - at - 3);
+    double rmsKHz = 0;
+    double maxKHz = 0;
+    double rmsSteps = 0;
+    double maxSteps = 0;
+    ASSERT_EQ(std::sscanf(row.c_str() + model.size(), "%lf %lf %lf %lf", &rmsKHz, &maxKHz,
+                          &rmsSteps, &maxSteps),
+              4)
+        << row;
+    EXPECT_GT(rmsSteps, 0.0) << row;
+    EXPECT_GE(maxSteps, rmsSteps) << row;
+  }
 }
 
 }  // namespace
