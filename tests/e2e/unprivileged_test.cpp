@@ -2,11 +2,13 @@
 // written, as an unprivileged user finds it; the tests run as root, so the
 // program runs as the user 65534 through setpriv.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,35 @@ TEST_F(Unprivileged, AHelpFileTheUserMayOnlyWriteIsRefusedAccessAtTheFirstRead) 
       << result.standardOutput;
   EXPECT_EQ(result.standardError, reportOnError("Pfad-/Datei-Zugriffsfehler", "1600:0030",
                                                 "varcos.txt: Permission denied"));
+}
+
+// A user at the limit of processes and threads (RLIMIT_NPROC, which root is
+// not held to) still gets the leave-one-out figures that auto spreads over
+// threads, worked out in one thread. A user of its own keeps the other
+// tests' runs out of its count.
+TEST_F(Unprivileged, AProcessThatMayStartNoThreadStillFits) {
+  std::ifstream source(TUNLIN_SOURCE_DIR "/tests/curve/data/sh123_calpoints.csv");
+  std::ostringstream points;
+  points << source.rdbuf();
+  RunOptions options;
+  options.program = "/usr/bin/setpriv";
+  options.arguments = {"--reuid=65532",
+                       "--regid=65532",
+                       "--clear-groups",
+                       TUNLIN_CURVE_BINARY,
+                       "fit",
+                       "-",
+                       "-o",
+                       "-"};
+  const RunOutput free = runProgram(points.str(), directory, options);
+  ASSERT_EQ(free.exitStatus, 0) << free.standardError;
+  options.limits = {{RLIMIT_NPROC, 1}};
+  // The leak check of a sanitizer build needs a thread of its own at the end.
+  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  const RunOutput limited = runProgram(points.str(), directory, options);
+  EXPECT_EQ(limited.exitStatus, 0) << limited.standardError;
+  EXPECT_EQ(limited.standardOutput, free.standardOutput);
+  EXPECT_EQ(limited.standardError, free.standardError);
 }
 
 }  // namespace

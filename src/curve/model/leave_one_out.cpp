@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <thread>
 
 #include "curve/model/curve_error.h"
 #include "curve/model/monotone_fit.h"
+#include "curve/model/parts_on_threads.h"
 
 namespace tunlin::curve {
 namespace {
@@ -467,22 +467,9 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
           ? 1
           : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
   std::vector<Part> parts(threads);
-  std::vector<std::exception_ptr> failures(threads);
-  const auto work = [&](std::size_t t) {
-    try {
-      leaveOut(1 + inner * t / threads, 1 + inner * (t + 1) / threads, parts[t]);
-    } catch (...) {
-      failures[t] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
-    work(0);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  runParts(threads, [&](std::size_t t) {
+    leaveOut(1 + inner * t / threads, 1 + inner * (t + 1) / threads, parts[t]);
+  });
   Accumulated sums;
   for (const Part& part : parts) sums.merge(part.sums);
   if (keep) {

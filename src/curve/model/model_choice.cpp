@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
 #include "curve/model/curve_error.h"
+#include "curve/model/parts_on_threads.h"
 
 namespace tunlin::curve {
 namespace {
@@ -149,25 +149,13 @@ AutoLeaveOneOut autoLeaveOneOut(const PointSet& set, std::span<const MeasuredPoi
   // Each removal is a whole choice on the rest: spread over the processor's
   // threads, each result in its removal's place.
   std::vector<std::optional<std::pair<LeftOutPoint, ModelKind>>> figures(removals.size());
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-  std::vector<std::exception_ptr> failures(threads);
-  const auto work = [&](std::size_t first) {
-    try {
-      for (std::size_t i = first; i < removals.size(); i += threads) {
-        figures[i] = nestedFigure(set, lines, removals[i]);
-      }
-    } catch (...) {
-      failures[first] = std::current_exception();
+  const std::size_t parts = std::min<std::size_t>(
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8), removals.size());
+  runParts(parts, [&](std::size_t first) {
+    for (std::size_t i = first; i < removals.size(); i += parts) {
+      figures[i] = nestedFigure(set, lines, removals[i]);
     }
-  };
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads && t < removals.size(); ++t) workers.emplace_back(work, t);
-    work(0);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
   for (const auto& figure : figures) {
     if (!figure) continue;
     result.errors.points.push_back(figure->first);
@@ -188,21 +176,16 @@ std::vector<Candidate> candidatesWithLc(const LeaveOneOutBasis& basis, LeftOutDe
   for (const ModelKind kind : kAutoCandidates) candidates.push_back({kind, {}});
   Candidate& spline = *std::find_if(candidates.begin(), candidates.end(),
                                     [](const Candidate& c) { return c.kind == ModelKind::spline; });
-  std::exception_ptr failure;
-  {
-    const std::jthread searching([&] {
-      try {
-        spline.errors = leaveOneOut(ModelKind::spline, basis, detail);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
+  runParts(2, [&](std::size_t part) {
+    if (part == 1) {
+      spline.errors = leaveOneOut(ModelKind::spline, basis, detail);
+      return;
+    }
     lc = leaveOneOut(ModelKind::lc, basis, LeftOutDetail::summaryOnly);
     for (Candidate& candidate : candidates) {
       if (&candidate != &spline) candidate.errors = leaveOneOut(candidate.kind, basis, detail);
     }
-  }
-  if (failure) std::rethrow_exception(failure);
+  });
   return candidates;
 }
 
