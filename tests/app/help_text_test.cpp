@@ -122,7 +122,6 @@ TEST_F(HelpTextTest, EveryPageBeginsWithItsHeading) {
 
 TEST_F(HelpTextTest, QuotesTheProgramsTextsByteForByte) {
   // The German messages in code page 437 bytes: \x84, \x81 and \x9A are the umlauts.
-  const std::string firstLine = curveFileFirstLine();
   const std::vector<std::string_view> quoted = {
       "Korrigieren Sie die Eingabe",
       "\x9A"
@@ -140,13 +139,19 @@ TEST_F(HelpTextTest, QuotesTheProgramsTextsByteForByte) {
       "Ok ? Y/N/Q>",
       "Steps min Was: 0? ",
       "Freq Low Was: 3304 KHz? ",
-      firstLine,
       "80loop1.txt",
   };
   for (const std::string_view quote : quoted) {
     SCOPED_TRACE(std::string(quote));
     EXPECT_NE(text.find(quote), std::string::npos);
   }
+  // The curve file's first line as an example: a release's own version is
+  // welcome there, but any version's line is what the file may hold.
+  const std::size_t example = text.find("  Version ");
+  ASSERT_NE(example, std::string::npos);
+  const std::size_t end = text.find("  ", example + 2);
+  EXPECT_TRUE(isCurveFileFirstLine(text.substr(example + 2, end - example - 2)))
+      << text.substr(example, end - example);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ namespace {
 using testing::columnsOf;
 using testing::optionsNamedIn;
 
-constexpr const char* kManPage = TUNLIN_SOURCE_DIR "/docs/tunlin.1";
-constexpr const char* kCurveManPage = TUNLIN_SOURCE_DIR "/docs/tunlin-curve.1";
+constexpr const char* kManPage = TUNLIN_BUILD_DIR "/docs/tunlin.1";
+constexpr const char* kCurveManPage = TUNLIN_BUILD_DIR "/docs/tunlin-curve.1";
 
 struct Rendered {
   std::string text;

@@ -723,7 +723,8 @@ TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
   const RunOutput fit = runCurve(directory, {"fit", "sweeps.csv"});
   ASSERT_EQ(fit.exitStatus, 0) << fit.standardError;
   EXPECT_TRUE(directory.read(kCurveFileName)
-                  .starts_with("Version 1.07g 1\r\n 100           200 \r\n 14176         100 \r\n"))
+                  .starts_with(testing::curveFileHeaderLine() +
+                               " 100           200 \r\n 14176         100 \r\n"))
       << directory.read(kCurveFileName).substr(0, 80);
 }
 
