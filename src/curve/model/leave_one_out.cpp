@@ -333,14 +333,7 @@ double typicalKHzOf(const LeaveOneOut& errors) {
 LeaveOneOutBasis::LeaveOneOutBasis(const PointSet& pointSet,
                                    std::span<const MeasuredPoint> measuredLines)
     : set(pointSet), lines(measuredLines) {
-  std::vector<double> measured;
-  std::vector<int> weights;
-  measured.reserve(set.points.size());
-  weights.reserve(set.points.size());
-  for (const StepPoint& point : set.points) {
-    measured.push_back(point.measuredKHz);
-    weights.push_back(point.count);
-  }
+  const auto [measured, weights] = weightedFrequencies(set);
   // The set's own fit where it has one: the same as made here.
   if (set.monotone && set.monotone->values.size() == measured.size()) {
     pools = set.monotone;

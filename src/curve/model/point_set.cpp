@@ -48,14 +48,7 @@ namespace {
 
 // The direction and the monotone fit of averaged points.
 void fitMonotone(PointSet& set, const std::string& prefix) {
-  std::vector<double> measured;
-  std::vector<int> weights;
-  measured.reserve(set.points.size());
-  weights.reserve(set.points.size());
-  for (const StepPoint& point : set.points) {
-    measured.push_back(point.measuredKHz);
-    weights.push_back(point.count);
-  }
+  auto [measured, weights] = weightedFrequencies(set);
   const auto [lowest, highest] = std::minmax_element(measured.begin(), measured.end());
   if (*lowest == *highest) {
     throw CurveError(prefix + "the frequency is " + numberText(*lowest) +
@@ -83,6 +76,17 @@ void fitMonotone(PointSet& set, const std::string& prefix) {
 }
 
 }  // namespace
+
+WeightedFrequencies weightedFrequencies(const PointSet& set) {
+  WeightedFrequencies frequencies;
+  frequencies.kHz.reserve(set.points.size());
+  frequencies.weights.reserve(set.points.size());
+  for (const StepPoint& point : set.points) {
+    frequencies.kHz.push_back(point.measuredKHz);
+    frequencies.weights.push_back(point.count);
+  }
+  return frequencies;
+}
 
 PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view name) {
   const std::string prefix = std::string(name) + ": ";

@@ -72,6 +72,14 @@ MeasuredCurve oneDirection(MeasuredCurve curve, Travel travel);
 MeasuredCurve readMeasuredCurve(ByteSource bytes, std::string name,
                                 std::optional<FrequencyUnit> unit);
 
+// The set's measured frequencies by rising step, each weighted by its count
+// of points, as the monotone fit takes them.
+struct WeightedFrequencies {
+  std::vector<double> kHz;
+  std::vector<int> weights;
+};
+WeightedFrequencies weightedFrequencies(const PointSet& set);
+
 // The set's points as a curve passes through them: (step, curveKHz).
 std::vector<CurvePoint> curvePoints(const PointSet& set);
 
