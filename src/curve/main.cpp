@@ -9,8 +9,8 @@
 #include "curve/command/command_line.h"
 #include "curve/command/commands.h"
 #include "curve/follow/follow_command.h"
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 #include "files/standard_streams.h"
 
 int main(int argc, char** argv) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "curve/input/points_file.h"
 #include "curve/model/curve_point.h"
-#include "curve/model/points_file.h"
 
 namespace tunlin::curve::testing {
 

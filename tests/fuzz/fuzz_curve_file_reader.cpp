@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/curve_file_reader.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/curve_file_reader.h"
 #include "curve/model/row_lookup.h"
 #include "curve/model/whole_step.h"
 #include "fuzz/text_in_pieces.h"

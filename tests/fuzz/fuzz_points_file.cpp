@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/input/curve_error.h"
+#include "curve/input/points_fields.h"
+#include "curve/input/points_file.h"
 #include "curve/model/backlash.h"
-#include "curve/model/curve_error.h"
 #include "curve/model/curve_model.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/plateaus.h"
 #include "curve/model/point_set.h"
-#include "curve/model/points_fields.h"
-#include "curve/model/points_file.h"
 #include "curve/picture/svg_plot.h"
 #include "fuzz/text_in_pieces.h"
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/points_file.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/points_file.h"
+#include "curve/input/touchstone.h"
 #include "curve/picture/sweep_plot.h"
 #include "curve/sweep/sweep_figures.h"
 #include "curve/sweep/sweep_table.h"
-#include "curve/sweep/touchstone.h"
 
 namespace {
 

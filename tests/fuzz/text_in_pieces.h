@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "curve/model/bounded_lines.h"
+#include "curve/input/bounded_lines.h"
 
 namespace tunlin::curve::fuzzing {
 

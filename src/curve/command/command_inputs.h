@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "curve/command/command_line.h"
+#include "curve/input/points_file.h"
 #include "curve/model/curve_model.h"
 #include "curve/model/lookup_curve.h"
 #include "curve/model/model_choice.h"
 #include "curve/model/point_set.h"
-#include "curve/model/points_file.h"
 #include "curve/model/uncertainty.h"
 
 namespace tunlin::curve {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "curve/model/message_text.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {

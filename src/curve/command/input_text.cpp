@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 
 namespace tunlin::curve {
 namespace {

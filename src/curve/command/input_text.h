@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "curve/model/bounded_lines.h"
+#include "curve/input/bounded_lines.h"
 
 namespace tunlin::curve {
 

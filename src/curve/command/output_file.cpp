@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 
 namespace tunlin::curve {
 namespace {

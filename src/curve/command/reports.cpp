@@ -11,9 +11,9 @@
 #include <numeric>
 #include <vector>
 
+#include "curve/input/message_text.h"
 #include "curve/model/backlash.h"
 #include "curve/model/leave_one_out.h"
-#include "curve/model/message_text.h"
 #include "curve/model/model_choice.h"
 #include "curve/model/plateaus.h"
 #include "curve/model/uncertainty.h"

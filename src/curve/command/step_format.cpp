@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "curve/command/usage_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {

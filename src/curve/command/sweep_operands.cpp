@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "curve/command/command_line.h"
-#include "curve/model/message_text.h"
+#include "curve/input/message_text.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {

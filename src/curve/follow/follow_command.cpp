@@ -12,7 +12,7 @@
 #include "curve/follow/hamlib_library.h"
 #include "curve/follow/rig_connection.h"
 #include "curve/follow/stop_signals.h"
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "curve/model/whole_step.h"
 
 namespace tunlin::curve {

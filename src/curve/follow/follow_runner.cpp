@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "curve/model/message_text.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {

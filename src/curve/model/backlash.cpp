@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "curve/model/point_set.h"
 
 namespace tunlin::curve {

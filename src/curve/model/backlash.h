@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "curve/input/points_file.h"
 #include "curve/model/curve_model.h"
-#include "curve/model/points_file.h"
 
 namespace tunlin::curve {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <string>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 #include "faults/run_end.h"
 #include "tuning/tuning_calculation.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "curve/model/monotone_fit.h"
 #include "curve/model/parts_on_threads.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "curve/model/row_lookup.h"
 
 namespace tunlin::curve {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "curve/model/curve_file_reader.h"
+#include "curve/input/curve_file_reader.h"
 #include "curve/model/curve_model.h"
 #include "curve/model/point_set.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "curve/model/parts_on_threads.h"
 
 namespace tunlin::curve {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 #include "curve/model/monotone_fit.h"
 
 namespace tunlin::curve {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/input/points_file.h"
 #include "curve/model/curve_point.h"
 #include "curve/model/monotone_fit.h"
-#include "curve/model/points_file.h"
 
 namespace tunlin::curve {
 

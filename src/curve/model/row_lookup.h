@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curve/model/curve_file_reader.h"
+#include "curve/input/curve_file_reader.h"
 
 namespace tunlin::curve {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "curve/model/message_text.h"
+#include "curve/input/message_text.h"
 #include "curve/picture/svg_writer.h"
 #include "curve/sweep/sweep_table.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "curve/input/touchstone.h"
 #include "curve/sweep/sweep_figures.h"
-#include "curve/sweep/touchstone.h"
 
 namespace tunlin::curve {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 
 namespace tunlin::curve {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "curve/sweep/touchstone.h"
+#include "curve/input/touchstone.h"
 
 namespace tunlin::curve {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "curve/model/message_text.h"
-#include "curve/model/points_fields.h"
+#include "curve/input/message_text.h"
+#include "curve/input/points_fields.h"
 
 namespace tunlin::curve {
 namespace {

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
+#include "curve/input/points_file.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/point_set.h"
-#include "curve/model/points_file.h"
 
 namespace tunlin::curve {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "support/error_message.h"
 #include "support/tuning_defaults.h"
 #include "tuning/curve_file_format.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/points_file.h"
 #include "curve/model/point_set.h"
-#include "curve/model/points_file.h"
 
 namespace tunlin::curve {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "support/curve_file_texts.h"
 #include "support/error_message.h"
 

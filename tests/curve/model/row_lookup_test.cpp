@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "support/error_message.h"
 
 namespace tunlin::curve {

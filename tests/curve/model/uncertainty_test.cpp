@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
+#include "curve/input/points_file.h"
 #include "curve/model/lookup_curve.h"
 #include "curve/model/model_choice.h"
 #include "curve/model/point_set.h"
-#include "curve/model/points_file.h"
 
 namespace tunlin::curve {
 namespace {

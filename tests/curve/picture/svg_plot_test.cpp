@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
+#include "curve/input/points_file.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/point_set.h"
-#include "curve/model/points_file.h"
 #include "curve/picture/svg_elements.h"
 
 namespace tunlin::curve {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "curve/sweep/touchstone.h"
+#include "curve/input/touchstone.h"
 
 namespace tunlin::curve::testing {
 

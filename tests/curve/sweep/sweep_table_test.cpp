@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/points_file.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/points_file.h"
 
 namespace tunlin::curve {
 namespace {

@@ -1,4 +1,4 @@
-#include "curve/model/bounded_lines.h"
+#include "curve/input/bounded_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "support/error_message.h"
 
 namespace tunlin::curve {

@@ -1,4 +1,4 @@
-#include "curve/model/curve_file_reader.h"
+#include "curve/input/curve_file_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "curve/model/fit_table.h"
 #include "numbers/value_text.h"
 #include "support/curve_file_texts.h"

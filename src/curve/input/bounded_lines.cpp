@@ -1,10 +1,10 @@
-#include "curve/model/bounded_lines.h"
+#include "curve/input/bounded_lines.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {

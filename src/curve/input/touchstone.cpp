@@ -1,4 +1,4 @@
-#include "curve/sweep/touchstone.h"
+#include "curve/input/touchstone.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "curve/model/bounded_lines.h"
+#include "curve/input/bounded_lines.h"
 
 namespace tunlin::curve {
 

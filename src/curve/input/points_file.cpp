@@ -1,13 +1,13 @@
-#include "curve/model/points_file.h"
+#include "curve/input/points_file.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string>
 #include <system_error>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
-#include "curve/model/points_fields.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
+#include "curve/input/points_fields.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {

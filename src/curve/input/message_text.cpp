@@ -1,4 +1,4 @@
-#include "curve/model/message_text.h"
+#include "curve/input/message_text.h"
 
 #include <array>
 #include <charconv>

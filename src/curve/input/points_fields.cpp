@@ -1,9 +1,9 @@
-#include "curve/model/points_fields.h"
+#include "curve/input/points_fields.h"
 
 #include <algorithm>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {

@@ -1,4 +1,4 @@
-#include "curve/model/points_file.h"
+#include "curve/input/points_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "support/error_message.h"
 
 namespace tunlin::curve {

@@ -1,4 +1,4 @@
-#include "curve/model/curve_file_reader.h"
+#include "curve/input/curve_file_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <variant>
 
-#include "curve/model/curve_error.h"
-#include "curve/model/message_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 #include "numbers/number_reader.h"
 #include "tuning/curve_file_format.h"
 

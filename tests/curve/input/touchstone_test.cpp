@@ -1,4 +1,4 @@
-#include "curve/sweep/touchstone.h"
+#include "curve/input/touchstone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "curve/curve_test_data.h"
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "support/error_message.h"
 
 namespace tunlin::curve {

@@ -1,11 +1,11 @@
-#include "curve/model/points_fields.h"
+#include "curve/input/points_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "curve/model/curve_error.h"
+#include "curve/input/curve_error.h"
 #include "support/error_message.h"
 
 namespace tunlin::curve {
