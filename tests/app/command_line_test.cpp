@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/text_helpers.h"
 #include "tuning/version.h"
 
 namespace tunlin {
 namespace {
 
-bool contains(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
+using tunlin::testing::contains;
 
 std::optional<CommandLineReply> replyTo(std::vector<std::string_view> arguments) {
   return replyToArguments(arguments);

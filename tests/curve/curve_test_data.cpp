@@ -5,30 +5,20 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/text_helpers.h"
 #include "support/tuning_defaults.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/frequency_table.h"
 
 namespace tunlin::curve::testing {
 
-namespace {
-
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 std::string dataFileText(const std::string& name) {
-  return fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/data/" + name);
+  return tunlin::testing::fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/data/" + name);
 }
 
 std::string sweepFileText(const std::string& name) {
-  return fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/sweep/data/" + name);
+  return tunlin::testing::fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/sweep/data/" +
+                                   name);
 }
 
 double idealLoopKHz(double step, double firstStep, double firstKHz, double lastStep,

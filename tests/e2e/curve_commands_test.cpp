@@ -32,14 +32,6 @@ namespace {
 const std::string kDataDirectory = TUNLIN_SOURCE_DIR "/tests/curve/data";
 const std::string kSweepDirectory = TUNLIN_SOURCE_DIR "/tests/curve/sweep/data";
 
-RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
-                   std::string_view input = "") {
-  RunOptions options;
-  options.program = TUNLIN_CURVE_BINARY;
-  options.arguments = std::move(arguments);
-  return runProgram(input, directory, options);
-}
-
 std::string dataFile(const std::string& name) {
   return kDataDirectory + "/" + name;
 }

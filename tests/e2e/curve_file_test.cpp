@@ -90,10 +90,6 @@ std::string curveOf(std::string_view input) {
   return directory.read(kCurveFileName);
 }
 
-bool startsWith(const std::string& text, std::string_view start) {
-  return text.rfind(start, 0) == 0;
-}
-
 TEST(CurveFile, AFileTooLargeLeavesTheOldCurveByteForByte) {
   const ScratchDirectory directory;
   const std::string old = defaultCurveFile();
@@ -203,7 +199,7 @@ TEST(CurveFile, ASignalAtAnyMomentLeavesTheOldOrTheWholeNewCurve) {
     for (const std::string& name : directory.entries()) {
       if (name == kCurveFileName || name == "keys") continue;
       EXPECT_EQ(signal, SIGKILL) << "left behind: " << name;
-      EXPECT_TRUE(startsWith(name, ".80loop1.txt")) << "left behind: " << name;
+      EXPECT_TRUE(name.starts_with(".80loop1.txt")) << "left behind: " << name;
       std::filesystem::remove(directory.path() / name);
     }
   }

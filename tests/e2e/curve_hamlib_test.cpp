@@ -18,17 +18,8 @@ const std::string kPoints = TUNLIN_SOURCE_DIR "/tests/curve/data/hb9iiu_40m_deta
 const std::string kCurveFile =
     "Version 1.07g 1\r\n 0             3000 \r\n 7000          0 \r\n 7300          3000 \r\n";
 
-RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
-                   Environment environment = {}) {
-  RunOptions options;
-  options.program = TUNLIN_CURVE_BINARY;
-  options.arguments = std::move(arguments);
-  options.environment = std::move(environment);
-  return runProgram("", directory, options);
-}
-
 TEST(CurveHamlib, TheCompanionNeedsNoHamlibLibrary) {
-  const std::string binary = quotedForShell(TUNLIN_CURVE_BINARY);
+  const std::string binary = shellQuoted(TUNLIN_CURVE_BINARY);
   int status = -1;
   const std::string dynamic = shellOutput("readelf -d " + binary, &status);
   ASSERT_EQ(status, 0);
@@ -62,7 +53,8 @@ TEST(CurveHamlib, OnlyFollowLoadsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    const RunOutput run = runCurve(directory, c.arguments, {{"LD_DEBUG", "files"}});
+    const RunOutput run =
+        runCurve(directory, c.arguments, "", {.environment = {{"LD_DEBUG", "files"}}});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardError.find("file=libhamlib.so.4") != std::string::npos, c.loadsHamlib);
   }
@@ -77,12 +69,12 @@ TEST(CurveHamlib, FollowWithoutHamlibSaysWhatItNeedsAndTheRestWorks) {
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"follow"}, {"follow", "--list-rigs"}}) {
     SCOPED_TRACE(arguments.size());
-    const RunOutput follow = runCurve(directory, arguments, noHamlib);
+    const RunOutput follow = runCurve(directory, arguments, "", {.environment = noHamlib});
     EXPECT_EQ(follow.exitStatus, 1);
     EXPECT_EQ(follow.standardError, "tunlin-curve: follow needs Hamlib (libhamlib4)\n");
     EXPECT_EQ(follow.standardOutput, "");
   }
-  const RunOutput step = runCurve(directory, {"step", "7100"}, noHamlib);
+  const RunOutput step = runCurve(directory, {"step", "7100"}, "", {.environment = noHamlib});
   EXPECT_EQ(step.exitStatus, 0) << step.standardError;
   EXPECT_EQ(step.standardOutput, "1000\n");
 }

@@ -11,18 +11,14 @@
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
 #include "support/printed_text.h"
+#include "support/text_helpers.h"
 
 namespace tunlin::e2e {
 namespace {
 
-using testing::columnsOf;
+using tunlin::testing::fileText;
 
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::columnsOf;
 
 void expectWithin80Columns(const std::string& text, const std::string& stream) {
   std::size_t start = 0;

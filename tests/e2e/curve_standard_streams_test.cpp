@@ -24,16 +24,14 @@ struct Closed {
   bool error = false;
 };
 
-RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
-                   Closed closed) {
+RunOutput runClosed(const ScratchDirectory& directory, std::vector<std::string> arguments,
+                    Closed closed) {
   RunOptions options;
-  options.program = TUNLIN_CURVE_BINARY;
-  options.arguments = std::move(arguments);
   options.closeInput = closed.input;
   options.closeOutput = closed.output;
   options.closeError = closed.error;
   options.environment = {{"LD_PRELOAD", TUNLIN_DESCRIPTOR_TAKER}};
-  return runProgram("", directory, options);
+  return runCurve(directory, std::move(arguments), "", std::move(options));
 }
 
 TEST(CurveStandardStreams, AClosedStandardOutputIsAnErrorOfEveryCommandBeforeItDoesAnything) {
@@ -48,7 +46,7 @@ TEST(CurveStandardStreams, AClosedStandardOutputIsAnErrorOfEveryCommandBeforeItD
     SCOPED_TRACE(arguments.front() + " " + arguments.back());
     ScratchDirectory directory;
     directory.write("80loop1.txt", kCurveFile);
-    const RunOutput run = runCurve(directory, arguments, {.output = true});
+    const RunOutput run = runClosed(directory, arguments, {.output = true});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.standardError, "tunlin-curve: standard output is closed\n");
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"80loop1.txt"});
@@ -71,10 +69,10 @@ TEST(CurveStandardStreams, AClosedStandardInputReadsAsEmpty) {
     ScratchDirectory directory;
     // The same command on an open input that is empty.
     const testing::Duration empty =
-        testing::quickestRun(3, [&] { runCurve(directory, c.arguments, {}); });
+        testing::quickestRun(3, [&] { runClosed(directory, c.arguments, {}); });
     RunOutput run;
     const testing::Duration taken = testing::quickestRunWithin(empty * 10, 3, [&] {
-      run = runCurve(directory, c.arguments, {.input = true});
+      run = runClosed(directory, c.arguments, {.input = true});
       return run.exitStatus == 1;
     });
     EXPECT_LT(taken, empty * 10) << "no wait for ever: " << testing::milliseconds(taken)
@@ -88,10 +86,10 @@ TEST(CurveStandardStreams, AClosedStandardInputReadsAsEmpty) {
 TEST(CurveStandardStreams, AClosedStandardErrorLeavesOnlyTheExitStatus) {
   ScratchDirectory directory;
   directory.write("80loop1.txt", kCurveFile);
-  const RunOutput inside = runCurve(directory, {"step", "7100"}, {.error = true});
+  const RunOutput inside = runClosed(directory, {"step", "7100"}, {.error = true});
   EXPECT_EQ(inside.exitStatus, 0);
   EXPECT_EQ(inside.standardOutput, "1000\n");
-  const RunOutput outside = runCurve(directory, {"step", "9000"}, {.error = true});
+  const RunOutput outside = runClosed(directory, {"step", "9000"}, {.error = true});
   EXPECT_EQ(outside.exitStatus, 1);
   EXPECT_EQ(outside.standardOutput, "") << "the message went nowhere else";
 }

@@ -9,11 +9,14 @@
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
+#include "support/text_helpers.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 
 namespace tunlin::e2e {
 namespace {
+
+using tunlin::testing::contains;
 
 const std::string kEntries3500 = "0\r3500\r100\r3800\r100\r50\r";
 // Each number is its value text (a sign blank, the digits) and one blank;
@@ -25,10 +28,6 @@ const std::string kCurve3500 = testing::curveFileHeaderLine() +
                                " 3641          50 \r\n"
                                " 3800          100 \r\n"
                                " 3800          100 \r\n";
-
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
-}
 
 std::string helpText() {
   std::FILE* file = std::fopen(TUNLIN_SOURCE_DIR "/varcos.txt", "rb");

@@ -29,24 +29,11 @@ std::string shellOutput(const std::string& command, int* status) {
   return output;
 }
 
-std::string quotedForShell(std::string_view text) {
-  std::string quoted(1, '\'');
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
-
 std::string commandLine(std::initializer_list<std::string_view> words) {
   std::string line;
   for (const std::string_view word : words) {
     if (!line.empty()) line += ' ';
-    line += quotedForShell(word);
+    line += shellQuoted(word);
   }
   return line;
 }

@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "support/text_helpers.h"
+
 namespace tunlin::e2e {
+
+using tunlin::testing::shellQuoted;
 
 // A command line run by the shell: its standard output, and its exit status
 // through `status` when asked for (-1 when it did not exit normally).
 std::string shellOutput(const std::string& command, int* status = nullptr);
-std::string quotedForShell(std::string_view text);
 // The words quoted for the shell, a blank between two.
 std::string commandLine(std::initializer_list<std::string_view> words);
 

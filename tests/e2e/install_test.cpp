@@ -24,7 +24,7 @@ int install(const fs::path& prefix, const fs::path& destdir = {}) {
   std::string command;
   if (!destdir.empty()) {
     command = "DESTDIR=";
-    command += quotedForShell(destdir.string());
+    command += shellQuoted(destdir.string());
     command += ' ';
   }
   command +=

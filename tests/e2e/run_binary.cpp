@@ -172,4 +172,11 @@ RunOutput runProgram(std::string_view input) {
   return runProgram(input, directory);
 }
 
+RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
+                   std::string_view input, RunOptions options) {
+  options.program = TUNLIN_CURVE_BINARY;
+  options.arguments = std::move(arguments);
+  return runProgram(input, directory, options);
+}
+
 }  // namespace tunlin::e2e

@@ -79,6 +79,11 @@ RunOutput runProgram(std::string_view input, const ScratchDirectory& directory,
                      const RunOptions& options = {});
 RunOutput runProgram(std::string_view input);
 
+// The same with the built tunlin-curve and these arguments: the program and
+// arguments of `options` are set from them.
+RunOutput runCurve(const ScratchDirectory& directory, std::vector<std::string> arguments,
+                   std::string_view input = "", RunOptions options = {});
+
 // Starts the built program in `directory` with the file "keys" there as its
 // standard input and its output thrown away, for a run a test ends from
 // outside; the process id.

@@ -22,20 +22,18 @@
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
 #include "support/quickest_run.h"
+#include "support/text_helpers.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
 
+using tunlin::testing::occurrences;
+using tunlin::testing::shellQuoted;
+
 using namespace std::chrono_literals;
 
 constexpr auto kScreenTimeLimit = 5s;
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // Runs a command and returns what it printed.
 std::string commandOutput(const std::string& command) {
@@ -58,14 +56,6 @@ std::string sgrBefore(const std::string& capture, const std::string& text) {
   const std::size_t start = capture.rfind("\x1b[", at);
   if (start == std::string::npos) return "";
   return capture.substr(start, capture.find('m', start) - start + 1);
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++found;
-  }
-  return found;
 }
 
 bool processGone(pid_t pid) {

@@ -34,10 +34,6 @@ ReplacingFile openOrFail(const std::string& path, GiveUpQuery giveUp = {},
   return std::move(*opened.file);
 }
 
-bool startsWith(const std::string& text, std::string_view start) {
-  return text.rfind(start, 0) == 0;
-}
-
 // The umask of a test, put back when it goes.
 struct Umask {
   explicit Umask(mode_t mask) : previous(::umask(mask)) {}
@@ -115,7 +111,7 @@ TEST(ReplacingFile, ANamedTemporaryIsHiddenNextToTheFileAndGoesWithTheEnd) {
     file.write(kNew);
     const Names during = dir.entries();
     ASSERT_EQ(during.size(), 2U);
-    EXPECT_TRUE(startsWith(during[0], ".80loop1.txt.")) << during[0];
+    EXPECT_TRUE(during[0].starts_with(".80loop1.txt.")) << during[0];
     EXPECT_EQ(dir.status(during[0]).st_mode & 07777, 0640U);
     if (commit) {
       EXPECT_EQ(file.commit(), 0);

@@ -10,10 +10,13 @@
 #include "support/console_fixture.h"
 #include "support/fake_host_files.h"
 #include "support/fake_platform.h"
+#include "support/text_helpers.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin {
 namespace {
+
+using tunlin::testing::occurrences;
 
 using testing::FakeHostFiles;
 using testing::FakePlatform;
@@ -23,14 +26,6 @@ constexpr FaultLocation kClosingSite{0x1000, 0x0020};
 std::string reportLine(std::string_view message, std::string_view location) {
   return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
          "\r\n";
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // The standard output redirected, so the report is captured as bytes.
