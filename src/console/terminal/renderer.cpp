@@ -221,8 +221,7 @@ void Renderer::setScrollRegion(int rows, std::string& out) {
   // Rows down to the terminal's last are the whole screen: no region.
   const int wanted = rows == terminalRows_ ? kWholeScreen : rows;
   if (regionRows_ == wanted) return;
-  // Setting a region homes the cursor, which must not be seen going there.
-  if (cursorVisible_) frameOnward_ = false;
+  course_.setsRegion = true;
   if (wanted == kWholeScreen) {
     out += escape::kWholeScreenScrollRegion;
     changedModes_ &= ~kScrollRegionMode;
@@ -293,7 +292,7 @@ Renderer::Shift Renderer::shiftWindow(const TextScreen& screen, const ScreenView
   }
   for (int row = count + 1; row < rows; ++row) drawRow(screen, row, out);
   if (cursorRow_ != rows) {
-    noteMove(rows, 1);
+    noteCursorSent(rows, 1);
     if (cursorRow_ == rows - 1 && lineFeedMovesDown()) {
       out += "\r\n";
     } else {
@@ -325,13 +324,13 @@ Renderer::Shift Renderer::shiftWindow(const TextScreen& screen, const ScreenView
 }
 
 void Renderer::noteDrawnOn(int row) {
-  if (row != frameRow_) frameOnCursorRow_ = false;
+  if (row != course_.startRow) course_.drawsOffStartRow = true;
 }
 
-void Renderer::noteMove(int row, int column) {
+void Renderer::noteCursorSent(int row, int column) {
   const bool onward =
       cursorRow_ > 0 && (row > cursorRow_ || (row == cursorRow_ && column > cursorColumn_));
-  if (!onward && !placingCursor_) frameOnward_ = false;
+  if (!onward) course_.sendsCursorBack = true;
 }
 
 bool Renderer::rowLooksBlank(int terminalRow) const {
@@ -386,7 +385,7 @@ void Renderer::moveRight(const TextScreen& screen, int row, int to, std::string&
 
 void Renderer::moveTo(const TextScreen& screen, int row, int column, std::string& out) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
-  noteMove(row, column);
+  noteCursorSent(row, column);
   const auto rightCost = [&](int from) {
     if (column == from) return 0;
     const int move = static_cast<int>(cursorForward(column - from).size());
@@ -488,11 +487,8 @@ void Renderer::placeCursor(const TextScreen& screen, std::string& out) {
     cursorShape_ = shape;
     changedModes_ |= kCursorShapeMode;
   }
-  // Past the last column the cursor shows in the last one; a frame may
-  // move it anywhere at its end.
-  placingCursor_ = true;
+  // Past the last column the cursor shows in the last one.
   moveTo(screen, row, std::min(screen.column(), kColumns), out);
-  placingCursor_ = false;
   if (!cursorVisible_) {
     out += escape::kShowCursor;
     cursorVisible_ = true;
@@ -506,6 +502,25 @@ void Renderer::hideCursor(std::string& out) {
   changedModes_ |= kCursorHiddenMode;
 }
 
+bool Renderer::needsBrackets(const FrameCourse& course, bool bodyEmpty, bool cursorShown,
+                             bool cursorWanted) {
+  // Brackets and the hidden cursor keep a frame from being seen half drawn.
+  // A frame that only moves the cursor, or changes cells on the row it
+  // stands on, needs neither; nor does one that writes only onward from the
+  // cursor, as a plain terminal's output goes (a listing that flows in at
+  // the bottom): half drawn, it shows the part of its output before the
+  // cursor, complete. Neither kind shows or hides the cursor on the way; the
+  // last placement of the cursor, at the frame's end, may go anywhere.
+  if (course.clears) return true;
+  const bool sameCursor = cursorShown == cursorWanted;
+  const bool light =
+      course.shift == Shift::none && !course.drawsOffStartRow && (bodyEmpty || sameCursor);
+  // A region set homes the cursor, which must not be seen going there.
+  const bool onward = course.shift != Shift::down && !course.sendsCursorBack &&
+                      !(course.setsRegion && cursorShown) && sameCursor;
+  return !light && !onward;
+}
+
 void Renderer::drawFrame(const TextScreen& screen, std::string& out) {
   printRow_ = screen.row();
   printColumn_ = screen.column();
@@ -515,15 +530,13 @@ void Renderer::drawFrame(const TextScreen& screen, std::string& out) {
   for (int row = 0; row <= kRows; ++row) {
     sourceRows_[static_cast<std::size_t>(row)] = view_.modelRowAt(row);
   }
-  frameRow_ = cursorRow_;
-  frameOnCursorRow_ = true;
-  frameOnward_ = true;
+  course_ = FrameCourse{};
+  course_.startRow = cursorRow_;
   std::string body;
-  const bool wasKnown = contentKnown_;
-  Shift shift = Shift::none;
-  if (wasKnown) {
-    shift = shiftWindow(screen, before, body);
+  if (contentKnown_) {
+    course_.shift = shiftWindow(screen, before, body);
   } else {
+    course_.clears = true;
     clearAll(body);
     shownScrolls_ = screen.scrollCount();
   }
@@ -538,17 +551,7 @@ void Renderer::drawFrame(const TextScreen& screen, std::string& out) {
                                  : !cursorVisible_;
   if (body.empty() && cursorSettled) return;
 
-  // Brackets and the hidden cursor keep a frame from being seen half drawn.
-  // A frame that only moves the cursor, or changes cells on the row it
-  // stands on, needs neither; nor does one that writes only onward from the
-  // cursor, as a plain terminal's output goes (a listing that flows in at
-  // the bottom): half drawn, it shows the part of its output before the
-  // cursor, complete. Neither kind shows or hides the cursor on the way.
-  const bool sameCursor = cursorVisible_ == wantVisible;
-  const bool light =
-      wasKnown && shift == Shift::none && frameOnCursorRow_ && (body.empty() || sameCursor);
-  const bool onward = wasKnown && shift != Shift::down && frameOnward_ && sameCursor;
-  if (light || onward) {
+  if (!needsBrackets(course_, body.empty(), cursorVisible_, wantVisible)) {
     if (cursorVisible_ && !wantVisible) hideCursor(out);
     out += body;
     placeCursor(screen, out);

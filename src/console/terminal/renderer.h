@@ -89,7 +89,7 @@ class Renderer {
   enum class Shift { none, up, down };
   Shift shiftWindow(const TextScreen& screen, const ScreenView& before, std::string& out);
   void noteDrawnOn(int row);
-  void noteMove(int row, int column);
+  void noteCursorSent(int row, int column);
   void setScrollRegion(int rows, std::string& out);
   void setBackgroundForBlanks(const TextScreen& screen, std::string& out);
   void drawRow(const TextScreen& screen, int terminalRow, std::string& out);
@@ -101,6 +101,19 @@ class Renderer {
   void setAttribute(std::uint8_t attribute, std::string& out);
   void placeCursor(const TextScreen& screen, std::string& out);
   void hideCursor(std::string& out);
+
+  // What the frame being drawn does, noted as its body is drawn; whether it
+  // needs the brackets is decided from it once, when the body is complete.
+  struct FrameCourse {
+    bool clears = false;            // the content was not known: all is drawn anew
+    Shift shift = Shift::none;      // the terminal's own scroll
+    int startRow = 0;               // the cursor's row as the frame began; 0 when not known
+    bool drawsOffStartRow = false;  // a cell drawn or erased on another row
+    bool sendsCursorBack = false;   // the cursor sent to a place not onward from it
+    bool setsRegion = false;        // a scroll region set, which homes the cursor
+  };
+  static bool needsBrackets(const FrameCourse& course, bool bodyEmpty, bool cursorShown,
+                            bool cursorWanted);
 
   DisplayTraits traits_;
   int terminalRows_ = 0;
@@ -125,14 +138,7 @@ class Renderer {
   int regionRows_ = 0;  // the scroll region 1 to n; 0 the whole screen, -1 unknown
   unsigned changedModes_ = 0;
   bool noticeShown_ = false;
-  // While a frame is drawn: whether every cell it draws is on the row the
-  // cursor stood on, so that it can go without brackets.
-  int frameRow_ = 0;
-  bool frameOnCursorRow_ = true;
-  // Whether it only moves the cursor onward (the cursor's last placement
-  // aside).
-  bool frameOnward_ = true;
-  bool placingCursor_ = false;
+  FrameCourse course_;  // of the frame being drawn
   // The print position at the last frame.
   int printRow_ = 1;
   int printColumn_ = 1;
