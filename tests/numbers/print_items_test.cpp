@@ -9,9 +9,12 @@
 
 #include "numbers/output_channel.h"
 #include "numbers/value_text.h"
+#include "support/text_helpers.h"
 
 namespace tunlin {
 namespace {
+
+using testing::blanks;
 
 // An 80-column line as on the screen: after a character in the last column
 // the column reads 80 until the next character wraps to the next row. A line
@@ -63,10 +66,6 @@ class FileLikeChannel : public OutputChannel {
  private:
   std::uint8_t column_ = 0;
 };
-
-std::string blanks(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
 
 std::string numberText(std::int16_t value) {
   return numberItemText(formatInteger16(value));

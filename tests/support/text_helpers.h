@@ -23,6 +23,11 @@ inline std::size_t occurrences(std::string_view text, std::string_view part) {
   return found;
 }
 
+// `count` blanks.
+inline std::string blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
+
 // A file's bytes, whole; a fixture that cannot be opened fails the test
 // rather than passing as an empty file.
 inline std::string fileText(const std::string& path) {

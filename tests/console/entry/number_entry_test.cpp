@@ -10,10 +10,12 @@
 
 #include "console/entry/edit_loop.h"
 #include "support/console_fixture.h"
+#include "support/text_helpers.h"
 
 namespace tunlin {
 namespace {
 
+using testing::blanks;
 using testing::ConsoleFixture;
 using testing::FakePlatform;
 using testing::Outcome;
@@ -97,10 +99,6 @@ std::string keyLine() {
     row += std::to_string(key);
   }
   return row;
-}
-
-std::string blanks(std::size_t count) {
-  return std::string(count, ' ');
 }
 
 // --- The entry: prompt, reading, rejected lines ---------------------------
@@ -252,7 +250,9 @@ TEST(LineEntry, OnARedirectedOutputTheBreakTextFollowsTheTypedLine) {
 
 // --- The line editor's keys ------------------------------------------------
 
-TEST(EditBuffer, EditingKeys) {
+// Each key reaches its edit, with the insert mode it leaves; what the edits
+// do is edit_buffer_test's.
+TEST(LineEditor, EditingKeys) {
   struct Case {
     const char* name;
     std::initializer_list<Key> keys;  // then Enter
@@ -262,7 +262,6 @@ TEST(EditBuffer, EditingKeys) {
   const Case cases[] = {
       // Overwrite and insert.
       {"overwrite in the middle", {"abcd", ext(k::kHome), ext(k::kRight), "XY"}, "aXYd", 3},
-      {"overwrite lengthens at the end", {"abc", ext(k::kLeft), "XYZ"}, "abXYZ", 5},
       {"Ins inserts", {"abcd", ext(k::kHome), ext(k::kRight), ext(k::kInsert), "XY"}, "aXYbcd", 3},
       {"Ctrl-R twice", {"abcd", ext(k::kHome), ctrl(18), ctrl(18), "X"}, "Xbcd", 1},
       {"Home leaves insert mode", {"abcd", ext(k::kInsert), ext(k::kHome), "X"}, "Xbcd", 1},
@@ -270,37 +269,23 @@ TEST(EditBuffer, EditingKeys) {
       {"F1 keeps insert mode", {"ab", ext(k::kHome), ext(k::kInsert), ext(k::kF1), "X"}, "Xab", 1},
       // Deleting.
       {"Backspace", {"abc", ctrl(8)}, "ab", 2},
-      {"Backspace in the middle", {"abc", ext(k::kLeft), ctrl(8)}, "ac", 1},
-      {"Backspace at 0 deletes under the cursor", {"abc", ext(k::kHome), ctrl(8)}, "bc", 0},
-      {"Backspace on an empty line", {ctrl(8)}, "", 0},
       {"Del", {"abc", ext(k::kHome), ext(k::kDelete)}, "bc", 0},
-      {"Del at the end does nothing", {"abc", ext(k::kDelete)}, "abc", 3},
       {"Escape erases the line", {"abc", ctrl(27), "x"}, "x", 1},
       {"Ctrl-U erases the line", {"abc", ext(k::kLeft), ctrl(21)}, "", 0},
       {"Ctrl+End", {"abcdef", ext(k::kLeft), ext(k::kLeft), ext(k::kCtrlEnd)}, "abcd", 4},
       {"Ctrl-E", {"abcdef", ext(k::kHome), ctrl(5)}, "", 0},
       // Moving.
       {"Ctrl-K and Ctrl-N", {"abc", ctrl(11), "X", ctrl(14), "Y"}, "XbcY", 4},
-      {"Left at 0 stays", {"abc", ext(k::kHome), ext(k::kLeft), "X"}, "Xbc", 1},
       {"Ctrl-] and Ctrl-backslash", {"abc", ctrl(29), ctrl(29), "X", ctrl(28), "Y"}, "aXcY", 4},
-      {"Right at the end appends a blank", {"12", ext(k::kRight)}, "12 ", 3},
       {"Tab at 0", {ctrl(9)}, blanks(8), 8},
-      {"Tab at 3", {"abc", ctrl(9), "x"}, "abc" + blanks(5) + "x", 9},
-      {"Tab inserts", {"abc", ext(k::kHome), ext(k::kInsert), ctrl(9)}, blanks(8) + "abc", 8},
-      {"Tab overwrites",
-       {"abcdefghij", ext(k::kHome), ext(k::kRight), ctrl(9)},
-       "a       ij",  // seven blanks
-       8},
       // Words: runs of 0-9, A-Z, a-z.
       {"Ctrl+Left", {"12 ab,cd", ext(k::kCtrlLeft), "X"}, "12 ab,Xd", 7},
-      {"Ctrl+Left twice", {"12 ab,cd", ext(k::kCtrlLeft), ext(k::kCtrlLeft), "X"}, "12 Xb,cd", 4},
       {"Ctrl-B stops at 0", {"12 ab", ctrl(2), ctrl(2), ctrl(2), "X"}, "X2 ab", 1},
       {"Ctrl+Right", {"12 ab,cd", ext(k::kHome), ext(k::kCtrlRight), "X"}, "12 Xb,cd", 4},
       {"Ctrl-F over separators",
        {"12 ab,.cd", ext(k::kHome), ctrl(6), ctrl(6), "X"},
        "12 ab,.Xd",
        8},
-      {"Ctrl-F stops at the end", {"12 ab", ext(k::kHome), ctrl(6), ctrl(6), ctrl(6)}, "12 ab", 5},
       // Control characters of the table and the bytes 224, 240, 253 are text.
       {"control characters and high bytes",
        {"\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f\xe0\xf0\xfd\xff"},
@@ -325,7 +310,7 @@ TEST(EditBuffer, EditingKeys) {
   }
 }
 
-TEST(EditBuffer, BellKeysSoundTheBellAndChangeNothing) {
+TEST(LineEditor, BellKeysSoundTheBellAndChangeNothing) {
   const KeyText keys[] = {ext(k::kUp),
                           ext(k::kDown),
                           ext(k::kPageUp),
@@ -357,14 +342,14 @@ TEST(EditBuffer, BellKeysSoundTheBellAndChangeNothing) {
   }
 }
 
-TEST(EditBuffer, EveryEntryStartsInOverwriteModeWithAnEmptyLine) {
+TEST(LineEditor, EveryEntryStartsInOverwriteModeWithAnEmptyLine) {
   EntryBench bench;
   typeKeys(bench.platform, {ext(k::kInsert), "ab\r", "cd", ext(k::kHome), "X\r"});
   EXPECT_EQ(bench.editFromRow10(), "ab");
   EXPECT_EQ(bench.editFromRow10(), "Xd");
 }
 
-TEST(EditBuffer, TheCursorShapeFollowsTheModeAndIsHiddenOutsideTheWait) {
+TEST(LineEditor, TheCursorShapeFollowsTheModeAndIsHiddenOutsideTheWait) {
   EntryBench bench;
   bench.platform.typeOneAtATime();
   typeKeys(bench.platform, {"a", ext(k::kInsert), ctrl(18), "\r"});
@@ -380,7 +365,7 @@ TEST(EditBuffer, TheCursorShapeFollowsTheModeAndIsHiddenOutsideTheWait) {
 
 // --- The 255-byte line and the type-ahead group -----------------------------
 
-TEST(EditBuffer, The256thCharacterSoundsTheBellAndOverwriteStillWorks) {
+TEST(LineEditor, The256thCharacterSoundsTheBellAndOverwriteStillWorks) {
   EntryBench bench;
   bench.platform.typeOneAtATime();
   bench.platform.type(std::string(255, 'a'));
@@ -391,7 +376,7 @@ TEST(EditBuffer, The256thCharacterSoundsTheBellAndOverwriteStillWorks) {
   EXPECT_EQ(bench.platform.bells, 3) << "the typed b, the inserted c and the blank of Right";
 }
 
-TEST(EditBuffer, TypedAheadCharactersGoInAsOneGroupOfUpTo16) {
+TEST(LineEditor, TypedAheadCharactersGoInAsOneGroupOfUpTo16) {
   // 256 characters waiting: fifteen groups of 16 fit, the sixteenth would make
   // the line 256 long and is dropped whole, with one bell.
   EntryBench bench;
@@ -400,7 +385,7 @@ TEST(EditBuffer, TypedAheadCharactersGoInAsOneGroupOfUpTo16) {
   EXPECT_EQ(bench.platform.bells, 1);
 }
 
-TEST(EditBuffer, TheGroupIsPutAndShownBeforeTheEditorWaits) {
+TEST(LineEditor, TheGroupIsPutAndShownBeforeTheEditorWaits) {
   EntryBench bench;
   bench.platform.type("abcde");
   bench.platform.typeOneAtATime();
@@ -417,7 +402,7 @@ TEST(EditBuffer, TheGroupIsPutAndShownBeforeTheEditorWaits) {
   EXPECT_EQ(positionAtWait, (Position{10, 6}));
 }
 
-TEST(EditBuffer, TypingOneKeyAtATimeWaitsOncePerKey) {
+TEST(LineEditor, TypingOneKeyAtATimeWaitsOncePerKey) {
   EntryBench bench;
   bench.platform.typeOneAtATime();
   typeKeys(bench.platform, {"12", ext(k::kLeft), ext(k::kF1), "3\r"});
@@ -434,7 +419,7 @@ TEST(EditBuffer, TypingOneKeyAtATimeWaitsOncePerKey) {
 
 // --- The echo on the screen -------------------------------------------------
 
-TEST(EditBuffer, CellsOfALongerEarlierTextAreBlankedAndNoOthers) {
+TEST(LineEditor, CellsOfALongerEarlierTextAreBlankedAndNoOthers) {
   EntryBench bench;
   TextScreen& screen = bench.screen();
   screen.setPosition(10, 1);
@@ -446,7 +431,7 @@ TEST(EditBuffer, CellsOfALongerEarlierTextAreBlankedAndNoOthers) {
   EXPECT_EQ(positionOf(screen), (Position{10, 5})) << "moving the cursor changes no cell";
 }
 
-TEST(EditBuffer, TheLineWrapsAtColumn80AndLeftGoesBackOverTheRowEnd) {
+TEST(LineEditor, TheLineWrapsAtColumn80AndLeftGoesBackOverTheRowEnd) {
   struct Case {
     int lefts;
     Position cursor;
@@ -467,7 +452,7 @@ TEST(EditBuffer, TheLineWrapsAtColumn80AndLeftGoesBackOverTheRowEnd) {
   }
 }
 
-TEST(EditBuffer, ACursorThatWouldStandPastTheLastColumnOpensTheNextRow) {
+TEST(LineEditor, ACursorThatWouldStandPastTheLastColumnOpensTheNextRow) {
   EntryBench bench;
   TextScreen& screen = bench.screen();
   screen.setPosition(6, 1);
@@ -483,7 +468,7 @@ TEST(EditBuffer, ACursorThatWouldStandPastTheLastColumnOpensTheNextRow) {
   EXPECT_EQ(screen.cell(6, 2).glyph, '#');
 }
 
-TEST(EditBuffer, ALineStartingPastTheLastColumnBeginsOnTheNextRow) {
+TEST(LineEditor, ALineStartingPastTheLastColumnBeginsOnTheNextRow) {
   EntryBench bench;
   TextScreen& screen = bench.screen();
   screen.setPosition(5, 1);
@@ -497,7 +482,7 @@ TEST(EditBuffer, ALineStartingPastTheLastColumnBeginsOnTheNextRow) {
   EXPECT_EQ(positionOf(screen), (Position{5, 3}));
 }
 
-TEST(EditBuffer, TheWindowScrollsWhenTheLinePassesRow24) {
+TEST(LineEditor, TheWindowScrollsWhenTheLinePassesRow24) {
   EntryBench bench;
   TextScreen& screen = bench.screen();
   for (int row = 1; row <= 25; ++row) {
@@ -518,7 +503,7 @@ TEST(EditBuffer, TheWindowScrollsWhenTheLinePassesRow24) {
   EXPECT_EQ(positionOf(screen), (Position{23, 80})) << "the line moved up with the window";
 }
 
-TEST(EditBuffer, CtrlTShowsAndRemovesTheKeyLineAndKeepsTheLine) {
+TEST(LineEditor, CtrlTShowsAndRemovesTheKeyLineAndKeepsTheLine) {
   EntryBench bench;
   bench.platform.typeOneAtATime();
   typeKeys(bench.platform, {"12", ctrl(20), ctrl(20), "\r"});
