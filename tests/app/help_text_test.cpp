@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/fixture_files.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin {
@@ -17,11 +16,6 @@ namespace {
 
 constexpr std::size_t kPageLines = 23;   // the viewer waits after every 23rd line
 constexpr std::size_t kMaxColumns = 79;  // 80 would leave an empty row below the line
-
-std::string readHelpText() {
-  std::ifstream file(std::string(TUNLIN_SOURCE_DIR) + "/varcos.txt", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The lines without their CR LF; assumes the line ends were checked.
 std::vector<std::string> splitLines(const std::string& text) {
@@ -62,7 +56,7 @@ std::size_t utf8SequenceAt(const std::string& text, std::size_t index) {
 
 class HelpTextTest : public ::testing::Test {
  protected:
-  const std::string text = readHelpText();
+  const std::string text = testing::shippedHelpText();
 };
 
 TEST_F(HelpTextTest, EveryLineEndsInCrLfAndNothingElseEndsALine) {

@@ -12,15 +12,6 @@
 
 namespace tunlin::curve::testing {
 
-std::string dataFileText(const std::string& name) {
-  return tunlin::testing::fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/data/" + name);
-}
-
-std::string sweepFileText(const std::string& name) {
-  return tunlin::testing::fileText(std::string(TUNLIN_SOURCE_DIR) + "/tests/curve/sweep/data/" +
-                                   name);
-}
-
 double idealLoopKHz(double step, double firstStep, double firstKHz, double lastStep,
                     double lastKHz) {
   const long double first = 1.0L / (static_cast<long double>(firstKHz) * firstKHz);

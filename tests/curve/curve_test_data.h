@@ -6,14 +6,12 @@
 
 #include "curve/input/points_file.h"
 #include "curve/model/curve_point.h"
+#include "support/fixture_files.h"
 
 namespace tunlin::curve::testing {
 
-// A file of tests/curve/data, whole.
-std::string dataFileText(const std::string& name);
-
-// A file of tests/curve/sweep/data, whole.
-std::string sweepFileText(const std::string& name);
+using tunlin::testing::dataFileText;
+using tunlin::testing::sweepFileText;
 
 // The shared real data sets, copied with their source lines.
 inline const std::vector<std::string> kSharedDataFiles = {

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +21,7 @@
 
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
+#include "support/fixture_files.h"
 #include "support/joined_messages.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
@@ -29,23 +29,9 @@
 namespace tunlin::e2e {
 namespace {
 
-const std::string kDataDirectory = TUNLIN_SOURCE_DIR "/tests/curve/data";
-const std::string kSweepDirectory = TUNLIN_SOURCE_DIR "/tests/curve/sweep/data";
-
-std::string dataFile(const std::string& name) {
-  return kDataDirectory + "/" + name;
-}
-
-std::string sweepFile(const std::string& name) {
-  return kSweepDirectory + "/" + name;
-}
-
-std::string sweepFileText(const std::string& name) {
-  std::ifstream file(sweepFile(name), std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::dataFilePath;
+using testing::sweepFilePath;
+using testing::sweepFileText;
 
 std::string twoBandEdges() {
   return "# the defaults of tunlin as two measured points\n0,3304\n545,6083\n";
@@ -57,7 +43,7 @@ bool commandFound(const std::string& command) {
 
 TEST(CurveCommands, FitWritesTheCurveFileAndReportsOnStandardOutput) {
   ScratchDirectory directory;
-  const RunOutput run = runCurve(directory, {"fit", dataFile("hb9iiu_40m_detailed.csv")});
+  const RunOutput run = runCurve(directory, {"fit", dataFilePath("hb9iiu_40m_detailed.csv")});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "");
   EXPECT_NE(run.standardOutput.find("Points: 31 in "), std::string::npos) << run.standardOutput;
@@ -117,7 +103,7 @@ TEST(CurveCommands, StepAndFreqLookUpTheCurveFile) {
 
 TEST(CurveCommands, StepFromThePointsWithAModel) {
   ScratchDirectory directory;
-  const std::string points = dataFile("hb9iiu_full_path.csv");
+  const std::string points = dataFilePath("hb9iiu_full_path.csv");
   const RunOutput pchip = runCurve(directory, {"step", "7000.792", "--points", points});
   EXPECT_EQ(pchip.standardOutput, "55000\n") << "a measured point is met exactly";
   const RunOutput lc = runCurve(directory, {"freq", "10000", "--points", points, "--model", "lc"});
@@ -129,7 +115,7 @@ TEST(CurveCommands, StepFromThePointsWithAModel) {
 TEST(CurveCommands, StepFormatsItsLineForAController) {
   ScratchDirectory directory;
   ASSERT_EQ(runProgram("yk", directory).exitStatus, 0);
-  const std::string points = dataFile("hb9iiu_full_path.csv");
+  const std::string points = dataFilePath("hb9iiu_full_path.csv");
   const std::vector<std::vector<std::string>> lookUps = {
       {"step", "3360"}, {"step", "6083"}, {"step", "7074.5", "--points", points}};
   for (const std::vector<std::string>& lookUp : lookUps) {
@@ -166,7 +152,7 @@ TEST(CurveCommands, StepFormatsItsLineForAController) {
 }
 
 TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
-  const std::string good = "1=" + sweepFile("20m310322.s1p");
+  const std::string good = "1=" + sweepFilePath("20m310322.s1p");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -580,8 +566,8 @@ std::pair<unsigned, unsigned> renderedSize(const ScratchDirectory& directory,
 TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {
   if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
   ScratchDirectory directory;
-  const RunOutput run =
-      runCurve(directory, {"plot", "--points", dataFile("sh123_calpoints.csv"), "-o", "curve.svg"});
+  const RunOutput run = runCurve(
+      directory, {"plot", "--points", dataFilePath("sh123_calpoints.csv"), "-o", "curve.svg"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   const std::string svg = directory.read("curve.svg");
   ASSERT_TRUE(svg.starts_with("<svg") || svg.starts_with("<?xml")) << svg.substr(0, 80);
@@ -636,10 +622,7 @@ std::vector<std::vector<double>> pathPieces(const std::string& svg, const std::s
 TEST(CurveCommands, ThePictureSaysWhatItDrawsAndDashesTheCurveWhereItIsAGuess) {
   if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
   ScratchDirectory directory;
-  std::ifstream source(dataFile("sh123_calpoints.csv"));
-  std::ostringstream points;
-  points << source.rdbuf();
-  directory.write("sh123.csv", points.str());
+  directory.write("sh123.csv", testing::dataFileText("sh123_calpoints.csv"));
   ASSERT_EQ(runCurve(directory, {"fit", "sh123.csv"}).exitStatus, 0);
   const RunOutput run = runCurve(
       directory, {"plot", std::string(kCurveFileName), "--points", "sh123.csv", "-o", "curve.svg"});
@@ -696,19 +679,19 @@ TEST(CurveCommands, ThePictureSaysWhatItDrawsAndDashesTheCurveWhereItIsAGuess) {
 TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
   ScratchDirectory directory;
   directory.write("my,loop.s1p", sweepFileText("20m310322.s1p"));
-  const RunOutput run = runCurve(directory, {"sweep", "100=" + sweepFile("20m120222.s1p"),
+  const RunOutput run = runCurve(directory, {"sweep", "100=" + sweepFilePath("20m120222.s1p"),
                                              "200=my,loop.s1p", "-o", "sweeps.csv"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(testing::joinedMessages(run.standardError),
-            "tunlin-curve: note: " + sweepFile("20m120222.s1p") +
+            "tunlin-curve: note: " + sweepFilePath("20m120222.s1p") +
                 ": the lowest SWR is 1.725, above 1.2: Q holds for a loop "
                 "matched at resonance and is about 5-80% off at a lowest SWR "
                 "of 1.2-1.7\n");
   EXPECT_EQ(directory.read("sweeps.csv"),
             "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file\n"
             "100,14176.164,1.725,31.699,14160.768,14192.467,316," +
-                sweepFile("20m120222.s1p") +
+                sweepFilePath("20m120222.s1p") +
                 "\n"
                 "200,13994.383,1.189,78.552,13954.390,14032.942,126,\"my,loop.s1p\"\n");
 
@@ -739,7 +722,7 @@ TEST(CurveCommands, TheSweepsPictureRendersWithTheFiguresOfItsTable) {
   if (!commandFound("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
   ScratchDirectory directory;
   const RunOutput run =
-      runCurve(directory, {"plot", "--sweep", sweepFile("20m310322.s1p"), "-o", "swr.svg"});
+      runCurve(directory, {"plot", "--sweep", sweepFilePath("20m310322.s1p"), "-o", "swr.svg"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
   const std::string svg = directory.read("swr.svg");
@@ -751,7 +734,7 @@ TEST(CurveCommands, TheSweepsPictureRendersWithTheFiguresOfItsTable) {
   EXPECT_EQ(attributeValues(svg, "rect", "band", "x").size(), 1u);
   EXPECT_EQ(renderedSize(directory, "swr.svg"), std::make_pair(800u, 600u));
 
-  const RunOutput both = runCurve(directory, {"plot", "--sweep", sweepFile("20m310322.s1p"),
+  const RunOutput both = runCurve(directory, {"plot", "--sweep", sweepFilePath("20m310322.s1p"),
                                               "--points", "p.csv", "-o", "b.svg"});
   EXPECT_EQ(both.exitStatus, 2);
   EXPECT_FALSE(directory.exists("b.svg"));
@@ -794,11 +777,11 @@ TEST(CurveLeaveOneOut, EachFigureIsWhatTheFileWithoutThePointGives) {
   for (const std::string name : {"sh123_calpoints.csv", "hb9iiu_40m_detailed.csv"}) {
     SCOPED_TRACE(name);
     ScratchDirectory directory;
-    const RunOutput compare = runCurve(directory, {"compare", dataFile(name), "--all"});
+    const RunOutput compare = runCurve(directory, {"compare", dataFilePath(name), "--all"});
     ASSERT_EQ(compare.exitStatus, 0) << compare.standardError;
     const std::vector<TableRow> rows = pointsTable(compare.standardOutput);
     ASSERT_GT(rows.size(), 15u) << compare.standardOutput;
-    std::ifstream file(dataFile(name));
+    std::istringstream file(testing::dataFileText(name));
     std::vector<std::string> lines;
     for (std::string text; std::getline(file, text);) lines.push_back(text + "\n");
     for (const TableRow& row : rows) {
@@ -817,7 +800,7 @@ TEST(CurveLeaveOneOut, EachFigureIsWhatTheFileWithoutThePointGives) {
 
 TEST(CurveLookups, ErrorGivesTheUncertaintyInTheLocalesCharacterSet) {
   ScratchDirectory directory;
-  const std::string points = dataFile("hb9iiu_full_path.csv");
+  const std::string points = dataFilePath("hb9iiu_full_path.csv");
   struct Case {
     const char* locale;
     std::string plusMinus;
@@ -857,7 +840,7 @@ TEST(CurveLookups, ErrorGivesTheUncertaintyInTheLocalesCharacterSet) {
 
 TEST(CurveDirections, OneDirectionsCurveAndItsErrors) {
   ScratchDirectory directory;
-  const std::string sweep = dataFile("hb9iiu_40m_detailed.csv");
+  const std::string sweep = dataFilePath("hb9iiu_40m_detailed.csv");
   const RunOutput both = runCurve(directory, {"fit", sweep, "--model", "linear"});
   ASSERT_EQ(both.exitStatus, 0) << both.standardError;
   EXPECT_NE(both.standardOutput.find("Directions: 16 points up, 15 down; the curve is made from "

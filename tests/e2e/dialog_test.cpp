@@ -9,6 +9,7 @@
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
+#include "support/fixture_files.h"
 #include "support/text_helpers.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
@@ -28,17 +29,6 @@ const std::string kCurve3500 = testing::curveFileHeaderLine() +
                                " 3641          50 \r\n"
                                " 3800          100 \r\n"
                                " 3800          100 \r\n";
-
-std::string helpText() {
-  std::FILE* file = std::fopen(TUNLIN_SOURCE_DIR "/varcos.txt", "rb");
-  std::string bytes;
-  if (file == nullptr) return bytes;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    bytes.append(buffer, n);
-  std::fclose(file);
-  return bytes;
-}
 
 TEST(BatchRun, DefaultsAccepted) {
   ScratchDirectory dir;
@@ -87,7 +77,7 @@ TEST(BatchRun, AnyKeyButYAndNQuitsAtTheConfirmation) {
 
 TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
   ScratchDirectory dir;
-  const std::string help = helpText();
+  const std::string help = testing::shippedHelpText();
   dir.write(kHelpFileName, help);
   // A key after the first page, Z after the second.
   const RunOutput run = runProgram(
@@ -120,7 +110,7 @@ TEST(BatchRun, HelpViewerPagesAndReturnsWithZ) {
 
 TEST(BatchRun, QInTheHelpViewerEndsTheRun) {
   ScratchDirectory dir;
-  dir.write(kHelpFileName, helpText());
+  dir.write(kHelpFileName, testing::shippedHelpText());
   const RunOutput run = runProgram("hq", dir);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_FALSE(dir.exists(kCurveFileName));

@@ -4,9 +4,6 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/help_file.h"
 #include "app/help_page.h"
@@ -36,11 +33,6 @@ std::string commandLine(std::initializer_list<std::string_view> words) {
     line += shellQuoted(word);
   }
   return line;
-}
-
-std::string shippedHelpText() {
-  std::ifstream file(std::filesystem::path(TUNLIN_SOURCE_DIR) / kHelpFileName, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string firstHelpPageAsShown() {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
 #include "support/joined_messages.h"
+#include "support/text_helpers.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
@@ -69,28 +69,31 @@ bool stickyDirectoriesGuarded() {
 
 // No new file can take the name's place there: the file itself is written,
 // as before.
-TEST_F(Unprivileged, AWritableFileThatCannotBeReplacedIsWrittenInPlace) {
-  struct Case {
-    const char* name;
-    mode_t directoryMode;
-  };
-  for (const Case& c : {Case{"read-only directory", 0555}, Case{"sticky directory", 01777}}) {
-    SCOPED_TRACE(c.name);
-    if (c.directoryMode == 01777 && stickyDirectoriesGuarded()) continue;
-    const ScratchDirectory each;
-    each.write(kCurveFileName, std::string(5000, 'o'));
-    setMode(each.path() / kCurveFileName, 0666);
-    setMode(each.path(), c.directoryMode);
-    RunOptions options;
-    options.unprivileged = true;
-    const RunOutput result = runProgram(kSmallRun, each, options);
-    EXPECT_EQ(result.exitStatus, 0);
-    const std::string curve = each.read(kCurveFileName);
-    const std::string header = testing::curveFileHeaderLine();
-    EXPECT_TRUE(curve.starts_with(header + " 0             100 \r\n")) << curve;
-    EXPECT_EQ(curve.size(), header.size() + 102U) << "emptied before it was written";
-    EXPECT_EQ(each.entries(), std::vector<std::string>{std::string(kCurveFileName)});
+void expectWrittenInPlace(mode_t directoryMode) {
+  const ScratchDirectory each;
+  each.write(kCurveFileName, std::string(5000, 'o'));
+  ::chmod((each.path() / kCurveFileName).c_str(), 0666);
+  ::chmod(each.path().c_str(), directoryMode);
+  RunOptions options;
+  options.unprivileged = true;
+  const RunOutput result = runProgram(kSmallRun, each, options);
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string curve = each.read(kCurveFileName);
+  const std::string header = testing::curveFileHeaderLine();
+  EXPECT_TRUE(curve.starts_with(header + " 0             100 \r\n")) << curve;
+  EXPECT_EQ(curve.size(), header.size() + 102U) << "emptied before it was written";
+  EXPECT_EQ(each.entries(), std::vector<std::string>{std::string(kCurveFileName)});
+}
+
+TEST_F(Unprivileged, AWritableFileInAReadOnlyDirectoryIsWrittenInPlace) {
+  expectWrittenInPlace(0555);
+}
+
+TEST_F(Unprivileged, AWritableFileOfAnotherUserInAStickyDirectoryIsWrittenInPlace) {
+  if (stickyDirectoriesGuarded()) {
+    GTEST_SKIP() << "fs.protected_regular refuses the open of another user's file here";
   }
+  expectWrittenInPlace(01777);
 }
 
 // A symbolic link as another unprivileged user plants it.
@@ -160,9 +163,8 @@ TEST_F(Unprivileged, AHelpFileTheUserMayOnlyWriteIsRefusedAccessAtTheFirstRead) 
 // threads, worked out in one thread. A user of its own keeps the other
 // tests' runs out of its count.
 TEST_F(Unprivileged, AProcessThatMayStartNoThreadStillFits) {
-  std::ifstream source(TUNLIN_SOURCE_DIR "/tests/curve/data/sh123_calpoints.csv");
-  std::ostringstream points;
-  points << source.rdbuf();
+  const std::string points =
+      testing::fileText(TUNLIN_SOURCE_DIR "/tests/curve/data/sh123_calpoints.csv");
   RunOptions options;
   options.program = "/usr/bin/setpriv";
   options.arguments = {"--reuid=65532",
@@ -173,12 +175,12 @@ TEST_F(Unprivileged, AProcessThatMayStartNoThreadStillFits) {
                        "-",
                        "-o",
                        "-"};
-  const RunOutput free = runProgram(points.str(), directory, options);
+  const RunOutput free = runProgram(points, directory, options);
   ASSERT_EQ(free.exitStatus, 0) << free.standardError;
   options.limits = {{RLIMIT_NPROC, 1}};
   // The leak check of a sanitizer build needs a thread of its own at the end.
   options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-  const RunOutput limited = runProgram(points.str(), directory, options);
+  const RunOutput limited = runProgram(points, directory, options);
   EXPECT_EQ(limited.exitStatus, 0) << limited.standardError;
   EXPECT_EQ(limited.standardOutput, free.standardOutput);
   EXPECT_EQ(limited.standardError, free.standardError);

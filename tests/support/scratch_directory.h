@@ -26,6 +26,8 @@ class ScratchDirectory {
   // its links stay) and a new one gets 0644.
   void write(std::string_view name, std::string_view bytes,
              std::optional<mode_t> mode = std::nullopt) const;
+  // A file's bytes; one not there reads as empty (a run may not have
+  // written it yet). Fixtures are read with fileText, which fails instead.
   std::string read(std::string_view name) const;
   // Whether the name exists, also as a dangling symbolic link.
   bool exists(std::string_view name) const;
