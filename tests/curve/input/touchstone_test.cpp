@@ -73,6 +73,11 @@ TEST(Touchstone, ReadsEveryOptionAndVersion) {
        "1 0.06 0\n2 0.02 0\n3 0.02 0\n[End]\n4 0 0\nanything\n",
        {1, 2, 3},
        {-0.5, 0}},
+      {"2.1, read as 2.0",
+       "[Version] 2.1\n# MHz S MA R 50\n[Number of Ports] 1\n[Number of Frequencies] 3\n"
+       "[Network Data]\n1 0.5 90\n2 0 0\n3 0 0\n[End]\n",
+       {1e6, 2e6, 3e6},
+       {0, 0.5}},
       {"comments, CR LF, a byte order mark, tabs, signs and exponents",
        "\xEF\xBB\xBF! header\r\n  # MHz S RI R 50 ! units\r\n\r\n+1.5e0\t+0.5 -0 ! first\r\n"
        "2 0 0\r\n3 0 0",
