@@ -13,6 +13,7 @@
 namespace tunlin {
 namespace {
 
+using testing::anyRange;
 using testing::ConsoleFixture;
 
 TuningParameters computed3500() {
@@ -59,16 +60,6 @@ TEST(TableListing, AFaultOfTheFillingIsReportedAtItsRow) {
     EXPECT_EQ(fixture.console.callSite().segment, 0x1400);
     EXPECT_EQ(fixture.console.callSite().offset, c.offset);
   }
-}
-
-// Steps of any range with one capacitance for all, so that no row can fail.
-TuningParameters anyRange(std::int16_t stepsMin, std::int16_t stepsHigh, std::int16_t stepsJump) {
-  TuningParameters p = testing::computedDefaults();
-  p.stepsMin = stepsMin;
-  p.stepsHigh = stepsHigh;
-  p.stepsJump = stepsJump;
-  p.deltaCPF = 0.0;
-  return p;
 }
 
 TEST(TableListing, ACutTableSaysWhereItHasNoRowsAndWhichJumpListsAll) {

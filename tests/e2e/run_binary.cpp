@@ -77,11 +77,6 @@ std::string endAfterSignal(pid_t child, int signal) {
   return "exit status " + std::to_string(WEXITSTATUS(*status));
 }
 
-std::string reportOnOutput(std::string_view message, std::string_view location) {
-  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
-         "\r\n";
-}
-
 std::string reportOnError(std::string_view message, std::string_view location,
                           std::string_view reason) {
   std::string report =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/program_texts.h"
 #include "support/scratch_directory.h"
 
 namespace tunlin::e2e {
@@ -59,10 +60,8 @@ inline std::string deathBy(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-// A fault's report as a redirected standard output takes it: the message in
-// code page 437, CR LF line ends.
-std::string reportOnOutput(std::string_view message, std::string_view location);
-// Its copy on the standard error: the message as the locale's character set
+using testing::reportOnOutput;
+// A fault report's copy on the standard error: the message as the locale's character set
 // gives it, LF line ends, and for a fault of a file operation the line
 // "tunlin: " + reason.
 std::string reportOnError(std::string_view message, std::string_view location,

@@ -4,20 +4,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "curve/command/command_line.h"
+#include "support/fuzz_require.h"
 
 namespace {
 
-using namespace tunlin::curve;
+using tunlin::testing::require;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace tunlin::curve;
 
 void checkAccepted(const CommandLine& line) {
   switch (line.command) {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -15,15 +14,14 @@
 #include "curve/model/row_lookup.h"
 #include "curve/model/whole_step.h"
 #include "fuzz/text_in_pieces.h"
+#include "support/fuzz_require.h"
 #include "tuning/curve_file_format.h"
 
 namespace {
 
-using namespace tunlin::curve;
+using tunlin::testing::require;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace tunlin::curve;
 
 // Looks up `target` and checks that the answer lies among the rows' values:
 // it is interpolated between two of them.

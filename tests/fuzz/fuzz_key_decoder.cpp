@@ -7,20 +7,22 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "console/terminal/key_decoder.h"
+#include "support/fuzz_require.h"
 
 namespace {
+
+using tunlin::testing::require;
 
 void checkKeys(tunlin::KeyDecoder& decoder) {
   while (const std::optional<tunlin::KeyText> key = decoder.next()) {
     const std::string& bytes = key->bytes();
     const bool character = bytes.size() == 1;
     const bool extended = bytes.size() == 2 && bytes[0] == '\0';
-    if (!character && !extended) std::abort();
+    require(character || extended);
   }
 }
 
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkKeys(decoder);
   }
   decoder.elapse(tunlin::KeyDecoder::kEscapeTimeout);
-  if (decoder.holdsPartialInput()) std::abort();
+  require(!decoder.holdsPartialInput());
   checkKeys(decoder);
   return 0;
 }

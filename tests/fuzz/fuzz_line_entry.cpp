@@ -4,22 +4,20 @@
 // byte, every other byte is a one-byte key.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "console/console.h"
 #include "console/entry/number_entry.h"
 #include "support/fake_host_files.h"
 #include "support/fake_platform.h"
+#include "support/fuzz_require.h"
 
 namespace {
+
+using tunlin::testing::require;
 
 using tunlin::TextScreen;
 
 constexpr std::size_t kSetUpBytes = 3;
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 struct SetUp {
   bool inputIsConsole = true;

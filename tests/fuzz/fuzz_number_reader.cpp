@@ -3,14 +3,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <variant>
 
 #include "numbers/number_reader.h"
+#include "support/fuzz_require.h"
 
 namespace {
+
+using tunlin::testing::require;
 
 using tunlin::Fault;
 using tunlin::NumberRead;
@@ -18,10 +20,6 @@ using tunlin::NumberWidth;
 
 // A line holds at most 255 bytes; longer inputs are read from their first starts only.
 constexpr std::size_t kLastStart = 256;
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool holdsWidth(const NumberRead& read, NumberWidth width) {
   switch (width) {

@@ -24,14 +24,13 @@
 #include "curve/model/point_set.h"
 #include "curve/picture/svg_plot.h"
 #include "fuzz/text_in_pieces.h"
+#include "support/fuzz_require.h"
 
 namespace {
 
-using namespace tunlin::curve;
+using tunlin::testing::require;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace tunlin::curve;
 
 std::optional<FrequencyUnit> unitOption(std::uint8_t byte) {
   switch (byte % 4) {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -16,14 +15,13 @@
 #include "curve/picture/sweep_plot.h"
 #include "curve/sweep/sweep_figures.h"
 #include "curve/sweep/sweep_table.h"
+#include "support/fuzz_require.h"
 
 namespace {
 
-using namespace tunlin::curve;
+using tunlin::testing::require;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace tunlin::curve;
 
 void checkFigures(const std::vector<SweepSample>& samples, const SweepFigures& figures,
                   double swrLimit) {

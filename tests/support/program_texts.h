@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tuning/version.h"
@@ -10,6 +11,13 @@
 namespace tunlin::testing {
 
 inline const std::string kRuleLine(80, '\xC4');
+
+// A fault's report as the screen and a redirected standard output take it:
+// the message in code page 437, CR LF line ends.
+inline std::string reportOnOutput(std::string_view message, std::string_view location) {
+  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
+         "\r\n";
+}
 inline const std::string kTitleLine =
     "Step-to-frequency curve of a stepper-tuned LC circuit        " + std::string(kVersionText);
 

@@ -12,6 +12,8 @@
 namespace tunlin {
 namespace {
 
+using testing::anyRange;
+
 using Rows = std::vector<std::pair<float, float>>;  // (kHz, step)
 
 struct TableRun {
@@ -77,18 +79,6 @@ TEST(FrequencyTable, RowCountForAPositiveJump) {
                   .table.rowCount,
               high / jump + 2);
   }
-}
-
-// Values that keep every capacitance positive, whatever the range.
-TuningParameters anyRange(std::int16_t stepsMin, std::int16_t stepsHigh, std::int16_t stepsJump) {
-  TuningParameters p = testing::defaultParameters();
-  p.stepsMin = stepsMin;
-  p.stepsHigh = stepsHigh;
-  p.stepsJump = stepsJump;
-  p.inductance = 1.93365e-05;
-  p.cminPF = 35.4;
-  p.deltaCPF = 0.0;
-  return p;
 }
 
 TEST(FrequencyTable, NeverOverrunsItsCapacityAndAlwaysEndsAtTheEndRow) {

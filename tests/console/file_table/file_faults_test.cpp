@@ -10,6 +10,7 @@
 #include "support/console_fixture.h"
 #include "support/fake_host_files.h"
 #include "support/fake_platform.h"
+#include "support/program_texts.h"
 #include "support/text_helpers.h"
 #include "tuning/curve_file_format.h"
 
@@ -20,13 +21,9 @@ using tunlin::testing::occurrences;
 
 using testing::FakeHostFiles;
 using testing::FakePlatform;
+using testing::reportOnOutput;
 
 constexpr FaultLocation kClosingSite{0x1000, 0x0020};
-
-std::string reportLine(std::string_view message, std::string_view location) {
-  return "\r\n" + std::string(message) + " in Modul TUNLIN   an Adresse " + std::string(location) +
-         "\r\n";
-}
 
 // The standard output redirected, so the report is captured as bytes.
 class FileFaultsTest : public ::testing::Test {
@@ -46,7 +43,7 @@ TEST_F(FileFaultsTest, FaultOfTheLastClosingIsReportedOnceAndEndsWithItsNumber) 
   openAndPrint(kCurveFileName, 1, "row");
   host.shortNextWrite(2);
   const int status = exitStatusOf(console.finishRun(RunEnded{}, kClosingSite));
-  EXPECT_EQ(platform.output, reportLine("Diskette/Festplatte voll", "1000:0020"));
+  EXPECT_EQ(platform.output, reportOnOutput("Diskette/Festplatte voll", "1000:0020"));
   EXPECT_EQ(status, 61);
   EXPECT_FALSE(console.files().isOpen(1));
   EXPECT_EQ(host.contents(kCurveFileName), "old curve\r\n");
@@ -60,7 +57,7 @@ TEST_F(FileFaultsTest, FaultWhileEndingNormallyIsReportedAndTheOtherFilesAreDrop
   openAndPrint("b.txt", 2, "second");
   host.failNextWrite(EIO);  // the write-out of file 1
   const int status = exitStatusOf(console.finishRun(RunEnded{}, kClosingSite));
-  EXPECT_EQ(platform.output, reportLine("Ger\x84te-E/A-Fehler", "1000:0020"));
+  EXPECT_EQ(platform.output, reportOnOutput("Ger\x84te-E/A-Fehler", "1000:0020"));
   EXPECT_EQ(status, 57);
   EXPECT_FALSE(host.exists("a.txt"));
   EXPECT_FALSE(host.exists("b.txt"));
@@ -130,17 +127,17 @@ TEST(FileFaultsInBatchMode, TheReportAndItsReasonGoToTheStandardErrorToo) {
     int status;
     std::string error;
   };
-  const std::string directoryReport = reportLine("Pfad-/Datei-Zugriffsfehler", "1500:0010");
+  const std::string directoryReport = reportOnOutput("Pfad-/Datei-Zugriffsfehler", "1500:0010");
   const std::vector<Case> cases = {
       {"open of a directory", false, false,
        [](FakeHostFiles& files) { files.addDirectory(kCurveFileName); }, 75,
        directoryReport + "tunlin: 80loop1.txt: Is a directory\n"},
       {"a write that takes nothing", false, false,
        [](FakeHostFiles& files) { files.shortNextWrite(0); }, 61,
-       reportLine("Diskette/Festplatte voll", "1000:0020") +
+       reportOnOutput("Diskette/Festplatte voll", "1000:0020") +
            "tunlin: 80loop1.txt: No space left on device\n"},
       {"the close", false, false, [](FakeHostFiles& files) { files.failNextClose(EIO); }, 57,
-       reportLine("Ger\x84te-E/A-Fehler", "1000:0020") +
+       reportOnOutput("Ger\x84te-E/A-Fehler", "1000:0020") +
            "tunlin: 80loop1.txt: Input/output error\n"},
       {"the standard error is the output", false, true,
        [](FakeHostFiles& files) { files.addDirectory(kCurveFileName); }, 75, ""},
@@ -174,7 +171,7 @@ TEST(FileFaultsInBatchMode, AFaultOfNoFileGoesToTheStandardErrorWithoutAReason) 
   Console console(platform, host);
   console.setCallSite({0x1200, 0x0010});
   EXPECT_EQ(exitStatusOf(console.finishRun(RunEnded{EndKind::fault, 11, 0}, kClosingSite)), 11);
-  EXPECT_EQ(platform.errorOutput, reportLine("Division durch Null", "1200:0010"));
+  EXPECT_EQ(platform.errorOutput, reportOnOutput("Division durch Null", "1200:0010"));
   EXPECT_EQ(platform.output, platform.errorOutput);
 }
 
