@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "curve/input/curve_error.h"
 #include "curve/model/monotone_fit.h"
@@ -456,9 +455,7 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   // spread over the threads).
   const std::size_t inner = n - 2;
   const std::size_t threads =
-      inner < kPointsForThreads
-          ? 1
-          : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+      inner < kPointsForThreads ? 1 : std::min(processorsToRunOn(), kMostThreads);
   std::vector<Part> parts(threads);
   runParts(threads, [&](std::size_t t) {
     leaveOut(1 + inner * t / threads, 1 + inner * (t + 1) / threads, parts[t]);

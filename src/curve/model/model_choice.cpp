@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "curve/input/curve_error.h"
@@ -149,8 +148,8 @@ AutoLeaveOneOut autoLeaveOneOut(const PointSet& set, std::span<const MeasuredPoi
   // Each removal is a whole choice on the rest: spread over the processor's
   // threads, each result in its removal's place.
   std::vector<std::optional<std::pair<LeftOutPoint, ModelKind>>> figures(removals.size());
-  const std::size_t parts = std::min<std::size_t>(
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8), removals.size());
+  const std::size_t parts =
+      std::min<std::size_t>(std::min<std::size_t>(processorsToRunOn(), 8), removals.size());
   runParts(parts, [&](std::size_t first) {
     for (std::size_t i = first; i < removals.size(); i += parts) {
       figures[i] = nestedFigure(set, lines, removals[i]);

@@ -1,5 +1,9 @@
 #include "curve/model/parts_on_threads.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -31,6 +35,22 @@ void runParts(std::size_t count, const std::function<void(std::size_t)>& part) {
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
+}
+
+std::size_t processorsToRunOn() {
+  // A set for more processors than the kernel knows of is asked for until
+  // one is large enough.
+  for (int size = 1024; size <= (1 << 16); size *= 2) {
+    cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(size));
+    if (set == nullptr) break;
+    const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<std::size_t>(size));
+    const bool known = ::sched_getaffinity(0, bytes, set) == 0;
+    const int count = known ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (known) return static_cast<std::size_t>(std::max(count, 1));
+    if (errno != EINVAL) break;
+  }
+  return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
 }
 
 }  // namespace tunlin::curve

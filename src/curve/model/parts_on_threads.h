@@ -12,4 +12,9 @@ namespace tunlin::curve {
 // has ended, the first part's exception that any threw is thrown again.
 void runParts(std::size_t count, const std::function<void(std::size_t)>& part);
 
+// The processors the calling thread may run on, at least 1: the CPU set that
+// taskset, a container or the caller's own affinity leaves it, which threads
+// it starts inherit. More threads than that would only take turns.
+std::size_t processorsToRunOn();
+
 }  // namespace tunlin::curve

@@ -2,7 +2,9 @@
 // monotone fit, the curve and leave-one-out, on input that would show a
 // quadratic step (a long stretch against the direction grows one pool ever
 // larger; dense noise makes many small pools). Timed against the same work
-// on an eighth of the points in the same run.
+// on an eighth of the points in the same run, both on one processor: the
+// large run would otherwise spread over the machine's and hide a quadratic
+// step behind them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "curve/input/points_file.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/point_set.h"
+#include "support/processor_pinning.h"
 
 namespace tunlin::curve {
 namespace {
@@ -54,6 +57,7 @@ double fitSeconds(const std::string& text, int points) {
 
 TEST(FitSpeed, GrowsAboutLinearlyWithThePoints) {
   constexpr int kPoints = 40000;
+  const testing::ProcessorsPinned oneProcessor;
   const double small = fitSeconds(sweep(kPoints / 8), kPoints / 8);
   const double large = fitSeconds(sweep(kPoints), kPoints);
   // Linear is 8 times (n log n a little more); quadratic would be 64.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/error_message.h"
+#include "support/processor_pinning.h"
 
 namespace tunlin::curve {
 namespace {
@@ -33,6 +34,19 @@ TEST(RunParts, ThrowsTheFirstFailureOnceEveryPartHasEnded) {
   });
   EXPECT_EQ(message, "part 2");
   EXPECT_EQ(ended, 4);
+}
+
+// A set of processors given by taskset or a container is what the work is
+// spread over, not every processor of the machine.
+TEST(ProcessorsToRunOn, AreThoseTheThreadMayRunOn) {
+  for (const int count : {1, 2}) {
+    SCOPED_TRACE(count);
+    if (!testing::ProcessorsPinned::available(count)) {
+      GTEST_SKIP() << "fewer than " << count << " processors here";
+    }
+    const testing::ProcessorsPinned pinned(count);
+    EXPECT_EQ(processorsToRunOn(), static_cast<std::size_t>(count));
+  }
 }
 
 }  // namespace
