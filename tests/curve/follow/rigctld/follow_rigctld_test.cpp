@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using tunlin::testing::Duration;
 using tunlin::testing::milliseconds;
+using tunlin::testing::quickestRun;
 using tunlin::testing::timeOf;
 
 const std::string kDummyOutside = "145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
@@ -214,20 +216,26 @@ TEST(FollowRigctld, AHungRigctldIsNoticedWithinAboutASecond) {
 
 TEST(FollowRigctld, AStopSignalEndsItAtOnceWithTheRigClosed) {
   Rigctld rigctld;
-  rigctld.setFrequency(7100000);
+  // What a stop is held to: rigctl's own exchange with rigctld at this
+  // machine's pace, a start, a connection, a setting and a close. A stop
+  // that waited for the next poll or for an answer to the close would take
+  // a pause or a timeout of the port more.
+  const Duration exchange = quickestRun(3, [&] { rigctld.setFrequency(7100000); });
   // The first poll gives the step; a stop that waited for the next would
   // take this long.
   constexpr std::chrono::milliseconds kLongInterval = 10s;
-  Follower follower(rigctld.address(), {kLongInterval, 0.5});
-  EXPECT_EQ(follower.steps.next(kSoon), "1000");
-  EXPECT_TRUE(connectedTo(rigctld.port()));
-  const auto start = Clock::now();
-  EXPECT_EQ(follower.stop(), 0);
-  // Within one timeout of the port: neither the pause nor an unanswered
-  // goodbye of the close was waited out.
-  const Duration stopped = Clock::now() - start;
-  EXPECT_LT(stopped, kNetRigctlTimeout) << milliseconds(stopped) << " ms";
-  EXPECT_FALSE(connectedTo(rigctld.port()));
+  Duration stopped = Duration::max();
+  for (int round = 0; round < 3 && stopped >= exchange; ++round) {
+    Follower follower(rigctld.address(), {kLongInterval, 0.5});
+    ASSERT_EQ(follower.steps.next(kSoon), "1000");
+    EXPECT_TRUE(connectedTo(rigctld.port()));
+    const auto start = Clock::now();
+    EXPECT_EQ(follower.stop(), 0);
+    stopped = std::min(stopped, Duration(Clock::now() - start));
+    EXPECT_FALSE(connectedTo(rigctld.port()));
+  }
+  EXPECT_LT(stopped, 2 * exchange)
+      << milliseconds(stopped) << " ms against rigctl's " << milliseconds(exchange) << " ms";
 }
 
 }  // namespace
