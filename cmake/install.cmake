@@ -40,8 +40,11 @@ stepper motor turns, lists the resonant frequency at every n-th step on an
 
 set(CPACK_DEBIAN_TUNLIN-CURVE_PACKAGE_NAME tunlin-curve)
 # follow loads Hamlib at run time, which shlibdeps cannot see; the package
-# names it, from the minor version whose header the build read.
-set(CPACK_DEBIAN_TUNLIN-CURVE_PACKAGE_DEPENDS "libhamlib4 (>= ${HAMLIB_MINOR_VERSION})")
+# names it, from the minor version whose header the build read. A build
+# without Hamlib has no follow and needs none.
+if(TUNLIN_HAMLIB)
+  set(CPACK_DEBIAN_TUNLIN-CURVE_PACKAGE_DEPENDS "libhamlib4 (>= ${HAMLIB_MINOR_VERSION})")
+endif()
 set(CPACK_DEBIAN_TUNLIN-CURVE_DESCRIPTION "loop antenna curve from measured points, radio following
 tunlin-curve fits the step-to-frequency curve of a stepper-tuned loop antenna
 to measured points, writes it as tunlin's curve file 80loop1.txt, looks up a

@@ -22,6 +22,7 @@
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
 #include "support/fixture_files.h"
+#include "support/follow_build.h"
 #include "support/joined_messages.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
@@ -402,7 +403,7 @@ TEST(CurveCommands, ACurveFileMustAgreeWithItself) {
     std::vector<std::string> arguments;
     std::string message;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"step", "7050", "outside.txt"},
        "outside.txt:4: step 5000 lies outside the steps 0 to 20 of the header\n"},
       {{"freq", "15", "cut.txt"},
@@ -414,10 +415,13 @@ TEST(CurveCommands, ACurveFileMustAgreeWithItself) {
        "80loop1.txt:1432: step -12754 lies outside the steps -32760 to -12768 of the header: "
        "tunlin's 16-bit step counter wrapped round while it made this table, so its rows are no "
        "curve\n"},
-      // Before the first reading, where no radio answers.
-      {{"follow", "--rig-file", "127.0.0.1:1", "turning.txt"},
-       "turning.txt:5: the frequency turns back here, so the curve gives no single answer\n"},
   };
+  if (testing::kFollowBuilt) {
+    // Before the first reading, where no radio answers.
+    cases.push_back(
+        {{"follow", "--rig-file", "127.0.0.1:1", "turning.txt"},
+         "turning.txt:5: the frequency turns back here, so the curve gives no single answer\n"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const RunOutput run = runCurve(directory, c.arguments);
@@ -477,6 +481,7 @@ TEST(CurveCommands, APictureOfAFileNameThatIsNoUtf8StillParses) {
 }
 
 TEST(CurveCommands, FollowListsTheRadiosAndWantsADeviceForADirectOne) {
+  if (!testing::kFollowBuilt) GTEST_SKIP() << testing::kNoFollowBuilt;
   ScratchDirectory directory;
   const RunOutput list = runCurve(directory, {"follow", "--list-rigs"});
   EXPECT_EQ(list.exitStatus, 0) << list.standardError;

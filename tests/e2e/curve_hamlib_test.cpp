@@ -8,6 +8,8 @@
 
 #include "e2e/host_commands.h"
 #include "e2e/run_binary.h"
+#include "support/follow_build.h"
+#include "support/joined_messages.h"
 
 namespace tunlin::e2e {
 namespace {
@@ -33,9 +35,13 @@ TEST(CurveHamlib, TheCompanionNeedsNoHamlibLibrary) {
   }
 }
 
+using testing::kFollowBuilt;
+using testing::kNoFollowBuilt;
+
 // What the dynamic loader reports loading (LD_DEBUG=files), command by
 // command.
 TEST(CurveHamlib, OnlyFollowLoadsIt) {
+  if (!kFollowBuilt) GTEST_SKIP() << kNoFollowBuilt;
   ScratchDirectory directory;
   directory.write("80loop1.txt", kCurveFile);
   struct Case {
@@ -61,6 +67,7 @@ TEST(CurveHamlib, OnlyFollowLoadsIt) {
 }
 
 TEST(CurveHamlib, FollowWithoutHamlibSaysWhatItNeedsAndTheRestWorks) {
+  if (!kFollowBuilt) GTEST_SKIP() << kNoFollowBuilt;
   ScratchDirectory directory;
   directory.write("80loop1.txt", kCurveFile);
   // Found first on the library path, and no library: as if none were there.
@@ -75,6 +82,31 @@ TEST(CurveHamlib, FollowWithoutHamlibSaysWhatItNeedsAndTheRestWorks) {
     EXPECT_EQ(follow.standardOutput, "");
   }
   const RunOutput step = runCurve(directory, {"step", "7100"}, "", {.environment = noHamlib});
+  EXPECT_EQ(step.exitStatus, 0) << step.standardError;
+  EXPECT_EQ(step.standardOutput, "1000\n");
+}
+
+// Built without Hamlib's header, the companion has every command but
+// follow, which says so; none loads Hamlib.
+TEST(CurveHamlib, ABuildWithoutHamlibsHeaderSaysFollowIsNotThere) {
+  if (kFollowBuilt) GTEST_SKIP() << "built with Hamlib's header";
+  ScratchDirectory directory;
+  directory.write("80loop1.txt", kCurveFile);
+  const Environment loads = {{"LD_DEBUG", "files"}};
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"follow"}, {"follow", "--list-rigs"}}) {
+    SCOPED_TRACE(arguments.size());
+    const RunOutput follow = runCurve(directory, arguments);
+    EXPECT_EQ(follow.exitStatus, 1);
+    EXPECT_EQ(testing::joinedMessages(follow.standardError),
+              "tunlin-curve: follow is not in this build: tunlin-curve was built without "
+              "Hamlib's header (libhamlib-dev)\n");
+    EXPECT_EQ(follow.standardOutput, "");
+    EXPECT_EQ(runCurve(directory, arguments, "", {.environment = loads})
+                  .standardError.find("file=libhamlib.so.4"),
+              std::string::npos);
+  }
+  const RunOutput step = runCurve(directory, {"step", "7100"});
   EXPECT_EQ(step.exitStatus, 0) << step.standardError;
   EXPECT_EQ(step.standardOutput, "1000\n");
 }

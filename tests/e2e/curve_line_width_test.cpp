@@ -10,6 +10,7 @@
 
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
+#include "support/follow_build.h"
 #include "support/printed_text.h"
 #include "support/text_helpers.h"
 
@@ -54,7 +55,9 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
                   tunlin::testing::curveFileHeaderLine() +
                       " 0             20 \r\n 7000          0 \r\n 7050          9 \r\n");
 
-  std::vector<Printing> runs = {{{"--help"}}, {{"help"}}, {{"follow", "-l"}}};
+  // A build without Hamlib's header says of each follow that it has none.
+  const auto followStatus = [](int status) { return testing::kFollowBuilt ? status : 1; };
+  std::vector<Printing> runs = {{{"--help"}}, {{"help"}}, {{"follow", "-l"}, followStatus(0)}};
   for (const std::string command : {"fit", "compare", "step", "freq", "plot", "follow", "sweep"}) {
     runs.push_back({{"help", command}});
     runs.push_back({{command, "--help"}});
@@ -86,7 +89,7 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
       {{"step", "7000", "--format", "X{stp}"}, 2},
       {{"plot", "--points", "sh123.csv"}, 2},
       {{"follow", "--model", "3073"}, 2},
-      {{"follow", "-m", "3073"}, 2},
+      {{"follow", "-m", "3073"}, followStatus(2)},
       {{"follow", "-m", "9999"}, 1},
       {{"frobnicate"}, 2},
       {{"help", "frobnicate"}, 2},

@@ -9,6 +9,7 @@
 #include "app/help_viewer.h"
 #include "e2e/host_commands.h"
 #include "e2e/run_binary.h"
+#include "support/follow_build.h"
 #include "tuning/version.h"
 
 namespace tunlin::e2e {
@@ -87,7 +88,7 @@ TEST_F(Packages, OneForEachProgramNamedTheDebianWayWithTheLibrariesItNeeds) {
         "usr/share/doc/tunlin/README.md"}},
       {"tunlin-curve",
        "loop antenna curve from measured points",
-       true,
+       testing::kFollowBuilt,
        // The C++ runtime is linked in, for a quick start.
        {"libc6"},
        {"usr/bin/tunlin-curve", "usr/share/man/man1/tunlin-curve.1"}},

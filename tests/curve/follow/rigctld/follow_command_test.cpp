@@ -14,6 +14,7 @@
 
 #include "curve/follow/rigctld/rigctld_process.h"
 #include "support/curve_file_texts.h"
+#include "support/follow_build.h"
 #include "support/scratch_directory.h"
 
 namespace tunlin::curve::testing {
@@ -70,7 +71,10 @@ struct Driver {
   LineReader messages{messagePipe.readEnd};
 };
 
-TEST(FollowCommand, TakesTheRadioOptionsAsRigctlSpellsThem) {
+// Each test runs the built follow.
+class FollowCommand : public tunlin::testing::BuiltFollow {};
+
+TEST_F(FollowCommand, TakesTheRadioOptionsAsRigctlSpellsThem) {
   Rigctld rigctld;
   rigctld.setFrequency(7100000);
   const std::string address = rigctld.address();
@@ -134,7 +138,7 @@ Finished runToTheEnd(const std::vector<std::string>& options) {
   return finished;
 }
 
-TEST(FollowCommand, ListsTheModelsAsRigctlDoes) {
+TEST_F(FollowCommand, ListsTheModelsAsRigctlDoes) {
   for (const std::string list : {"-l", "--list", "--list-rigs"}) {
     SCOPED_TRACE(list);
     const Finished run = runToTheEnd({list});
@@ -146,7 +150,7 @@ TEST(FollowCommand, ListsTheModelsAsRigctlDoes) {
   }
 }
 
-TEST(FollowCommand, RefusesRadioSettingsThatCannotWorkBeforeFollowing) {
+TEST_F(FollowCommand, RefusesRadioSettingsThatCannotWorkBeforeFollowing) {
   struct Case {
     std::vector<std::string> options;
     int status;
@@ -181,7 +185,7 @@ TEST(FollowCommand, RefusesRadioSettingsThatCannotWorkBeforeFollowing) {
   }
 }
 
-TEST(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
+TEST_F(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
   Rigctld rigctld;
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(::strsignal(signal));
@@ -200,7 +204,7 @@ TEST(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
   }
 }
 
-TEST(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
+TEST_F(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
   Rigctld rigctld;
   Driver driver(rigctld);
   EXPECT_EQ(driver.messages.nextMessage(3s), kDummyOutside);
@@ -218,7 +222,7 @@ TEST(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
 
 // Each step line as a controller's command, the reading's kHz in it; the
 // step in it is the one a plain line gives.
-TEST(FollowCommand, AFormatMakesEachStepLineACommandWithTheReading) {
+TEST_F(FollowCommand, AFormatMakesEachStepLineACommandWithTheReading) {
   Rigctld rigctld;
   rigctld.setFrequency(7100000);
   Driver driver({"-r", rigctld.address(), "--format", "G0 X{step} F{khz} {{ok}}"});

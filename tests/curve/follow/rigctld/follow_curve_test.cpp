@@ -6,6 +6,7 @@
 #include <string>
 
 #include "curve/follow/rigctld/rigctld_process.h"
+#include "support/follow_build.h"
 #include "support/scratch_directory.h"
 #include "tuning/curve_file_format.h"
 
@@ -29,7 +30,10 @@ std::string cutCurveFile() {
   return curveFileText(0, 32767, table);
 }
 
-TEST(FollowCurve, AReadingInTheGapOfACutTableEndsItWithAnError) {
+// Each test runs the built follow.
+class FollowCurve : public tunlin::testing::BuiltFollow {};
+
+TEST_F(FollowCurve, AReadingInTheGapOfACutTableEndsItWithAnError) {
   tunlin::testing::ScratchDirectory directory;
   directory.write("80loop1.txt", cutCurveFile());
   Rigctld rigctld;
