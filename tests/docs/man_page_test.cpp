@@ -1,11 +1,8 @@
 // The manual pages tunlin(1) and tunlin-curve(1) as man shows them: rendered
 // by groff, warning-free, and holding what a reader looks them up for.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "curve/command/command_line.h"
 #include "faults/fault.h"
 #include "support/printed_text.h"
+#include "support/shell_commands.h"
 #include "text/cp437.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
@@ -39,14 +37,7 @@ Rendered render(const std::string& options, const char* page = kManPage) {
   command += page;
   command += "' 2>&1";
   Rendered rendered;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return rendered;
-  std::array<char, 4096> buffer{};
-  while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    rendered.text.append(buffer.data(), count);
-  }
-  const int waited = ::pclose(pipe);
-  rendered.status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+  rendered.text = testing::shellOutput(command, &rendered.status);
   return rendered;
 }
 

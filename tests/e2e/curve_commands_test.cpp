@@ -24,22 +24,20 @@
 #include "support/fixture_files.h"
 #include "support/follow_build.h"
 #include "support/joined_messages.h"
+#include "support/shell_commands.h"
 #include "tuning/curve_file_format.h"
 #include "tuning/version.h"
 
 namespace tunlin::e2e {
 namespace {
 
+using testing::commandFound;
 using testing::dataFilePath;
 using testing::sweepFilePath;
 using testing::sweepFileText;
 
 std::string twoBandEdges() {
   return "# the defaults of tunlin as two measured points\n0,3304\n545,6083\n";
-}
-
-bool commandFound(const std::string& command) {
-  return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 TEST(CurveCommands, FitWritesTheCurveFileAndReportsOnStandardOutput) {

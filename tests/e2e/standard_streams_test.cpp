@@ -2,9 +2,7 @@
 // cannot start for want of descriptors.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,10 +12,14 @@
 #include "e2e/run_binary.h"
 #include "support/program_texts.h"
 #include "support/quickest_run.h"
+#include "support/shell_commands.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
+
+using testing::commandFound;
+using testing::shellOutput;
 
 const std::string kIoError = "Ger\u00E4te-E/A-Fehler";  // in UTF-8, as the locale of these runs
 const std::string kDiskFull = "Diskette/Festplatte voll";
@@ -103,19 +105,14 @@ TEST(StandardStreams, AnOutputThatFailsAtTheEndLeavesTheCurveFileWritten) {
 // The report on a standard error that is a terminal: in the terminal's
 // character set, and LF line ends, to which the terminal adds its CR.
 TEST(StandardStreams, AReportOnATerminalsStandardErrorShowsItsUmlauts) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  if (!commandFound("script")) GTEST_SKIP() << "no script(1)";
   const ScratchDirectory directory;
   const std::string command = "cd '" + directory.path().string() +
                               "' && LC_ALL=C.UTF-8 script -qec \"printf yy | '" TUNLIN_BINARY
                               "' >&-\" /dev/null";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string shown;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    shown.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 57);
+  int status = -1;
+  const std::string shown = shellOutput(command, &status);
+  EXPECT_EQ(status, 57);
   EXPECT_EQ(shown,
             "\r\nGer\xC3\xA4te-E/A-Fehler in Modul TUNLIN   an Adresse 1100:0020\r\n"
             "tunlin: standard output: Bad file descriptor\r\n");

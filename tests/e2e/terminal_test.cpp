@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,31 +20,21 @@
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
 #include "support/quickest_run.h"
+#include "support/shell_commands.h"
 #include "support/text_helpers.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::e2e {
 namespace {
 
+using tunlin::testing::commandFound;
 using tunlin::testing::occurrences;
+using tunlin::testing::shellOutput;
 using tunlin::testing::shellQuoted;
 
 using namespace std::chrono_literals;
 
 constexpr auto kScreenTimeLimit = 5s;
-
-// Runs a command and returns what it printed.
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer{};
-  while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), count);
-  }
-  ::pclose(pipe);
-  return output;
-}
 
 // The last SGR sequence before the text in a coloured capture: the colours
 // that text is shown in.
@@ -130,8 +118,8 @@ class TmuxRun {
   TmuxRun& operator=(const TmuxRun&) = delete;
 
   std::string tmux(const std::string& arguments) const {
-    return commandOutput("env -u TMUX LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ + " " +
-                         arguments + " 2>/dev/null");
+    return shellOutput("env -u TMUX LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ + " " +
+                       arguments + " 2>/dev/null");
   }
 
   // The pane's text; with colours, its SGR sequences too.
@@ -211,7 +199,7 @@ class TmuxRun {
 class TerminalRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (commandOutput("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!commandFound("tmux")) GTEST_SKIP() << "tmux is not installed";
   }
   ScratchDirectory directory;
 };
@@ -395,13 +383,13 @@ TEST_F(TerminalRun, StoppedFromOutsideItHandsTheTerminalBackAndRedrawsOnContinue
   const std::string before = directory.read("stty-before");
   ::kill(run.pid(), SIGTSTP);
   EXPECT_TRUE(TmuxRun::waitUntil([&] {
-    return commandOutput("stty -g < " + shellQuoted(ttyPath)) == before;
+    return shellOutput("stty -g < " + shellQuoted(ttyPath)) == before;
   })) << "the stopped program's terminal is the shell's again";
   run.tmux("send-keys -t run -R");  // clears the pane so that only a redraw shows the screen
   run.tmux("clear-history -t run");
   ::kill(run.pid(), SIGCONT);
   ASSERT_TRUE(run.waitFor("Push a button to generate file")) << run.pane();
-  EXPECT_NE(commandOutput("stty -g < " + shellQuoted(ttyPath)), before) << "raw again";
+  EXPECT_NE(shellOutput("stty -g < " + shellQuoted(ttyPath)), before) << "raw again";
   run.keys("x");
   ASSERT_TRUE(run.over()) << run.pane();
   EXPECT_EQ(run.status(), "0\n");
@@ -838,11 +826,11 @@ TEST_F(TerminalRun, TheCLocaleGetsAsciiStandInsAndDropsOtherCharacters) {
 // A private ISO-8859-1 locale, made with localedef for the run; empty when
 // it cannot be made.
 std::string makeLatin1Locale(const ScratchDirectory& directory) {
-  if (commandOutput("command -v localedef").empty()) return "";
+  if (!commandFound("localedef")) return "";
   const std::filesystem::path locales = directory.path() / "locales";
   std::filesystem::create_directory(locales);
-  commandOutput("localedef -i de_DE -f ISO-8859-1 " +
-                shellQuoted((locales / "de_DE.ISO-8859-1").string()) + " 2>&1");
+  shellOutput("localedef -i de_DE -f ISO-8859-1 " +
+              shellQuoted((locales / "de_DE.ISO-8859-1").string()) + " 2>&1");
   if (!std::filesystem::exists(locales / "de_DE.ISO-8859-1" / "LC_CTYPE")) return "";
   return locales.string();
 }
