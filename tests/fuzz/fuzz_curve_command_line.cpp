@@ -51,7 +51,9 @@ void checkAccepted(const CommandLine& line) {
   if (line.intervalMilliseconds) require(*line.intervalMilliseconds >= 1);
   if (line.minimumChangeKHz) require(*line.minimumChangeKHz >= 0);
   if (line.swrLimit) require(*line.swrLimit > 1);
-  if (line.format) {
+  // Help asked for after the options answers with the help alone, whatever
+  // they were.
+  if (line.format && line.command != Command::help) {
     // One line of the format's own text and the figures, whatever it holds.
     const std::string shown = line.format->line({-12, 7074.5, 3.2});
     require(shown.ends_with('\n'));
