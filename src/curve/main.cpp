@@ -8,6 +8,7 @@
 
 #include "curve/command/command_line.h"
 #include "curve/command/commands.h"
+#include "curve/controller/move_command.h"
 #include "curve/follow/follow_command.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
         return curve::runSweep(line);
       case curve::Command::follow:
         return curve::runFollowCommand(line);
+      case curve::Command::move:
+        return curve::runMoveCommand(line);
     }
     return 1;
   } catch (const curve::UsageError& error) {

@@ -19,13 +19,14 @@ struct CommandName {
   std::size_t mostOperands;
 };
 
-constexpr std::array<CommandName, 8> kCommands{{
+constexpr std::array<CommandName, 9> kCommands{{
     {"fit", Command::fit, 1, 1},
     {"compare", Command::compare, 1, 1},
     {"step", Command::step, 1, 2},
     {"freq", Command::freq, 1, 2},
     {"plot", Command::plot, 0, 1},
     {"follow", Command::follow, 0, 1},
+    {"move", Command::move, 1, 2},
     {"sweep", Command::sweep, 1, std::numeric_limits<std::size_t>::max()},
     {"help", Command::help, 0, 1},
 }};
@@ -50,6 +51,18 @@ enum class Option {
   interval,
   minChange,
   format,
+  controller,
+  protocol,
+  controllerSpeed,
+  command,
+  home,
+  atStep,
+  controllerTimeout,
+  moveTimeout,
+  approach,
+  overshoot,
+  dryRun,
+  print,
 };
 
 struct OptionName {
@@ -64,16 +77,16 @@ using enum Command;
 
 // follow's radio options are rigctl's, short and long, but for rigctl's
 // --model, which here is the curve's model.
-const std::array<OptionName, 26> kOptions{{
-    {"--model", Option::model, true, {fit, step, freq, plot, follow}},
-    {"--points", Option::points, true, {step, freq, plot, follow}},
+const std::array<OptionName, 38> kOptions{{
+    {"--model", Option::model, true, {fit, step, freq, plot, follow, move}},
+    {"--points", Option::points, true, {step, freq, plot, follow, move}},
     {"-o", Option::output, true, {fit, plot, sweep}},
     {"--output", Option::output, true, {fit, plot, sweep}},
-    {"--unit", Option::unit, true, {fit, compare, step, freq, plot, follow}},
+    {"--unit", Option::unit, true, {fit, compare, step, freq, plot, follow, move}},
     {"--cmax", Option::cmax, true, {fit}},
     {"--jump", Option::jump, true, {fit}},
     {"--all", Option::all, false, {fit, compare}},
-    {"--direction", Option::direction, true, {fit, compare, step, freq, plot, follow}},
+    {"--direction", Option::direction, true, {fit, compare, step, freq, plot, follow, move}},
     {"--error", Option::error, false, {step, freq}},
     {"--swr", Option::swr, true, {sweep, plot}},
     {"--sweep", Option::sweep, true, {plot}},
@@ -91,6 +104,19 @@ const std::array<OptionName, 26> kOptions{{
     {"--interval", Option::interval, true, {follow}},
     {"--min-change", Option::minChange, true, {follow}},
     {"--format", Option::format, true, {step, follow}},
+    // The controller's, of move and of follow.
+    {"--controller", Option::controller, true, {move, follow}},
+    {"--protocol", Option::protocol, true, {move, follow}},
+    {"--controller-speed", Option::controllerSpeed, true, {move, follow}},
+    {"--command", Option::command, true, {move, follow}},
+    {"--home", Option::home, false, {move, follow}},
+    {"--at-step", Option::atStep, true, {move, follow}},
+    {"--controller-timeout", Option::controllerTimeout, true, {move, follow}},
+    {"--move-timeout", Option::moveTimeout, true, {move, follow}},
+    {"--approach", Option::approach, true, {move, follow}},
+    {"--overshoot", Option::overshoot, true, {move, follow}},
+    {"--dry-run", Option::dryRun, false, {move}},
+    {"--print", Option::print, false, {follow}},
 }};
 
 std::string quoted(std::string_view text) {
@@ -113,6 +139,15 @@ bool isWholeNumber(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
   });
+}
+
+// A number of seconds, within a day; in whole milliseconds later.
+double seconds(std::string_view name, std::string_view text) {
+  const double value = decimalArgument(name, text, NumberRange::positive);
+  if (value > 86'400 || value < 0.001) {
+    throw UsageError(std::string(name) + " wants seconds from 0.001 to 86400, not " + quoted(text));
+  }
+  return value;
 }
 
 // An option as given: its name and the value joined to it, if any
@@ -209,7 +244,72 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
     case Option::format:
       line.format = StepFormat::parse(value);
       break;
+    case Option::controller:
+      line.controller = std::string(value);
+      break;
+    case Option::protocol:
+      if (value != "grbl" && value != "line") {
+        throw UsageError("--protocol wants grbl or line, not " + quoted(value));
+      }
+      line.protocol = std::string(value);
+      break;
+    case Option::controllerSpeed:
+      line.controllerSpeed = wholeNumber<int>(name, value, 1, std::numeric_limits<int>::max());
+      break;
+    case Option::command:
+      line.controllerCommand = std::string(value);
+      break;
+    case Option::home:
+      line.home = true;
+      break;
+    case Option::atStep:
+      line.atStep =
+          wholeNumber<std::int32_t>(name, value, -kCurveFileLargestStep, kCurveFileLargestStep);
+      break;
+    case Option::controllerTimeout:
+      line.controllerTimeoutSeconds = seconds(name, value);
+      break;
+    case Option::moveTimeout:
+      line.moveTimeoutSeconds = seconds(name, value);
+      break;
+    case Option::approach:
+      line.approach = std::string(value);
+      break;
+    case Option::overshoot:
+      line.overshoot = wholeNumber<std::int32_t>(name, value, 0, 2 * kCurveFileLargestStep);
+      break;
+    case Option::dryRun:
+      line.dryRun = true;
+      break;
+    case Option::print:
+      line.print = true;
+      break;
   }
+}
+
+// The options that mean something only with --controller.
+constexpr std::array<std::string_view, 11> kControllerOptions{
+    "--protocol", "--controller-speed",   "--command",      "--home",     "--at-step",
+    "--print",    "--controller-timeout", "--move-timeout", "--approach", "--overshoot",
+    "--dry-run"};
+
+// Whether a controller option was given, and which.
+std::optional<std::string_view> controllerOptionGiven(const CommandLine& line) {
+  const std::array<bool, 11> given{line.protocol.has_value(),
+                                   line.controllerSpeed.has_value(),
+                                   line.controllerCommand.has_value(),
+                                   line.home,
+                                   line.atStep.has_value(),
+                                   line.print,
+                                   line.controllerTimeoutSeconds.has_value(),
+                                   line.moveTimeoutSeconds.has_value(),
+                                   line.approach.has_value(),
+                                   line.overshoot.has_value(),
+                                   line.dryRun};
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i]) return kControllerOptions[i];
+  }
+  return std::nullopt;
 }
 
 const CommandName* commandNamed(std::string_view name) {
@@ -348,21 +448,25 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     // help's own help is the whole.
     if (topic->command != Command::help) line.helpTopic = topic->command;
   }
-  const bool fileGiven = line.operands.size() == command->mostOperands &&
-                         (line.command == Command::step || line.command == Command::freq ||
-                          line.command == Command::follow);
+  const bool looksUp = line.command == Command::step || line.command == Command::freq ||
+                       line.command == Command::follow || line.command == Command::move;
+  const bool fileGiven = line.operands.size() == command->mostOperands && looksUp;
   if (fileGiven && line.points) {
     throw UsageError(std::string(command->name) + " takes a curve file or --points, not both");
   }
-  if (line.direction && !line.points &&
-      (line.command == Command::step || line.command == Command::freq ||
-       line.command == Command::plot || line.command == Command::follow)) {
+  if (line.direction && !line.points && (looksUp || line.command == Command::plot)) {
     throw UsageError("--direction needs --points: a curve file has no directions");
   }
-  if (line.model && !line.points &&
-      (line.command == Command::step || line.command == Command::freq ||
-       line.command == Command::plot || line.command == Command::follow)) {
+  if (line.model && !line.points && (looksUp || line.command == Command::plot)) {
     throw UsageError("--model needs --points: a curve file is interpolated between its rows");
+  }
+  if (line.command == Command::move && !line.controller && !line.dryRun) {
+    throw UsageError("move wants --controller TARGET (or --dry-run)");
+  }
+  if (line.command == Command::follow && !line.controller) {
+    if (const std::optional<std::string_view> option = controllerOptionGiven(line)) {
+      throw UsageError(std::string(*option) + " needs --controller TARGET");
+    }
   }
   if (line.command == Command::plot && line.sweep && (!line.operands.empty() || line.points)) {
     throw UsageError("plot --sweep draws the sweep alone, without a curve file or --points");

@@ -12,7 +12,7 @@
 
 namespace tunlin::curve {
 
-enum class Command { fit, compare, step, freq, plot, follow, sweep, help, version };
+enum class Command { fit, compare, step, freq, plot, follow, move, sweep, help, version };
 
 // The options of every command, as given; each command takes only its own
 // (the parser refuses the others). Names are left as text here where a later
@@ -43,6 +43,20 @@ struct CommandLine {
   std::vector<std::string> configuration;   // -C, --set-conf KEY=VALUE, repeatable
   std::optional<int> intervalMilliseconds;  // --interval
   std::optional<double> minimumChangeKHz;   // --min-change
+
+  // move, and follow --controller: the stepper's controller
+  std::optional<std::string> controller;           // --controller TARGET
+  std::optional<std::string> protocol;             // --protocol grbl|line
+  std::optional<int> controllerSpeed;              // --controller-speed BAUD
+  std::optional<std::string> controllerCommand;    // --command TEXT
+  bool home = false;                               // --home
+  std::optional<std::int32_t> atStep;              // --at-step N
+  std::optional<double> controllerTimeoutSeconds;  // --controller-timeout S
+  std::optional<double> moveTimeoutSeconds;        // --move-timeout S
+  std::optional<std::string> approach;             // --approach up|down
+  std::optional<std::int32_t> overshoot;           // --overshoot N
+  bool dryRun = false;                             // --dry-run, of move
+  bool print = false;                              // --print, of follow
 };
 
 // Which numbers a decimal argument may be.

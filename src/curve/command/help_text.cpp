@@ -22,6 +22,8 @@ struct CommandHelp {
   std::string_view summary;  // for the list of commands
   std::string_view text;
   std::vector<OptionHelp> options;
+  // Paragraphs after the options.
+  std::vector<std::string_view> notes;
 };
 
 constexpr OptionHelp kUnitHelp{"--unit kHz|Hz|MHz",
@@ -42,6 +44,39 @@ constexpr OptionHelp kFormatHelp{"--format TEXT",
                                  "frequency in kHz with three decimals, {{ and }} braces; no "
                                  "backslash escapes"};
 
+// The controller's options, of move and follow.
+constexpr OptionHelp kControllerHelp{"--controller TARGET",
+                                     "the stepper's controller: a serial port's path "
+                                     "(/dev/ttyUSB0, /dev/serial/by-id/...; one that starts with "
+                                     "/ or .) or HOST:PORT for TCP"};
+constexpr OptionHelp kProtocolHelp{"--protocol grbl|line",
+                                   "GRBL 1.1 (the default), or a controller that answers each "
+                                   "line with one line"};
+constexpr OptionHelp kControllerSpeedHelp{"--controller-speed BAUD",
+                                          "the serial port's speed (115200)"};
+constexpr OptionHelp kCommandHelp{"--command TEXT",
+                                  "the line of a move: {step} the step, {khz} the frequency it "
+                                  "is for with three decimals, {{ and }} braces (G0 X{step} for "
+                                  "GRBL, {step} for a line controller)"};
+constexpr OptionHelp kHomeHelp{"--home",
+                               "home it first ($H), and again after a reset or an alarm "
+                               "while following"};
+constexpr OptionHelp kAtStepHelp{"--at-step N",
+                                 "the step the capacitor stands at (G92 X{N}); with --home, "
+                                 "the step of the switch"};
+constexpr OptionHelp kApproachHelp{"--approach up|down",
+                                   "arrive at every step going up (or down): a move the other "
+                                   "way goes the overshoot past it first; the way of "
+                                   "--direction by default"};
+constexpr OptionHelp kOvershootHelp{"--overshoot N",
+                                    "the steps past the target (the backlash the points "
+                                    "measure: its upper quartile and a tenth more)"};
+constexpr OptionHelp kControllerTimeoutHelp{"--controller-timeout S",
+                                            "seconds to wait for each answer (10)"};
+constexpr OptionHelp kMoveTimeoutHelp{"--move-timeout S",
+                                      "seconds to wait for the arrival, and for a line "
+                                      "controller's answer (120)"};
+
 const std::vector<CommandHelp>& commandHelps() {
   static const std::vector<CommandHelp> helps = {
       {Command::fit,
@@ -60,7 +95,8 @@ const std::vector<CommandHelp>& commandHelps() {
         {"--jump N", "steps between two rows (the smallest of 1, 2, 5, 10, ... that fits)"},
         kUnitHelp,
         {"-o, --output FILE", "the curve file (80loop1.txt; - for standard output)"},
-        {"--all", "list every inner point, not only the 20 worst"}}},
+        {"--all", "list every inner point, not only the 20 worst"}},
+       {}},
       {Command::compare,
        "compare",
        {"compare POINTS [--direction up|down] [--unit kHz|Hz|MHz] [--all]"},
@@ -68,7 +104,8 @@ const std::vector<CommandHelp>& commandHelps() {
        "Prints, for each model and for auto, the leave-one-out errors of the inner points (RMS "
        "and maximum, in kHz and in steps) beside those of straight lines in f, and the worst "
        "points of auto.",
-       {kDirectionHelp, kUnitHelp, {"--all", "list every inner point, not only the 20 worst"}}},
+       {kDirectionHelp, kUnitHelp, {"--all", "list every inner point, not only the 20 worst"}},
+       {}},
       {Command::step,
        "step",
        {"step KHZ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
@@ -87,7 +124,8 @@ const std::vector<CommandHelp>& commandHelps() {
         {"--format TEXT",
          "print the step as TEXT: {step} the step, {khz} the frequency asked for with three "
          "decimals, {error} the uncertainty in steps (with --error), {{ and }} braces; no "
-         "backslash escapes"}}},
+         "backslash escapes"}},
+       {}},
       {Command::freq,
        "freq",
        {"freq STEP [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
@@ -100,7 +138,8 @@ const std::vector<CommandHelp>& commandHelps() {
         kModelHelp,
         kDirectionHelp,
         kUnitHelp,
-        {"--error", "add the uncertainty in kHz, as step --error"}}},
+        {"--error", "add the uncertainty in kHz, as step --error"}},
+       {}},
       {Command::plot,
        "plot",
        {"plot [FILE] [--points POINTS] [--model M] [--direction D] [--unit kHz|Hz|MHz] -o OUT.svg",
@@ -115,18 +154,26 @@ const std::vector<CommandHelp>& commandHelps() {
         kUnitHelp,
         {"--sweep FILE.s1p", "draw this sweep's SWR"},
         {"--swr S", "the SWR that bounds the band, above 1 (2)"},
-        {"-o, --output OUT.svg", "the picture (- for standard output)"}}},
+        {"-o, --output OUT.svg", "the picture (- for standard output)"}},
+       {}},
       {Command::follow,
        "follow",
        {"follow [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] [-m N] "
         "[-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]... [--interval MS] [--min-change KHZ] "
-        "[--format TEXT]",
+        "[--format TEXT] [--controller TARGET [--print] [--protocol grbl|line] "
+        "[--controller-speed BAUD] [--command TEXT] [--home] [--at-step N] [--approach up|down] "
+        "[--overshoot N] [--controller-timeout S] [--move-timeout S]]",
         "follow -l"},
        "the step for the radio's frequency, live, through Hamlib",
        "Reads the radio's frequency through Hamlib and prints the step for it, one line each "
        "time it moves by the minimum change, for a controller to read; messages go to standard "
-       "error. SIGINT and SIGTERM end it. The radio's options are rigctl's; rigctl's --model is "
-       "-m here, as --model is the curve's model.",
+       "error. With --controller it sends each step to the controller instead, as move does, "
+       "and prints it only with --print: while a move is under way only the latest new step "
+       "waits, and goes when the controller is ready. A controller that fails, stays silent or "
+       "goes is reported once and connected to again (after a reset or an alarm only with "
+       "--home), the radio followed meanwhile. SIGINT and SIGTERM end it, holding a GRBL move. "
+       "The radio's options are rigctl's; rigctl's --model is -m here, as --model is the "
+       "curve's model.",
        {kPointsHelp,
         kModelHelp,
         kDirectionHelp,
@@ -134,12 +181,70 @@ const std::vector<CommandHelp>& commandHelps() {
         {"-m, --rig-model N", "Hamlib's model: 2 (the default) a rigctld, 1 the dummy radio"},
         {"-r, --rig-file PATH|HOST:PORT",
          "the radio's device, or host and port (localhost:4532 for model 2)"},
-        {"-s, --serial-speed BAUD", "the speed of the serial port"},
+        {"-s, --serial-speed BAUD", "the speed of the radio's serial port"},
         {"-C, --set-conf KEY=VALUE", "a configuration parameter of the radio; more than once"},
         {"-l, --list-rigs, --list", "list Hamlib's models"},
         {"--interval MS", "milliseconds between two readings (200)"},
         {"--min-change KHZ", "the change of frequency that gives a new step (0.5)"},
-        kFormatHelp}},
+        kFormatHelp,
+        kControllerHelp,
+        {"--print", "print each step on standard output as well"},
+        kProtocolHelp,
+        kControllerSpeedHelp,
+        kCommandHelp,
+        kHomeHelp,
+        kAtStepHelp,
+        kApproachHelp,
+        kOvershootHelp,
+        kControllerTimeoutHelp,
+        kMoveTimeoutHelp},
+       {"tunlin-curve help move says how the controller is spoken to and set up."}},
+      {Command::move,
+       "move",
+       {"move KHZ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
+        "--controller TARGET [--protocol grbl|line] [--controller-speed BAUD] [--command TEXT] "
+        "[--home] [--at-step N] [--approach up|down] [--overshoot N] [--controller-timeout S] "
+        "[--move-timeout S] [--dry-run]"},
+       "the step for a frequency, sent to the stepper's controller",
+       "Looks the step for a frequency in kHz up as step does, sends it to the controller and "
+       "waits until it has arrived (GRBL) or has acknowledged it (a line controller); then "
+       "prints the step. On a terminal one status line shows the move while it is awaited. No "
+       "step outside the curve's steps is ever sent: a frequency outside is an error, and an "
+       "overshoot that would pass an end stops there, with a warning. An error or an alarm "
+       "of the controller, no answer in time, a closed connection or a pulled cable end it "
+       "with status 1 and a message naming the controller and what it was last sent. SIGINT "
+       "and SIGTERM end it within a second, a moving GRBL controller sent a feed hold (!).",
+       {kPointsHelp,
+        kModelHelp,
+        kDirectionHelp,
+        kUnitHelp,
+        kControllerHelp,
+        kProtocolHelp,
+        kControllerSpeedHelp,
+        kCommandHelp,
+        kHomeHelp,
+        kAtStepHelp,
+        kApproachHelp,
+        kOvershootHelp,
+        kControllerTimeoutHelp,
+        kMoveTimeoutHelp,
+        {"--dry-run", "open nothing; print the lines it would send"}},
+       {"A serial port is set to raw 8N1 without flow control and locked for the run; HUPCL is "
+        "cleared, so that closing it does not reset an Arduino. GRBL 1.1 is woken by a status "
+        "query (?), set to millimetres and absolute positions (G21 G90) once, and sent "
+        "--command; each line goes after the last one's ok, and the arrival is polled at most "
+        "five times a second until it is Idle at the target (WPos, or MPos - WCO). After a "
+        "reset (its banner) or an alarm its position is unknown: nothing is sent unless --home "
+        "or --at-step says what to do. tunlin-curve never sends $X, nor $H unasked. A line "
+        "controller gets --command as a line and answers ok (in any case) when it is there, "
+        "any other line being an error.",
+        "GRBL for a capacitor: $100=1 (steps per mm: one step is one unit), $110 the fastest "
+        "rate and $120 the acceleration the drive takes (in steps a minute and a second "
+        "squared), $130 at least the step range, $13=0 (millimetres); where the drive has a "
+        "switch, homing on ($22=1) and soft limits on ($20=1), and --home --at-step N with N "
+        "the step of the switch. A line controller: reads a line ended by LF (a CR before it "
+        "ignored) at 115200 baud unless --controller-speed says otherwise, goes to the step, "
+        "answers ok, and keeps its position when the port is opened again."}},
       {Command::sweep,
        "sweep",
        {"sweep [--swr S] [-o POINTS] [STEP=]FILE.s1p..."},
@@ -149,7 +254,8 @@ const std::vector<CommandHelp>& commandHelps() {
        "loop's Q of each. STEP=FILE gives a sweep's step; a bare FILE takes the last digits of "
        "its name (loop-1250.s1p: 1250).",
        {{"--swr S", "the SWR that bounds the band, above 1 (2)"},
-        {"-o, --output POINTS", "the points file (standard output)"}}},
+        {"-o, --output POINTS", "the points file (standard output)"}},
+       {}},
   };
   return helps;
 }
@@ -233,6 +339,7 @@ std::string commandHelpText(Command command) {
   text += '\n' + paragraph(help->text) + "\nOptions:\n";
   for (const OptionHelp& option : help->options) text += optionLines(option);
   text += optionLines({"-h, --help", "show this help"});
+  for (const std::string_view note : help->notes) text += '\n' + paragraph(note);
   return text;
 }
 

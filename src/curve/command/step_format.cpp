@@ -46,7 +46,7 @@ std::string figureText(StepField field, const StepFigures& figures) {
 
 StepFormat::StepFormat() : pieces_{{"", StepField::step}} {}
 
-StepFormat StepFormat::parse(std::string_view text) {
+StepFormat StepFormat::parse(std::string_view text, std::string_view option) {
   StepFormat format;
   format.pieces_.clear();
   Piece piece;
@@ -57,16 +57,16 @@ StepFormat StepFormat::parse(std::string_view text) {
       piece.text += c;
       ++i;
     } else if (c == '}') {
-      throw UsageError("--format has a '}' without its '{'; }} is a brace");
+      throw UsageError(std::string(option) + " has a '}' without its '{'; }} is a brace");
     } else if (c == '{') {
       const std::size_t close = text.find('}', i);
       if (close == std::string_view::npos) {
-        throw UsageError("--format has a '{' without its '}'; {{ is a brace");
+        throw UsageError(std::string(option) + " has a '{' without its '}'; {{ is a brace");
       }
       const std::string_view name = text.substr(i, close - i + 1);
       const std::optional<StepField> field = fieldNamed(name);
       if (!field) {
-        throw UsageError("--format has " + quotedText(name) +
+        throw UsageError(std::string(option) + " has " + quotedText(name) +
                          ": the fields are {step}, {khz} and {error}");
       }
       piece.field = field;

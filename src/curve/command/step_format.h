@@ -27,8 +27,9 @@ class StepFormat {
  public:
   StepFormat();
 
-  // A UsageError for any other {...}, and for a brace without its pair.
-  static StepFormat parse(std::string_view text);
+  // A UsageError for any other {...}, and for a brace without its pair,
+  // naming `option`, which gave the text.
+  static StepFormat parse(std::string_view text, std::string_view option = "--format");
 
   bool shows(StepField field) const;
 

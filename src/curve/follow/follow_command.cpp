@@ -7,12 +7,15 @@
 
 #include "curve/command/command_inputs.h"
 #include "curve/command/output_file.h"
+#include "curve/command/stop_signals.h"
+#include "curve/controller/controller_follower.h"
+#include "curve/controller/controller_options.h"
 #include "curve/follow/follow_loop.h"
 #include "curve/follow/follow_runner.h"
 #include "curve/follow/hamlib_library.h"
 #include "curve/follow/rig_connection.h"
-#include "curve/follow/stop_signals.h"
 #include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 #include "curve/model/whole_step.h"
 
 namespace tunlin::curve {
@@ -55,10 +58,19 @@ int runFollowCommand(const CommandLine& line) {
     writeStream(stdout, rigModelList(rigModels(hamlib)), "standard output");
     return 0;
   }
-  const LookupCurve curve = curveOf(line, 0);
+  // A controller's options are checked before anything is read.
+  std::optional<ControllerOptions> controllerOptions;
+  if (line.controller) controllerOptions = controllerOptionsOf(line);
+  const ControllerCurve looked = controllerCurveOf(line, 0);
+  const LookupCurve& curve = looked.curve;
   // The whole curve before the first reading, not where the radio first
   // tunes into a part that turns back.
   curve.checkStepLookups();
+  if (controllerOptions) {
+    if (const std::optional<std::string> warning = fitToCurve(*controllerOptions, line, looked)) {
+      writeStream(stderr, withinLineWidth("tunlin-curve: " + *warning), "standard error");
+    }
+  }
   // Before Hamlib can start a thread, so that every thread holds the stop
   // signals back for the poll that waits for them.
   StopSignals stop;
@@ -77,7 +89,15 @@ int runFollowCommand(const CommandLine& line) {
                            },
                            curve.lowestFrequency(), curve.highestFrequency()};
   FollowLoop loop(lookup, followSettingsOf(line));
-  return runFollow(*rig, loop, stop, {}, line.format.value_or(StepFormat()));
+  // The steps go to the controller, and to standard output with --print.
+  std::optional<ControllerFollower> controller;
+  FollowStreams streams;
+  if (controllerOptions) {
+    controller.emplace(std::move(*controllerOptions), ControllerClock::now());
+    if (!line.print) streams.steps = -1;
+  }
+  return runFollow(*rig, loop, stop, streams, line.format.value_or(StepFormat()),
+                   controller ? &*controller : nullptr);
 }
 
 }  // namespace tunlin::curve

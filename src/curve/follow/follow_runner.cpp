@@ -48,27 +48,55 @@ struct Woken {
   int outputError = 0;
 };
 
+// Writes each of the controller's messages; whether a stop came meanwhile.
+bool writeControllerMessages(ControllerFeed& controller, const FollowStreams& streams,
+                             StopSignals& stop) {
+  for (const std::string& message : controller.takeMessages()) {
+    if (writeAll(streams.messages, withinLineWidth(streams.messagePrefix + message), stop)
+            .stopped) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Waits `pause`, waking early for a stop signal or for the step output's
 // reader gone: a pipe shows that as an error at once, so whatever supervises
-// it learns so without waiting for the frequency to move.
-Woken pauseBetweenPolls(std::chrono::milliseconds pause, StopSignals& stop, int output) {
+// it learns so without waiting for the frequency to move. A controller is
+// served meanwhile, at its port's events and its deadlines.
+Woken pauseBetweenPolls(std::chrono::milliseconds pause, StopSignals& stop,
+                        const FollowStreams& streams, ControllerFeed* controller) {
+  using Clock = std::chrono::steady_clock;
   // poll counts in an int of milliseconds; a longer pause ends early, which
   // only polls the radio sooner.
-  const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::clamp(pause, std::chrono::milliseconds(0), std::chrono::milliseconds(INT_MAX));
+  const auto deadline = Clock::now() + std::clamp(pause, std::chrono::milliseconds(0),
+                                                  std::chrono::milliseconds(INT_MAX));
   for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto until = deadline;
+    if (controller != nullptr) {
+      if (const std::optional<ControllerTime> due = controller->deadline(); due && *due < until) {
+        until = *due;
+      }
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     // No events asked of the output: errors and hang-ups are told anyway.
-    pollfd waits[2] = {{stop.descriptor(), POLLIN, 0}, {output, 0, 0}};
-    const int ready = ::poll(waits, 2, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    pollfd waits[3] = {{stop.descriptor(), POLLIN, 0},
+                       {streams.steps, 0, 0},
+                       controller != nullptr ? controller->pollEntry() : pollfd{-1, 0, 0}};
+    const int ready = ::poll(waits, 3, static_cast<int>(std::max<std::int64_t>(0, left.count())));
     if (ready < 0 && errno != EINTR) return {};
     if (ready > 0 && waits[0].revents != 0 && stop.received() != 0) return {true, 0};
     if (ready > 0 && waits[1].revents != 0) {
       return {false, (waits[1].revents & POLLNVAL) != 0 ? EBADF : EPIPE};
     }
-    if (left.count() <= 0) return {};
+    if (controller != nullptr) {
+      const auto now = Clock::now();
+      const std::optional<ControllerTime> due = controller->deadline();
+      const short events = ready > 0 ? waits[2].revents : 0;
+      if (events != 0 || (due && now >= *due)) controller->service(events, now);
+      if (writeControllerMessages(*controller, streams, stop)) return {true, 0};
+    }
+    if (Clock::now() >= deadline) return {};
   }
 }
 
@@ -80,16 +108,24 @@ std::string outputFailureText(int error) {
 }  // namespace
 
 int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
-              const FollowStreams& streams, const StepFormat& format) {
+              const FollowStreams& streams, const StepFormat& format, ControllerFeed* controller) {
   const auto failed = [&](int error) {
     writeAll(streams.messages, withinLineWidth(streams.messagePrefix + outputFailureText(error)),
              stop);
     return 1;
   };
+  // A stop holds the controller's move, and says so.
+  const auto stopped = [&] {
+    if (controller != nullptr) {
+      controller->stop();
+      writeControllerMessages(*controller, streams, stop);
+    }
+    return 0;
+  };
   for (;;) {
-    if (stop.received() != 0) return 0;
+    if (stop.received() != 0) return stopped();
     const FrequencyReading reading = radio.read();
-    if (stop.received() != 0) return 0;
+    if (stop.received() != 0) return stopped();
     const PollAnswer answer = reading.hz ? loop.reading(*reading.hz)
                               : reading.notAFrequencyValue
                                   ? loop.noFrequency(*reading.notAFrequencyValue)
@@ -98,16 +134,22 @@ int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
     for (const std::string& message : answer.messages) {
       const WriteOutcome outcome =
           writeAll(streams.messages, withinLineWidth(streams.messagePrefix + message), stop);
-      if (outcome.stopped) return 0;
+      if (outcome.stopped) return stopped();
     }
     if (answer.step) {
-      const WriteOutcome outcome =
-          writeAll(streams.steps, format.line({*answer.step, answer.kHz, {}}), stop);
-      if (outcome.stopped) return 0;
-      if (outcome.error != 0) return failed(outcome.error);
+      if (streams.steps >= 0) {
+        const WriteOutcome outcome =
+            writeAll(streams.steps, format.line({*answer.step, answer.kHz, {}}), stop);
+        if (outcome.stopped) return stopped();
+        if (outcome.error != 0) return failed(outcome.error);
+      }
+      if (controller != nullptr) {
+        controller->offer({*answer.step, answer.kHz}, std::chrono::steady_clock::now());
+        if (writeControllerMessages(*controller, streams, stop)) return stopped();
+      }
     }
-    const Woken woken = pauseBetweenPolls(answer.pause, stop, streams.steps);
-    if (woken.stopped) return 0;
+    const Woken woken = pauseBetweenPolls(answer.pause, stop, streams, controller);
+    if (woken.stopped) return stopped();
     if (woken.outputError != 0) return failed(woken.outputError);
   }
 }

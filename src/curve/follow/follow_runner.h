@@ -5,13 +5,15 @@
 #include <string>
 
 #include "curve/command/step_format.h"
+#include "curve/command/stop_signals.h"
+#include "curve/controller/controller_feed.h"
 #include "curve/follow/follow_loop.h"
 #include "curve/follow/frequency_source.h"
-#include "curve/follow/stop_signals.h"
 
 namespace tunlin::curve {
 
 struct FollowStreams {
+  // -1: the steps go to the controller alone.
   int steps = STDOUT_FILENO;
   int messages = STDERR_FILENO;
   // Put before every message line.
@@ -25,7 +27,11 @@ struct FollowStreams {
 // status: 0 when stopped by a signal, 1 when the step output failed (a message says why). Messages
 // that cannot be written are dropped, as there is nowhere left to report them. Have a
 // BrokenPipeAsError in force, or a reader gone from a pipe ends the process instead.
+// With a `controller`, each step is offered to it as well, its I/O done while the runner
+// waits between polls, and its messages written with the radio's; a stop holds a move under
+// way.
 int runFollow(FrequencySource& radio, FollowLoop& loop, StopSignals& stop,
-              const FollowStreams& streams = {}, const StepFormat& format = {});
+              const FollowStreams& streams = {}, const StepFormat& format = {},
+              ControllerFeed* controller = nullptr);
 
 }  // namespace tunlin::curve

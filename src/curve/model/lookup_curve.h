@@ -29,6 +29,9 @@ class LookupCurve {
   // The change of frequency a step there: over half a step each way, held
   // within the curve.
   double slopeAt(double step) const;
+  // The steps the curve covers, from the lowest to the highest.
+  double lowestStep() const;
+  double highestStep() const;
   double lowestFrequency() const { return lowestKHz_; }
   double highestFrequency() const { return highestKHz_; }
   // The curve as polylines by rising step, for a picture: a model in

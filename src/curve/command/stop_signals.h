@@ -4,11 +4,11 @@
 
 namespace tunlin::curve {
 
-// SIGINT and SIGTERM as the ordinary way to stop following: blocked for the
-// calling thread and read from a signalfd, so that a stop is seen at a poll
-// with no race between a check and a wait, and the radio's I/O is never
-// interrupted half way. Make it before any other thread is started (Hamlib
-// may start some), so that they inherit the blocked mask.
+// SIGINT and SIGTERM as the ordinary way to stop a command that runs on
+// (follow, move): blocked for the calling thread and read from a signalfd,
+// so that a stop is seen at a poll with no race between a check and a wait,
+// and the radio's or the controller's I/O is never interrupted half way. Make it before any other
+// thread is started (Hamlib may start some), so that they inherit the blocked mask.
 class StopSignals {
  public:
   StopSignals();

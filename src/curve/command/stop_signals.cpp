@@ -1,4 +1,4 @@
-#include "curve/follow/stop_signals.h"
+#include "curve/command/stop_signals.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>
