@@ -123,6 +123,7 @@ TEST(ManPage, TheCompanionsPageHoldsEveryCommandItsFilesAndItsExitStatuses) {
       "freq",
       "plot",
       "follow",
+      "move",
       "sweep Reads each FILE.s1p",
       "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file",
       "OPTIONS --model auto|linear|linear-1/f2|pchip|spline|lc",
@@ -172,8 +173,8 @@ TEST(ManPage, TheCompanionsSynopsisNamesTheOptionsOfEachCommand) {
   const std::string synopsis = rendered.text.substr(from, to - from);
   using enum curve::Command;
   const std::vector<std::pair<std::string, curve::Command>> commands = {
-      {"fit", fit},   {"compare", compare}, {"step", step},   {"freq", freq},
-      {"plot", plot}, {"follow", follow},   {"sweep", sweep},
+      {"fit", fit},   {"compare", compare}, {"step", step}, {"freq", freq},
+      {"plot", plot}, {"follow", follow},   {"move", move}, {"sweep", sweep},
   };
   for (const auto& [name, command] : commands) {
     SCOPED_TRACE(name);

@@ -58,7 +58,8 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
   // A build without Hamlib's header says of each follow that it has none.
   const auto followStatus = [](int status) { return testing::kFollowBuilt ? status : 1; };
   std::vector<Printing> runs = {{{"--help"}}, {{"help"}}, {{"follow", "-l"}, followStatus(0)}};
-  for (const std::string command : {"fit", "compare", "step", "freq", "plot", "follow", "sweep"}) {
+  for (const std::string command :
+       {"fit", "compare", "step", "freq", "plot", "follow", "move", "sweep"}) {
     runs.push_back({{"help", command}});
     runs.push_back({{command, "--help"}});
   }
@@ -91,6 +92,13 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
       {{"follow", "--model", "3073"}, 2},
       {{"follow", "-m", "3073"}, followStatus(2)},
       {{"follow", "-m", "9999"}, 1},
+      {{"move", "7100", "--dry-run", "--points", "40m.csv", "--direction", "up"}},
+      {{"move", "7299", "--dry-run", "--approach", "down"}},
+      {{"move", "7100", "--controller", "/nonexistent/ttyUSB0"}, 1},
+      {{"move", "7100", "--controller", "80loop1.txt"}, 2},
+      {{"move", "7100", "--controller", "./80loop1.txt"}, 1},
+      {{"move", "7100", "--controller", "127.0.0.1:1"}, 1},
+      {{"move", "7100", "--dry-run", "--command", "G0 X{step}?"}, 2},
       {{"frobnicate"}, 2},
       {{"help", "frobnicate"}, 2},
   };

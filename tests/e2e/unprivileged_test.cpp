@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/help_viewer.h"
 #include "e2e/run_binary.h"
+#include "support/controller_simulator.h"
 #include "support/curve_file_texts.h"
 #include "support/joined_messages.h"
 #include "support/text_helpers.h"
@@ -184,6 +186,38 @@ TEST_F(Unprivileged, AProcessThatMayStartNoThreadStillFits) {
   EXPECT_EQ(limited.exitStatus, 0) << limited.standardError;
   EXPECT_EQ(limited.standardOutput, free.standardOutput);
   EXPECT_EQ(limited.standardError, free.standardError);
+}
+
+// The controller's port is held exclusively (TIOCEXCL), which keeps out
+// every other open but root's: a second move, as a user, is refused naming
+// the port while the first one moves.
+TEST_F(Unprivileged, ASecondMoveCannotOpenThePortTheFirstHolds) {
+  using namespace std::chrono_literals;
+  directory.write(kCurveFileName, testing::curveFileHeaderLine() +
+                                      " 0             3000 \r\n 7000          0 \r\n"
+                                      " 7300          3000 \r\n");
+  testing::SimulatorSettings slow;
+  slow.stepsPerSecond = 100;  // 15 s to go
+  testing::ControllerSimulator grbl(slow);
+  RunOutput first;
+  std::thread moving([&] {
+    first = runCurve(directory, {"move", "7150", "--controller", grbl.target()});
+  });
+  ASSERT_TRUE(grbl.waitForLine("G0 X1500", 5s));
+  RunOptions options;
+  options.unprivileged = true;
+  const RunOutput second =
+      runCurve(directory, {"move", "7100", "--controller", grbl.target()}, "", options);
+  grbl.hangUp();  // ends the first
+  moving.join();
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.standardOutput, "");
+  EXPECT_EQ(
+      testing::joinedMessages(second.standardError),
+      "tunlin-curve: " + grbl.target() + " is in use: another program holds it exclusively\n");
+  EXPECT_EQ(first.exitStatus, 1);
+  EXPECT_EQ(grbl.lines(), (std::vector<std::string>{"G21 G90", "G0 X1500"}))
+      << "none of the second";
 }
 
 }  // namespace

@@ -508,6 +508,17 @@ bool ControllerSimulator::waitForLine(const std::string& line,
       limit);
 }
 
+bool ControllerSimulator::waitUntilQuiet(std::chrono::milliseconds quiet,
+                                         std::chrono::milliseconds limit) const {
+  const auto end = Clock::now() + limit;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const std::size_t count = received_.size();
+    if (!changed_.wait_for(lock, quiet, [&] { return received_.size() != count; })) return true;
+    if (Clock::now() >= end) return false;
+  }
+}
+
 double ControllerSimulator::workPosition() const {
   const std::lock_guard lock(mutex_);
   return machineNow(Clock::now()) - settings_.systemOffset - temporaryOffset_;

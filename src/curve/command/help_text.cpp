@@ -160,9 +160,11 @@ const std::vector<CommandHelp>& commandHelps() {
        "follow",
        {"follow [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] [-m N] "
         "[-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]... [--interval MS] [--min-change KHZ] "
-        "[--format TEXT] [--controller TARGET [--print] [--protocol grbl|line] "
-        "[--controller-speed BAUD] [--command TEXT] [--home] [--at-step N] [--approach up|down] "
-        "[--overshoot N] [--controller-timeout S] [--move-timeout S]]",
+        "[--format TEXT]",
+        "follow [FILE | --points POINTS ...] [the options above] --controller TARGET [--print] "
+        "[--protocol grbl|line] [--controller-speed BAUD] [--command TEXT] [--home] "
+        "[--at-step N] [--approach up|down] [--overshoot N] [--controller-timeout S] "
+        "[--move-timeout S]",
         "follow -l"},
        "the step for the radio's frequency, live, through Hamlib",
        "Reads the radio's frequency through Hamlib and prints the step for it, one line each "

@@ -14,7 +14,7 @@ using tunlin::testing::optionsNamedIn;
 
 TEST(HelpText, EachCommandsHelpNamesEveryOptionItTakesAndNoOther) {
   for (const Command command : {Command::fit, Command::compare, Command::step, Command::freq,
-                                Command::plot, Command::follow, Command::sweep}) {
+                                Command::plot, Command::follow, Command::move, Command::sweep}) {
     const std::string help = commandHelpText(command);
     SCOPED_TRACE(help.substr(0, help.find('\n')));
     std::set<std::string> taken = {"-h", "--help"};
