@@ -1,6 +1,7 @@
 // Arbitrary bytes as the arguments of tunlin-curve, split at NUL bytes as
 // the kernel splits them. Only a UsageError may come out, and an accepted
-// line must keep the promises the commands rely on.
+// line must keep the promises the commands rely on; so must the
+// controller's options made of it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "curve/command/command_line.h"
+#include "curve/controller/controller_options.h"
 #include "support/fuzz_require.h"
 
 namespace {
@@ -42,6 +44,11 @@ void checkAccepted(const CommandLine& line) {
         require(setting.find('=') != std::string::npos && setting.front() != '=');
       }
       break;
+    case Command::move:
+      require(!line.operands.empty() && line.operands.size() <= 2);
+      require(!(line.operands.size() == 2 && line.points));
+      require(line.controller || line.dryRun);
+      break;
     case Command::help:
     case Command::version:
       break;
@@ -60,6 +67,19 @@ void checkAccepted(const CommandLine& line) {
     require(!line.format->shows(StepField::error) || line.error);
   }
   if (line.helpTopic) require(line.command == Command::help && *line.helpTopic != Command::help);
+  if (line.command == Command::move || (line.command == Command::follow && line.controller)) {
+    try {
+      const ControllerOptions options = controllerOptionsOf(line);
+      require(isSerialSpeed(options.baud));
+      require(options.protocol.answerTimeout.count() > 0 &&
+              options.protocol.moveTimeout.count() > 0);
+      require(!options.protocol.home || options.protocol.protocol == ControllerProtocol::grbl);
+      // The command's line is one line.
+      const std::string sent = options.protocol.command.line({-12, 7074.5, {}});
+      require(sent.find('\n') == sent.size() - 1);
+    } catch (const UsageError&) {
+    }
+  }
 }
 
 }  // namespace

@@ -155,21 +155,20 @@ bool isSerialSpeed(int baud) {
 
 ControllerPort ControllerPort::open(const ControllerTarget& target, int baud) {
   if (target.kind == ControllerTarget::Kind::serial) {
-    return ControllerPort(openSerial(target.path, baud), false, false, target.text);
+    return ControllerPort(openSerial(target.path, baud), false, false);
   }
   bool connecting = false;
   const int descriptor = connectTo(target, connecting);
-  return ControllerPort(descriptor, true, connecting, target.text);
+  return ControllerPort(descriptor, true, connecting);
 }
 
-ControllerPort::ControllerPort(int descriptor, bool socket, bool connecting, std::string name)
-    : descriptor_(descriptor), socket_(socket), connecting_(connecting), name_(std::move(name)) {}
+ControllerPort::ControllerPort(int descriptor, bool socket, bool connecting)
+    : descriptor_(descriptor), socket_(socket), connecting_(connecting) {}
 
 ControllerPort::ControllerPort(ControllerPort&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       socket_(other.socket_),
-      connecting_(other.connecting_),
-      name_(std::move(other.name_)) {}
+      connecting_(other.connecting_) {}
 
 ControllerPort& ControllerPort::operator=(ControllerPort&& other) noexcept {
   if (this != &other) {
@@ -177,7 +176,6 @@ ControllerPort& ControllerPort::operator=(ControllerPort&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     socket_ = other.socket_;
     connecting_ = other.connecting_;
-    name_ = std::move(other.name_);
   }
   return *this;
 }
@@ -192,7 +190,7 @@ std::optional<std::string> ControllerPort::finishConnect() {
   socklen_t size = sizeof error;
   if (::getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
   if (error == 0) return std::nullopt;
-  return "cannot connect to " + name_ + ": " + systemText(error);
+  return "cannot be connected to: " + systemText(error);
 }
 
 }  // namespace tunlin::curve

@@ -39,16 +39,16 @@ class ControllerPort {
   int descriptor() const { return descriptor_; }
   bool isSocket() const { return socket_; }
   bool connecting() const { return connecting_; }
-  // Once writable: nothing, or why the connection failed.
+  // Once writable: nothing, or why the connection failed, to follow "the
+  // controller at TARGET ".
   std::optional<std::string> finishConnect();
 
  private:
-  ControllerPort(int descriptor, bool socket, bool connecting, std::string name);
+  ControllerPort(int descriptor, bool socket, bool connecting);
 
   int descriptor_ = -1;
   bool socket_ = false;
   bool connecting_ = false;
-  std::string name_;
 };
 
 }  // namespace tunlin::curve

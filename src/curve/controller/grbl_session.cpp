@@ -134,7 +134,9 @@ std::optional<double> GrblSession::workPosition(const GrblStatus& report) const 
 }
 
 std::string GrblSession::stateText(const GrblStatus& report) const {
-  return report.state + (report.subState ? ":" + std::to_string(*report.subState) : "");
+  std::string text = report.state;
+  if (report.subState) text += ':' + std::to_string(*report.subState);
+  return text;
 }
 
 void GrblSession::status(const GrblStatus& report, ControllerTime now) {
