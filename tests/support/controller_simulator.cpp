@@ -586,7 +586,16 @@ void ControllerSimulator::answerLineWith(const std::string& line, const std::str
 
 void ControllerSimulator::setStepsPerSecond(double stepsPerSecond) {
   const std::lock_guard lock(mutex_);
+  const auto now = Clock::now();
+  advance(now);
   settings_.stepsPerSecond = stepsPerSecond;
+  if (segment_) {
+    // The rest of the move under way at the new speed.
+    machine_ = machineNow(now);
+    queued_.push_front(segment_->to);
+    segment_.reset();
+    startNext(now);
+  }
 }
 
 }  // namespace tunlin::testing

@@ -94,6 +94,7 @@ class ControllerSimulator {
   void hangUp();
   // Answers this line so instead ("error:20", "err: jammed").
   void answerLineWith(const std::string& line, const std::string& answer);
+  // The move under way too goes on at the new speed.
   void setStepsPerSecond(double stepsPerSecond);
 
  private:

@@ -76,7 +76,7 @@ TEST_F(FollowController, SendsOnlyTheLatestStepWhileAMoveIsUnderWay) {
   Rigctld rigctld;
   rigctld.setFrequency(7100000);
   SimulatorSettings settings;
-  settings.stepsPerSecond = 1000;  // the first move takes a second
+  settings.stepsPerSecond = 50;  // twenty seconds to go, until it is hurried
   ControllerSimulator grbl(settings);
   Follower follower(rigctld, grbl, {"--print"});
   EXPECT_EQ(follower.steps.next(3s), "1000");
@@ -86,6 +86,7 @@ TEST_F(FollowController, SendsOnlyTheLatestStepWhileAMoveIsUnderWay) {
     EXPECT_EQ(follower.steps.next(3s), std::to_string((hz - 7000000) / 100));
   }
   EXPECT_EQ(grbl.state(), "Run") << "the changes came while it moved";
+  grbl.setStepsPerSecond(100'000);
   ASSERT_TRUE(grbl.waitForLine("G0 X1300", 3s));
   ASSERT_TRUE(grbl.waitUntilQuiet(300ms, 3s)) << "arrived";
   EXPECT_EQ(grbl.lines(), (std::vector<std::string>{"G21 G90", "G0 X1000", "G0 X1300"}));
