@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,15 +15,13 @@
 #include "curve/controller/answer_lines.h"
 #include "curve/controller/controller_session.h"
 #include "curve/controller/grbl_answers.h"
+#include "support/fuzz_require.h"
 
 namespace {
 
 using namespace tunlin::curve;
 using namespace std::chrono_literals;
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using tunlin::testing::require;
 
 constexpr StepRange kRange{100, 900};
 
