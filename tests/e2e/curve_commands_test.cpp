@@ -218,11 +218,13 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
        1,
        "tunlin-curve: standard input: no resonance: the reflection coefficient's magnitude is 1 "
        "or more at every frequency\n"},
-      {"a name without any digits among steps",
+      {"a name that says no step",
        {"sweep", good, "-"},
        "",
        2,
-       "tunlin-curve: '-' holds no step in its name; give the step as STEP=FILE\n"},
+       "tunlin-curve: '-' says no step: give it as STEP=FILE, in a step map (--steps MAP.csv, "
+       "lines of step,file), or in the file's name (1250.s1p, step1250.s1p); the last digits of "
+       "a name no longer count\n"},
       {"an SWR bound of 1", {"sweep", good, "--swr", "1"}, "", 2, "tunlin-curve: --swr wants "},
   };
   for (const Case& c : cases) {
@@ -686,39 +688,36 @@ TEST(CurveCommands, SweepGivesThePointsThatFitReads) {
                                              "200=my,loop.s1p", "-o", "sweeps.csv"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(testing::joinedMessages(run.standardError),
-            "tunlin-curve: note: " + sweepFilePath("20m120222.s1p") +
-                ": the lowest SWR is 1.725, above 1.2: Q holds for a loop "
-                "matched at resonance and is about 5-80% off at a lowest SWR "
-                "of 1.2-1.7\n");
+  EXPECT_EQ(run.standardError, "") << "q0 beside q: no note that q is off";
   EXPECT_EQ(directory.read("sweeps.csv"),
-            "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file\n"
-            "100,14176.164,1.725,31.699,14160.768,14192.467,316," +
+            "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file,q0,ql,coupling,"
+            "fit_residual\n"
+            "100,14170.655,1.725,31.699,14160.768,14192.467,316," +
                 sweepFilePath("20m120222.s1p") +
-                "\n"
-                "200,13994.383,1.189,78.552,13954.390,14032.942,126,\"my,loop.s1p\"\n");
+                ",236.2,88.6,1.667,0.0013\n"
+                "200,13993.111,1.189,78.552,13954.390,14032.942,126,\"my,loop.s1p\",160.4,72.0,"
+                "1.229,0.0023\n");
 
   const RunOutput fit = runCurve(directory, {"fit", "sweeps.csv"});
   ASSERT_EQ(fit.exitStatus, 0) << fit.standardError;
   EXPECT_TRUE(directory.read(kCurveFileName)
                   .starts_with(testing::curveFileHeaderLine() +
-                               " 100           200 \r\n 14176         100 \r\n"))
+                               " 100           200 \r\n 14171         100 \r\n"))
       << directory.read(kCurveFileName).substr(0, 80);
 }
 
-TEST(CurveCommands, FitRefusesSweepsWithoutSteps) {
+TEST(CurveCommands, SweepReadsStandardInputWithItsStep) {
   ScratchDirectory directory;
-  const RunOutput sweep = runCurve(directory, {"sweep", "-", "-o", "sweeps.csv"},
+  const RunOutput sweep = runCurve(directory, {"sweep", "5=-", "-o", "sweeps.csv"},
                                    "# MHz S RI\n14.0 0.5 0\n14.1 0.1 0\n14.2 0.5 0\n");
   ASSERT_EQ(sweep.exitStatus, 0) << sweep.standardError;
   EXPECT_EQ(directory.read("sweeps.csv"),
-            "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file\n"
-            ",14100.000,1.222,116.667,14041.667,14158.333,85,-\n");
-  const RunOutput fit = runCurve(directory, {"fit", "sweeps.csv"});
-  EXPECT_EQ(fit.exitStatus, 1);
-  EXPECT_EQ(testing::joinedMessages(fit.standardError),
-            "tunlin-curve: sweeps.csv:2: the step is missing: "
-            "',14100.000,1.222,116.667,14041.667,14158.333,85,-'\n");
+            "step,freq_khz,swr,bandwidth_khz,low_khz,high_khz,q,file,q0,ql,coupling,"
+            "fit_residual\n"
+            "5,14100.000,1.222,116.667,14041.667,14158.333,85,-,,,,\n");
+  EXPECT_TRUE(testing::joinedMessages(sweep.standardError)
+                  .starts_with("tunlin-curve: note: standard input: no q0, ql or coupling: "))
+      << sweep.standardError;
 }
 
 TEST(CurveCommands, TheSweepsPictureRendersWithTheFiguresOfItsTable) {
@@ -730,12 +729,12 @@ TEST(CurveCommands, TheSweepsPictureRendersWithTheFiguresOfItsTable) {
   EXPECT_EQ(run.standardOutput, "");
   const std::string svg = directory.read("swr.svg");
   for (const std::string label :
-       {">13954.390</text>", ">14032.942</text>", ">13994.383 kHz, SWR 1.189</text>",
-        ">width 78.552 kHz at SWR 2, Q 126</text>"}) {
+       {">13954.390</text>", ">14032.942</text>", ">13993.111 kHz, SWR 1.189</text>",
+        ">width 78.552 kHz at SWR 2, q 126</text>"}) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
   }
   EXPECT_EQ(attributeValues(svg, "rect", "band", "x").size(), 1u);
-  EXPECT_EQ(renderedSize(directory, "swr.svg"), std::make_pair(800u, 600u));
+  EXPECT_EQ(renderedSize(directory, "swr.svg"), std::make_pair(1200u, 600u));
 
   const RunOutput both = runCurve(directory, {"plot", "--sweep", sweepFilePath("20m310322.s1p"),
                                               "--points", "p.csv", "-o", "b.svg"});

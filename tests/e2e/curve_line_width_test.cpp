@@ -46,6 +46,9 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
   directory.write("sh123.csv", fileText(data + "sh123_calpoints.csv"));
   directory.write("20m-a.s1p", fileText(sweeps + "20m120222.s1p"));
   directory.write("20m-b.s1p", fileText(sweeps + "20m310322.s1p"));
+  directory.write("10m.s1p", fileText(sweeps + "10m310322.s1p"));
+  directory.write("12m.s1p", fileText(sweeps + "12m310322.s1p"));
+  directory.write("map.csv", "step,file\n100,20m-a.s1p\n200,20m-b.s1p\n");
   directory.write("hz.csv", "0,6864038\n15000,6908721\n");
   directory.write("bad.csv", "step,freq_khz\n1000,7074\n2000,7100,up\n");
   directory.write("80loop1.txt", tunlin::testing::curveFileHeaderLine() +
@@ -78,8 +81,12 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
       {{"fit", "40m.csv", "--direction", "up", "-o", "curve.txt"}},
       {{"compare", "40m.csv", "--direction", "down"}},
       {{"step", "7100", "--error"}},
-      {{"sweep", "100=20m-a.s1p", "200=20m-b.s1p"}},
-      {{"sweep", "20m-a.s1p", "20m-b.s1p"}},
+      // The table is a points file, its lines as long as its files' names:
+      // its messages are what a reader sees.
+      {{"sweep", "100=20m-a.s1p", "200=10m.s1p", "300=12m.s1p", "-o", "sweeps.csv"}},
+      {{"sweep", "--steps", "map.csv", "3=12m.s1p", "-o", "sweeps.csv"}},
+      {{"sweep", "20m-a.s1p", "20m-b.s1p"}, 2},
+      {{"sweep", "1=20m-a.s1p", "2=./20m-a.s1p"}, 2},
       {{"fit", "none.csv"}, 1},
       {{"fit", "bad.csv"}, 1},
       {{"fit", "hz.csv"}, 1},

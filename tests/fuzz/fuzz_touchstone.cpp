@@ -1,7 +1,8 @@
 // Arbitrary bytes as a Touchstone file, taken through everything sweep and
 // plot --sweep do with it: the samples, the figures, the notes, the points
-// file of them read back, and the picture. The first byte chooses the file's name (and so its
-// extension) and the SWR bound. Only a CurveError may come out; a broken promise of a unit aborts.
+// file of them read back, the Q-circle, and the picture. The first byte chooses the file's name
+// (and so its extension) and the SWR bound. Only a CurveError may come out; a broken promise of a
+// unit aborts.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "curve/input/points_file.h"
 #include "curve/input/touchstone.h"
 #include "curve/picture/sweep_plot.h"
+#include "curve/sweep/q_circle.h"
 #include "curve/sweep/sweep_figures.h"
 #include "curve/sweep/sweep_table.h"
 #include "support/fuzz_require.h"
@@ -23,8 +25,7 @@ using tunlin::testing::require;
 
 using namespace tunlin::curve;
 
-void checkFigures(const std::vector<SweepSample>& samples, const SweepFigures& figures,
-                  double swrLimit) {
+void checkFigures(const SweepSamples& samples, const SweepFigures& figures, double swrLimit) {
   const std::size_t lowest = figures.lowestSample;
   require(lowest < samples.size());
   require(figures.lowestSwr >= 1.0 && std::isfinite(figures.lowestSwr));
@@ -39,6 +40,19 @@ void checkFigures(const std::vector<SweepSample>& samples, const SweepFigures& f
   if (figures.q) require(std::isfinite(*figures.q) && *figures.q > 0.0);
 }
 
+// A circle the fit gives keeps its promises: finite figures, a resonance
+// within the sweep, a coupling from a diameter below 2.
+void checkCircle(const SweepSamples& samples, const QCircleFit& fit) {
+  if (!fit.circle) return;
+  const QCircle& circle = *fit.circle;
+  require(std::isfinite(circle.unloadedQ) && circle.unloadedQ >= circle.loadedQ);
+  require(circle.loadedQ > 0.0 && circle.coupling >= 0.0 && std::isfinite(circle.coupling));
+  require(circle.resonanceHz >= samples.front().frequencyHz &&
+          circle.resonanceHz <= samples.back().frequencyHz);
+  require(circle.residual >= 0.0 && circle.residual <= kLargestCircleResidual);
+  require(circle.samples >= kFewestCircleSamples && circle.samples <= samples.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name = kNames[data[0] % 4];
   const double swrLimit = kSwrLimits[(data[0] / 4) % 4];
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<SweepSample> samples;
+  SweepSamples samples;
   try {
     samples = readTouchstone(text, name);
   } catch (const CurveError&) {
@@ -63,9 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const SweepFigures figures = sweepFigures(samples, swrLimit, name);
     checkFigures(samples, figures, swrLimit);
-    sweepNotes(figures, name, swrLimit);
-    require(sweepSvg(name, samples, figures, swrLimit).ends_with("</svg>\n"));
-    const std::vector<SweepRow> rows = {{1, figures, std::string(name)}, {2, figures, "b"}};
+    const QCircleFit circle = fitQCircle(samples);
+    checkCircle(samples, circle);
+    const SweepRow row{1, figures, circle, std::string(name)};
+    sweepNotes(row, name, swrLimit);
+    require(sweepSvg(name, samples, figures, circle, swrLimit).ends_with("</svg>\n"));
+    const std::vector<SweepRow> rows = {row, {2, figures, circle, "b"}};
     const std::vector<MeasuredPoint> points = readPointsFile(sweepTableText(rows), "sweeps.csv");
     require(points.size() == 2 && points[0].step == 1 && points[1].line == 3);
   } catch (const CurveError&) {

@@ -27,7 +27,7 @@ constexpr std::array<CommandName, 9> kCommands{{
     {"plot", Command::plot, 0, 1},
     {"follow", Command::follow, 0, 1},
     {"move", Command::move, 1, 2},
-    {"sweep", Command::sweep, 1, std::numeric_limits<std::size_t>::max()},
+    {"sweep", Command::sweep, 0, std::numeric_limits<std::size_t>::max()},
     {"help", Command::help, 0, 1},
 }};
 
@@ -43,6 +43,7 @@ enum class Option {
   error,
   swr,
   sweep,
+  steps,
   listRigs,
   rigModel,
   rigFile,
@@ -77,7 +78,7 @@ using enum Command;
 
 // follow's radio options are rigctl's, short and long, but for rigctl's
 // --model, which here is the curve's model.
-const std::array<OptionName, 38> kOptions{{
+const std::array<OptionName, 39> kOptions{{
     {"--model", Option::model, true, {fit, step, freq, plot, follow, move}},
     {"--points", Option::points, true, {step, freq, plot, follow, move}},
     {"-o", Option::output, true, {fit, plot, sweep}},
@@ -90,6 +91,7 @@ const std::array<OptionName, 38> kOptions{{
     {"--error", Option::error, false, {step, freq}},
     {"--swr", Option::swr, true, {sweep, plot}},
     {"--sweep", Option::sweep, true, {plot}},
+    {"--steps", Option::steps, true, {sweep}},
     {"-l", Option::listRigs, false, {follow}},
     {"--list-rigs", Option::listRigs, false, {follow}},
     {"--list", Option::listRigs, false, {follow}},
@@ -216,6 +218,9 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       break;
     case Option::sweep:
       line.sweep = std::string(value);
+      break;
+    case Option::steps:
+      line.steps = std::string(value);
       break;
     case Option::listRigs:
       line.listRigs = true;
@@ -470,6 +475,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   }
   if (line.command == Command::plot && line.sweep && (!line.operands.empty() || line.points)) {
     throw UsageError("plot --sweep draws the sweep alone, without a curve file or --points");
+  }
+  if (line.command == Command::sweep && line.operands.empty() && !line.steps) {
+    throw UsageError("sweep wants sweep files ([STEP=]FILE.s1p) or --steps MAP.csv");
   }
   if (line.command == Command::plot && line.swrLimit && !line.sweep) {
     throw UsageError("--swr needs --sweep: it bounds the band of a sweep");

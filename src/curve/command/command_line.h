@@ -33,6 +33,7 @@ struct CommandLine {
   bool error = false;                    // --error
   std::optional<double> swrLimit;        // --swr, above 1
   std::optional<std::string> sweep;      // --sweep, of plot
+  std::optional<std::string> steps;      // --steps MAP.csv, of sweep
   std::optional<StepFormat> format;      // --format, of step and follow
 
   // follow; the radio's options as rigctl spells them

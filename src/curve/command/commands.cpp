@@ -12,6 +12,7 @@
 #include "curve/command/sweep_operands.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
+#include "curve/input/step_map.h"
 #include "curve/input/touchstone.h"
 #include "curve/model/backlash.h"
 #include "curve/model/fit_table.h"
@@ -21,6 +22,7 @@
 #include "curve/model/whole_step.h"
 #include "curve/picture/svg_plot.h"
 #include "curve/picture/sweep_plot.h"
+#include "curve/sweep/q_circle.h"
 #include "curve/sweep/sweep_figures.h"
 #include "curve/sweep/sweep_table.h"
 #include "text/character_set.h"
@@ -130,9 +132,9 @@ int runPlot(const CommandLine& line) {
     InputFile file(*line.sweep);
     const std::string& name = file.name();
     const double swrLimit = line.swrLimit.value_or(kDefaultSwrLimit);
-    const std::vector<SweepSample> samples = readTouchstone(file.bytes(), name);
+    const SweepSamples samples = readTouchstone(file.bytes(), name);
     const SweepFigures figures = sweepFigures(samples, swrLimit, name);
-    writeOutputFile(*line.output, sweepSvg(name, samples, figures, swrLimit));
+    writeOutputFile(*line.output, sweepSvg(name, samples, figures, fitQCircle(samples), swrLimit));
     return 0;
   }
   PlotData data;
@@ -189,15 +191,30 @@ int runPlot(const CommandLine& line) {
 
 int runSweep(const CommandLine& line) {
   const double swrLimit = line.swrLimit.value_or(kDefaultSwrLimit);
+  std::vector<StepMapEntry> map;
+  if (line.steps) {
+    InputFile file(*line.steps);
+    map = readStepMap(file.bytes(), file.name());
+  }
   std::vector<SweepRow> rows;
-  for (SweepOperand& operand : sweepOperands(line.operands)) {
+  // The files opened so far: one file under two names is still one.
+  std::vector<std::pair<FileIdentity, std::string>> opened;
+  for (SweepOperand& operand : sweepOperands(line.operands, map, line.steps.value_or(""))) {
     InputFile file(operand.file);
     const std::string name = file.name();
-    const std::vector<SweepSample> samples = readTouchstone(file.bytes(), name);
-    SweepRow row{operand.step, sweepFigures(samples, swrLimit, name), std::move(operand.file)};
-    for (const std::string& note : sweepNotes(row.figures, name, swrLimit)) {
-      writeNote(note);
+    if (const std::optional<FileIdentity> identity = file.identity()) {
+      for (const auto& [other, otherName] : opened) {
+        if (other == *identity) {
+          throw UsageError(quotedText(operand.file) + " is given twice: it is " +
+                           quotedText(otherName) + " too");
+        }
+      }
+      opened.emplace_back(*identity, operand.file);
     }
+    const SweepSamples samples = readTouchstone(file.bytes(), name);
+    SweepRow row{operand.step, sweepFigures(samples, swrLimit, name), fitQCircle(samples),
+                 std::move(operand.file)};
+    for (const std::string& note : sweepNotes(row, name, swrLimit)) writeNote(note);
     rows.push_back(std::move(row));
   }
   writeOutputFile(line.output.value_or("-"), sweepTableText(rows));

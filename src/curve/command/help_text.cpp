@@ -144,15 +144,17 @@ const std::vector<CommandHelp>& commandHelps() {
        "plot",
        {"plot [FILE] [--points POINTS] [--model M] [--direction D] [--unit kHz|Hz|MHz] -o OUT.svg",
         "plot --sweep FILE.s1p [--swr S] -o OUT.svg"},
-       "an SVG picture of the curve and the points, or of a sweep's SWR",
+       "an SVG picture of the curve and the points, or of a sweep",
        "Draws the curve (the curve file's, or with --points alone the model's), the measured "
-       "points and a panel of their leave-one-out errors. With --sweep it draws the SWR of one "
-       "sweep instead: its resonance, and the band where the SWR is at most S shaded.",
+       "points and a panel of their leave-one-out errors. With --sweep it draws one sweep "
+       "instead: its SWR with the resonance and the band where the SWR is at most S shaded, and "
+       "beside it the reflection on a Smith chart with the fitted Q-circle, q0, ql and the "
+       "coupling.",
        {{"--points POINTS", "the measured points to draw, and the curve from them without FILE"},
         kModelHelp,
         kDirectionHelp,
         kUnitHelp,
-        {"--sweep FILE.s1p", "draw this sweep's SWR"},
+        {"--sweep FILE.s1p", "draw this sweep's SWR and Smith chart"},
         {"--swr S", "the SWR that bounds the band, above 1 (2)"},
         {"-o, --output OUT.svg", "the picture (- for standard output)"}},
        {}},
@@ -249,13 +251,25 @@ const std::vector<CommandHelp>& commandHelps() {
         "answers ok, and keeps its position when the port is opened again."}},
       {Command::sweep,
        "sweep",
-       {"sweep [--swr S] [-o POINTS] [STEP=]FILE.s1p..."},
-       "the resonance, SWR, band and Q of sweeps, as a points file for fit",
-       "Reads one-port Touchstone sweeps, one at each step, and writes a points file with the "
-       "resonance, the lowest SWR, the band where the SWR is at most S, its width and the "
-       "loop's Q of each. STEP=FILE gives a sweep's step; a bare FILE takes the last digits of "
-       "its name (loop-1250.s1p: 1250).",
+       {"sweep [--swr S] [--steps MAP.csv] [-o POINTS] [STEP=]FILE.s1p..."},
+       "the resonance, SWR, band and the loop's own Q of sweeps, as points for fit",
+       "Reads one-port Touchstone sweeps, one at each step, and writes a points file, one line "
+       "a sweep, its columns step, freq_khz, swr, bandwidth_khz, low_khz, high_khz, q, file, q0, "
+       "ql, coupling and fit_residual. q is the band's Q, (S-1)/sqrt(S) f0/width, right only for a "
+       "loop matched "
+       "at resonance. q0 (the loop's own Q), ql (loaded) and the coupling come from the "
+       "Q-circle, Gamma(f) = e^(j2pi(fL-f)tau) (a + b/(1 + j QL t)), t = f/fL - fL/f, fitted "
+       "within 3 widths (fL/QL) of the dip: d' = |b|/|a|, coupling = d'/(2-d'), q0 = QL (1 + "
+       "coupling); freq_khz is fL where the fit holds. The fit needs 7 samples within the 3 "
+       "widths, the sweep reaching fL/(2 QL) beyond the resonance on both sides, one dip and "
+       "d' below 2; else the fields stay empty and a note says why. Each sweep's step is said: "
+       "STEP=FILE, a line of --steps MAP.csv, or a name that is the step (1250.s1p, "
+       "step1250.s1p, step-1250.s1p, step_1250.s1p); the last digits of other names "
+       "(20m310322.s1p, a band and a date) no longer count. A file given twice is an error.",
        {{"--swr S", "the SWR that bounds the band, above 1 (2)"},
+        {"--steps MAP.csv",
+         "the steps of sweeps: lines of step,file (quoted as in a points file), its files "
+         "relative to its directory; every sweep it lists is read"},
         {"-o, --output POINTS", "the points file (standard output)"}},
        {}},
   };

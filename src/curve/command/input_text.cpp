@@ -1,6 +1,7 @@
 #include "curve/command/input_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,13 @@ InputFile::InputFile(std::string_view name) : displayName_(displayName(name)) {
 
 InputFile::~InputFile() {
   if (owned_) ::close(fd_);
+}
+
+std::optional<FileIdentity> InputFile::identity() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
 }
 
 ByteSource InputFile::bytes() {

@@ -52,8 +52,9 @@ std::string normalised(std::string_view text) {
   return out;
 }
 
-std::vector<std::string_view> tokensOf(std::string_view line) {
-  std::vector<std::string_view> tokens;
+// Into `tokens`, whose storage serves from line to line.
+void tokensInto(std::string_view line, std::vector<std::string_view>& tokens) {
+  tokens.clear();
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && isBlank(line[i])) ++i;
@@ -61,6 +62,11 @@ std::vector<std::string_view> tokensOf(std::string_view line) {
     while (i < line.size() && !isBlank(line[i])) ++i;
     if (i > start) tokens.push_back(line.substr(start, i - start));
   }
+}
+
+std::vector<std::string_view> tokensOf(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  tokensInto(line, tokens);
   return tokens;
 }
 
@@ -132,7 +138,7 @@ class TouchstoneReader {
     }
   }
 
-  std::vector<SweepSample> finish() {
+  SweepSamples finish() {
     if (referenceLine_ && !reference_) {
       failAt(*referenceLine_, "[Reference] wants the reference resistance");
     }
@@ -302,7 +308,8 @@ class TouchstoneReader {
       if (networkDataSeen_) return;  // noise data, which one port does not have
       fail("data before [Network Data]: " + quotedText(line_));
     }
-    const std::vector<std::string_view> tokens = tokensOf(line_);
+    tokensInto(line_, tokens_);
+    const std::vector<std::string_view>& tokens = tokens_;
     if (!versionTwo_ && samples_.empty()) {
       const std::optional<int> ports =
           extensionPorts_ ? extensionPorts_ : portsOfCount(tokens.size());
@@ -318,11 +325,11 @@ class TouchstoneReader {
       fail("a frequency outside 0 Hz to 1 THz: " + quotedText(tokens[0]));
     }
     if (!samples_.empty() && !(sample.frequencyHz > samples_.back().frequencyHz)) {
-      fail("the frequency does not rise above line " + std::to_string(samples_.back().line) +
+      fail("the frequency does not rise above line " + std::to_string(lastSampleLine_) +
            "'s: " + quotedText(tokens[0]));
     }
     sample.reflection = reflection(tokens[1], tokens[2]);
-    sample.line = lineNumber_;
+    lastSampleLine_ = lineNumber_;
     samples_.push_back(sample);
   }
 
@@ -380,12 +387,30 @@ class TouchstoneReader {
   bool ended_ = false;
   int lineNumber_ = 0;
   std::string_view line_;
-  std::vector<SweepSample> samples_;
+  std::vector<std::string_view> tokens_;  // of a data line
+  SweepSamples samples_;
+  int lastSampleLine_ = 0;
 };
 
 }  // namespace
 
-std::vector<SweepSample> readTouchstone(ByteSource bytes, std::string_view name) {
+SweepSamples::SweepSamples(std::initializer_list<SweepSample> samples)
+    : SweepSamples(std::span<const SweepSample>(samples.begin(), samples.size())) {}
+
+SweepSamples::SweepSamples(std::span<const SweepSample> samples) {
+  for (const SweepSample& sample : samples) push_back(sample);
+}
+
+void SweepSamples::push_back(const SweepSample& sample) {
+  if ((size_ & (kBlockSize - 1)) == 0) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlockSize);
+  }
+  blocks_.back().push_back(sample);
+  ++size_;
+}
+
+SweepSamples readTouchstone(ByteSource bytes, std::string_view name) {
   TouchstoneReader reader(name);
   BoundedLines lines(std::move(bytes), name);
   while (const std::optional<TextLine> line = lines.next()) {
@@ -398,7 +423,7 @@ std::vector<SweepSample> readTouchstone(ByteSource bytes, std::string_view name)
   return reader.finish();
 }
 
-std::vector<SweepSample> readTouchstone(std::string_view text, std::string_view name) {
+SweepSamples readTouchstone(std::string_view text, std::string_view name) {
   return readTouchstone(bytesOf(text), name);
 }
 

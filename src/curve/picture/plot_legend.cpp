@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "curve/picture/text_boxes.h"
+
 namespace tunlin::curve {
 namespace {
 
 constexpr double kRowHeight = 16;
 constexpr double kPadding = 8;
 constexpr double kMarkWidth = 24;
-// About the width of a character of the 12-unit sans-serif font.
-constexpr double kCharacterWidth = 6.5;
+constexpr double kTextSize = 12;
 // Room between the legend and the frame.
 constexpr double kInset = 6;
 
@@ -32,6 +33,8 @@ void drawMark(SvgWriter& svg, const LegendEntry& entry, double x, double y) {
       svg.line("legend-stem", x + kMarkWidth / 2, y + 5, x + kMarkWidth / 2, y - 5, entry.colour,
                1.5);
       break;
+    case LegendMark::none:
+      break;
   }
 }
 
@@ -40,10 +43,11 @@ void drawMark(SvgWriter& svg, const LegendEntry& entry, double x, double y) {
 void drawLegend(SvgWriter& svg, const std::vector<LegendEntry>& entries, LegendFrame frame,
                 const std::vector<std::pair<double, double>>& drawn) {
   if (entries.empty()) return;
-  std::size_t longest = 0;
-  for (const LegendEntry& entry : entries) longest = std::max(longest, entry.text.size());
-  const double width =
-      2 * kPadding + kMarkWidth + 6 + static_cast<double>(longest) * kCharacterWidth;
+  double longest = 0;
+  for (const LegendEntry& entry : entries) {
+    longest = std::max(longest, textWidth(entry.text, kTextSize));
+  }
+  const double width = 2 * kPadding + kMarkWidth + 6 + longest;
   const double height = 2 * kPadding + static_cast<double>(entries.size()) * kRowHeight - 4;
 
   // The corners' boxes: top left, top right, bottom right, bottom left.

@@ -9,8 +9,8 @@
 
 namespace tunlin::curve {
 
-// How a legend entry shows what it names.
-enum class LegendMark { point, line, dashedLine, band, stem };
+// How a legend entry shows what it names; none for a line of text alone.
+enum class LegendMark { point, line, dashedLine, band, stem, none };
 
 struct LegendEntry {
   LegendMark mark;

@@ -96,6 +96,13 @@ void SvgWriter::circle(std::string_view cls, double x, double y, double r,
           "\" r=\"" + coordinate(r) + "\" fill=\"" + std::string(colour) + "\"/>\n";
 }
 
+void SvgWriter::ring(std::string_view cls, double x, double y, double r, std::string_view colour,
+                     double width) {
+  out_ += "<circle" + classOf(cls) + " cx=\"" + coordinate(x) + "\" cy=\"" + coordinate(y) +
+          "\" r=\"" + coordinate(r) + "\" fill=\"none\" stroke=\"" + std::string(colour) +
+          "\" stroke-width=\"" + coordinate(width) + "\"/>\n";
+}
+
 void SvgWriter::text(double x, double y, std::string_view anchor, std::string_view content,
                      double rotation, int size, std::string_view cls) {
   out_ += "<text" + classOf(cls) + " x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) +

@@ -58,6 +58,9 @@ class SvgWriter {
   void line(std::string_view cls, double x0, double y0, double x1, double y1,
             std::string_view colour, double width, std::string_view dashes = {});
   void circle(std::string_view cls, double x, double y, double r, std::string_view colour);
+  // A circle drawn as its line alone.
+  void ring(std::string_view cls, double x, double y, double r, std::string_view colour,
+            double width);
   // anchor: start, middle or end; a rotation turns the text about its place.
   // The content may be any bytes: it is written as valid UTF-8, escaped.
   void text(double x, double y, std::string_view anchor, std::string_view content,

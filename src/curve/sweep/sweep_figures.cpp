@@ -26,27 +26,29 @@ double parabolaVertex(double x0, double y0, double x1, double y1, double x2, dou
   return std::clamp(vertex, x0, x2);
 }
 
-struct Magnitudes {
-  std::span<const SweepSample> samples;
-  std::vector<double> of;  // |Γ| of each sample
-};
+double magnitudeOf(const SweepSamples& samples, std::size_t i) {
+  return std::abs(samples[i].reflection);
+}
 
 // Walking out from `lowest` by `direction`, the first sample whose |Γ| is
 // above `limit`; the edge lies between it and its inner neighbour, where |Γ|
 // crosses the limit on the straight line between them.
-std::optional<double> edgeFrom(const Magnitudes& sweep, std::size_t lowest, int direction,
+std::optional<double> edgeFrom(const SweepSamples& samples, std::size_t lowest, int direction,
                                double limit) {
   std::size_t inner = lowest;
+  double innerMagnitude = magnitudeOf(samples, inner);
   for (;;) {
-    const bool atEnd = direction < 0 ? inner == 0 : inner + 1 == sweep.of.size();
+    const bool atEnd = direction < 0 ? inner == 0 : inner + 1 == samples.size();
     if (atEnd) return std::nullopt;
     const std::size_t outer = direction < 0 ? inner - 1 : inner + 1;
-    if (sweep.of[outer] > limit) {
-      const double share = (limit - sweep.of[inner]) / (sweep.of[outer] - sweep.of[inner]);
-      const double innerHz = sweep.samples[inner].frequencyHz;
-      return innerHz + share * (sweep.samples[outer].frequencyHz - innerHz);
+    const double outerMagnitude = magnitudeOf(samples, outer);
+    if (outerMagnitude > limit) {
+      const double share = (limit - innerMagnitude) / (outerMagnitude - innerMagnitude);
+      const double innerHz = samples[inner].frequencyHz;
+      return innerHz + share * (samples[outer].frequencyHz - innerHz);
     }
     inner = outer;
+    innerMagnitude = outerMagnitude;
   }
 }
 
@@ -57,27 +59,27 @@ double standingWaveRatio(double reflectionMagnitude) {
   return (1.0 + reflectionMagnitude) / (1.0 - reflectionMagnitude);
 }
 
-SweepFigures sweepFigures(std::span<const SweepSample> samples, double swrLimit,
-                          std::string_view name) {
-  Magnitudes sweep{samples, {}};
-  sweep.of.reserve(samples.size());
-  for (const SweepSample& sample : samples) sweep.of.push_back(std::abs(sample.reflection));
-
+SweepFigures sweepFigures(const SweepSamples& samples, double swrLimit, std::string_view name) {
   SweepFigures figures;
   std::size_t& lowest = figures.lowestSample;
+  double lowestMagnitude = magnitudeOf(samples, 0);
   for (std::size_t i = 1; i < samples.size(); ++i) {
-    if (sweep.of[i] < sweep.of[lowest]) lowest = i;
+    const double magnitude = magnitudeOf(samples, i);
+    if (magnitude < lowestMagnitude) {
+      lowest = i;
+      lowestMagnitude = magnitude;
+    }
   }
-  if (sweep.of[lowest] >= 1.0) {
+  if (lowestMagnitude >= 1.0) {
     throw CurveError(std::string(name) +
                      ": no resonance: the reflection coefficient's magnitude is 1 or more at "
                      "every frequency");
   }
-  figures.lowestSwr = standingWaveRatio(sweep.of[lowest]);
+  figures.lowestSwr = standingWaveRatio(lowestMagnitude);
   figures.resonanceAtEdge = lowest == 0 || lowest + 1 == samples.size();
   figures.resonanceHz = samples[lowest].frequencyHz;
   if (!figures.resonanceAtEdge) {
-    const auto square = [&sweep](std::size_t i) { return sweep.of[i] * sweep.of[i]; };
+    const auto square = [&samples](std::size_t i) { return std::norm(samples[i].reflection); };
     figures.resonanceHz = parabolaVertex(samples[lowest - 1].frequencyHz, square(lowest - 1),
                                          samples[lowest].frequencyHz, square(lowest),
                                          samples[lowest + 1].frequencyHz, square(lowest + 1));
@@ -85,9 +87,9 @@ SweepFigures sweepFigures(std::span<const SweepSample> samples, double swrLimit,
 
   // |Γ| rather than the SWR is compared and interpolated: it stays finite.
   const double limit = (swrLimit - 1.0) / (swrLimit + 1.0);
-  if (!(sweep.of[lowest] <= limit)) return figures;
-  figures.lowEdgeHz = edgeFrom(sweep, lowest, -1, limit);
-  figures.highEdgeHz = edgeFrom(sweep, lowest, +1, limit);
+  if (!(lowestMagnitude <= limit)) return figures;
+  figures.lowEdgeHz = edgeFrom(samples, lowest, -1, limit);
+  figures.highEdgeHz = edgeFrom(samples, lowest, +1, limit);
   if (!figures.lowEdgeHz || !figures.highEdgeHz) return figures;
   figures.widthHz = *figures.highEdgeHz - *figures.lowEdgeHz;
   if (!(*figures.widthHz > 0.0)) return figures;

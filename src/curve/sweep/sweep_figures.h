@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "curve/input/touchstone.h"
@@ -33,7 +32,6 @@ struct SweepFigures {
 // The figures of a sweep of at least three samples by rising frequency. A
 // sweep whose every sample has |Γ| ≥ 1 has no resonance: a CurveError naming
 // `name`.
-SweepFigures sweepFigures(std::span<const SweepSample> samples, double swrLimit,
-                          std::string_view name);
+SweepFigures sweepFigures(const SweepSamples& samples, double swrLimit, std::string_view name);
 
 }  // namespace tunlin::curve

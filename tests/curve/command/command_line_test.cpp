@@ -141,7 +141,7 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"step", "7000", "--model", "lc"},
        "--model needs --points: a curve file is interpolated between its rows"},
       {{"plot", "curve.txt"}, "plot wants -o OUT.svg"},
-      {{"sweep"}, "sweep wants an operand"},
+      {{"sweep"}, "sweep wants sweep files ([STEP=]FILE.s1p) or --steps MAP.csv"},
       {{"sweep", "a.s1p", "--swr", "1"}, "--swr wants a number above 1, not '1'"},
       {{"sweep", "a.s1p", "--swr", "0"}, "--swr wants a positive number, not '0'"},
       {{"sweep", "a.s1p", "--model", "lc"}, "--model is no option of sweep"},

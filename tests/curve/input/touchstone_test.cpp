@@ -26,22 +26,38 @@ TEST(Touchstone, ReadsTheAnalysersFiles) {
     std::size_t count;
     double firstHz;
     Complex firstReflection;
-    int firstLine;
   };
   const std::vector<Case> cases = {
-      {"20m120222.s1p", 303, 14e6, {0.9126010658388177, 0.4394337825664282}, 2},
+      {"20m120222.s1p", 303, 14e6, {0.9126010658388177, 0.4394337825664282}},
       // 0.83398 at 132.11 degrees.
-      {"20m310322.s1p", 500, 13.65e6, {-0.5592303829172426, 0.6186954171660191}, 3},
+      {"20m310322.s1p", 500, 13.65e6, {-0.5592303829172426, 0.6186954171660191}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.file);
-    const std::vector<SweepSample> samples =
-        readTouchstone(testing::sweepFileText(row.file), row.file);
+    const SweepSamples samples = readTouchstone(testing::sweepFileText(row.file), row.file);
     ASSERT_EQ(samples.size(), row.count);
     EXPECT_DOUBLE_EQ(samples.front().frequencyHz, row.firstHz);
     expectNear(samples.front().reflection, row.firstReflection);
-    EXPECT_EQ(samples.front().line, row.firstLine);
   }
+}
+
+TEST(Touchstone, ALongSweepIsKeptWholeAcrossItsBlocks) {
+  std::string text = "# Hz S RI\n";
+  constexpr int kCount = 100'000;  // three blocks and a part
+  for (int i = 1; i <= kCount; ++i) {
+    text += std::to_string(i) + " " + std::to_string(i % 7) + "e-1 0\n";
+  }
+  const SweepSamples samples = readTouchstone(text, "long.s1p");
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(kCount));
+  std::size_t index = 0;
+  for (const SweepSample& sample : samples) {
+    ASSERT_EQ(sample.frequencyHz, static_cast<double>(index + 1)) << index;
+    ASSERT_EQ(sample.reflection.real(), static_cast<double>((index + 1) % 7) / 10) << index;
+    ++index;
+  }
+  EXPECT_EQ(samples.back().frequencyHz, kCount);
+  EXPECT_EQ(samples[32'768].frequencyHz, 32'769) << "the first of the second block";
+  static_assert(sizeof(SweepSample) == 24, "a sample's whole cost");
 }
 
 TEST(Touchstone, ReadsEveryOptionAndVersion) {
@@ -90,7 +106,7 @@ TEST(Touchstone, ReadsEveryOptionAndVersion) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
-    const std::vector<SweepSample> samples = readTouchstone(row.text, "sweep.s1p");
+    const SweepSamples samples = readTouchstone(row.text, "sweep.s1p");
     ASSERT_EQ(samples.size(), row.hertz.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
       EXPECT_DOUBLE_EQ(samples[i].frequencyHz, row.hertz[i]);

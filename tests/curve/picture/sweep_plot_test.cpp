@@ -27,11 +27,12 @@ struct Picture {
 };
 
 // The picture of a series resonator's sweep, with its figures.
-Picture pictureOf(const std::vector<SweepSample>& samples, double swrLimit,
+Picture pictureOf(const SweepSamples& samples, double swrLimit,
                   const std::string& title = "loop.s1p") {
   const SweepFigures figures = sweepFigures(samples, swrLimit, title);
   Picture picture;
-  picture.elements = testing::parseSvg(sweepSvg(title, samples, figures, swrLimit));
+  picture.elements =
+      testing::parseSvg(sweepSvg(title, samples, figures, fitQCircle(samples), swrLimit));
   picture.plot = testing::boxOf(picture.elements, "plot-area");
   for (const testing::Element* path : picture.ofClass("swr")) {
     picture.swr = testing::pathPoints(path->attributes.at("d"));
@@ -43,7 +44,7 @@ TEST(SweepPlot, TheBandLiesBetweenItsEdgesAroundTheResonanceOnTheCurve) {
   // A resonance on the middle sample: its SWR is 1, at the axis's bottom.
   const auto loop = testing::SeriesResonator::at(14.1e6, 200);
   const Picture picture = pictureOf(loop.sweep(testing::frequenciesFrom(14.0e6, 14.2e6, 201)), 2.0);
-  ASSERT_EQ(picture.swr.size(), 201u);
+  ASSERT_EQ(picture.swr.size(), 201u) << "fewer samples than pixel columns: all drawn";
   for (const auto& [x, y] : picture.swr) EXPECT_TRUE(picture.plot.holds(x, y)) << x << "," << y;
   const auto lowest =
       std::max_element(picture.swr.begin(), picture.swr.end(),

@@ -37,10 +37,9 @@ struct SeriesResonator {
   }
 
   // Samples at the given frequencies, rising.
-  std::vector<SweepSample> sweep(const std::vector<double>& hertz) const {
-    std::vector<SweepSample> samples;
-    int line = 0;
-    for (const double f : hertz) samples.push_back({f, reflectionAt(f), ++line});
+  SweepSamples sweep(const std::vector<double>& hertz) const {
+    SweepSamples samples;
+    for (const double f : hertz) samples.push_back({f, reflectionAt(f)});
     return samples;
   }
 };

@@ -32,9 +32,9 @@ TEST(SweepFigures, StandingWaveRatio) {
 // 0.3 to 0.5 and from 0.2 to 1.2 (infinite SWR, and the walk stops there).
 TEST(SweepFigures, EdgesByStraightLinesOfTheMagnitude) {
   const std::vector<double> magnitudes = {0.9, 0.5, 0.3, 0.0, 0.2, 1.2, 0.1};
-  std::vector<SweepSample> samples;
+  SweepSamples samples;
   for (std::size_t i = 0; i < magnitudes.size(); ++i) {
-    samples.push_back({static_cast<double>(i + 1), {0.0, -magnitudes[i]}, 0});
+    samples.push_back({static_cast<double>(i + 1), {0.0, -magnitudes[i]}});
   }
   const SweepFigures figures = sweepFigures(samples, 2.0, "sweep.s1p");
   EXPECT_EQ(figures.lowestSample, 3u);
@@ -49,8 +49,7 @@ TEST(SweepFigures, EdgesByStraightLinesOfTheMagnitude) {
 }
 
 TEST(SweepFigures, MagnitudesBeyondADoublesSquaresLeaveTheResonanceOnTheLowestSample) {
-  const std::vector<SweepSample> samples = {
-      {1, {1e-172, 0}, 2}, {2, {0, 0}, 3}, {3, {1e267, 0}, 4}};
+  const SweepSamples samples = {{1, {1e-172, 0}}, {2, {0, 0}}, {3, {1e267, 0}}};
   EXPECT_EQ(sweepFigures(samples, 2.0, "s.s1p").resonanceHz, 2.0);
 }
 
@@ -111,7 +110,7 @@ TEST(SweepFigures, ASweepThatNeverReachesTheBoundHasNoBand) {
 }
 
 TEST(SweepFigures, ASweepOfTotalReflectionHasNoResonance) {
-  const std::vector<SweepSample> samples = {{1, {1, 0}, 2}, {2, {0, -1}, 3}, {3, {-1.5, 0}, 4}};
+  const SweepSamples samples = {{1, {1, 0}}, {2, {0, -1}}, {3, {-1.5, 0}}};
   EXPECT_EQ(
       tunlin::testing::errorMessageOf<CurveError>([&] { sweepFigures(samples, 2.0, "open.s1p"); }),
       "open.s1p: no resonance: the reflection coefficient's magnitude is 1 or more at "
