@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < entries.size(); ++i) {
     require(inPieces[i].step == entries[i].step && inPieces[i].file == entries[i].file &&
             inPieces[i].line == entries[i].line);
-    require(entries[i].step >= -kCurveFileLargestStep && entries[i].step <= kCurveFileLargestStep);
+    require(entries[i].step >= -tunlin::kCurveFileLargestStep &&
+            entries[i].step <= tunlin::kCurveFileLargestStep);
     require(!entries[i].file.empty());
     require(entries[i].line > lastLine);
     lastLine = entries[i].line;

@@ -23,6 +23,9 @@ constexpr std::size_t kMostFitPoints = 4096;
 // The start tries delays that turn the window's ends against each other by
 // up to one turn either way, in steps of a twentieth of a turn.
 constexpr int kDelaySteps = 20;
+// A dip of |Γ| over the window that is not this many times the noise is
+// the noise's: noise alone spans some 7 times itself over 4,096 points.
+constexpr double kLeastDipNoises = 12.0;
 // A second dip of |Γ| in the window must rise by more than the larger of
 // these on both sides to be a second resonance.
 constexpr double kSecondDipNoises = 8.0;
@@ -355,7 +358,8 @@ double halfPowerHz(double resonanceHz, double q, double side) {
 
 // The noise of the samples: from the differences of neighbours' residuals,
 // which a smooth misfit (a second resonance among it) hardly moves. For
-// noise of σ in each part, |r_i+1 − r_i|² is 4 σ² on the mean.
+// noise of σ in each part, |r_i+1 − r_i|² is 4 σ² on the mean. At least two
+// points.
 double noiseOf(const std::vector<FitPoint>& points, const Model& model) {
   double sum = 0.0;
   Complex last = model.at(points.front().hertz) - points.front().gamma;
@@ -495,10 +499,17 @@ QCircleFit fitQCircle(const SweepSamples& samples) {
                      circle.resonanceHz <= samples.back().frequencyHz &&
                      std::abs(circle.diameter) > 0.0 && std::abs(circle.detuned) > 0.0;
   if (!found) return refused(CircleRefusal::noDip);
-  if (window.size() < kFewestCircleSamples) {
+  if (window.size() < kFewestCircleSamples || points.size() < kFewestCircleSamples) {
     QCircleFit fit = refused(CircleRefusal::tooFewSamples);
     fit.samples = window.size();
     return fit;
+  }
+  const double noise = noiseOf(points, model);
+  const auto [least, most] = std::minmax_element(
+      points.begin(), points.end(),
+      [](const FitPoint& x, const FitPoint& y) { return std::abs(x.gamma) < std::abs(y.gamma); });
+  if (!(std::abs(most->gamma) - std::abs(least->gamma) >= kLeastDipNoises * noise)) {
+    return refused(CircleRefusal::noDip);
   }
   for (const double side : {-1.0, 1.0}) {
     const double edgeHz = halfPowerHz(circle.resonanceHz, circle.loadedQ, side);
@@ -514,8 +525,7 @@ QCircleFit fitQCircle(const SweepSamples& samples) {
     sum += std::norm(circle.at(samples[i].frequencyHz) - samples[i].reflection);
   }
   circle.residual = std::sqrt(sum / static_cast<double>(window.size())) / std::abs(circle.diameter);
-  if (const std::optional<double> at =
-          secondDipAt(points, noiseOf(points, model), std::abs(circle.diameter))) {
+  if (const std::optional<double> at = secondDipAt(points, noise, std::abs(circle.diameter))) {
     QCircleFit fit = refused(CircleRefusal::secondResonance);
     fit.atHz = *at;
     return fit;

@@ -183,7 +183,7 @@ TEST(QCircle, RefusesWhatItCannotFit) {
   SweepSamples noisyFlat;
   {
     LoopSweep far = loop;
-    far.resonanceHz = 3e6;  // its dip far below the sweep
+    far.resonanceHz = 3e6;  // its dip far below the sweep, lost in the noise
     noisyFlat = far.sweep(14e6, 14.2e6, 501);
   }
   // A circle of 2.05 times the detuned reflection's size, turned so that
@@ -204,7 +204,7 @@ TEST(QCircle, RefusesWhatItCannotFit) {
   };
   const std::vector<Case> cases = {
       {"one reflection throughout", flat, CircleRefusal::noDip},
-      {"a dip far outside the sweep", noisyFlat, CircleRefusal::dipAtEdge},
+      {"noise around a reflection that hardly changes", noisyFlat, CircleRefusal::noDip},
       {"the sweep stops at the resonance", loop.sweep(f0 - 3 * width, f0 + 0.2 * width, 201),
        CircleRefusal::dipAtEdge},
       {"the sweep starts inside the half-power width",
