@@ -21,26 +21,20 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/fixture_files.h"
 #include "support/joined_messages.h"
+#include "support/shell_commands.h"
 #include "support/text_helpers.h"
 
 namespace tunlin::e2e {
 namespace {
 
+using tunlin::testing::commandFound;
+using tunlin::testing::commandLine;
 using tunlin::testing::contains;
-using tunlin::testing::fileText;
 using tunlin::testing::joinedMessages;
-using tunlin::testing::shellQuoted;
-
-const std::string kSweepDirectory = TUNLIN_SOURCE_DIR "/tests/curve/sweep/data/";
-
-std::string sweepText(const std::string& name) {
-  return fileText(kSweepDirectory + name);
-}
-
-bool commandFound(const std::string& command) {
-  return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
+using tunlin::testing::shellOutput;
+using tunlin::testing::sweepFileText;
 
 // A loop as a series R L C at 50 ohms with its own Q and coupling, seen
 // through a cable, swept from `low` to `high` Hz: a Touchstone file's lines,
@@ -119,11 +113,11 @@ enum Column { step, freqKHz, swr, bandwidth, lowKHz, highKHz, q, file, q0, ql, c
 TEST(CurveSweep, TheStepIsSaidAsStepFileInAMapOrByTheName) {
   ScratchDirectory directory;
   std::filesystem::create_directories(directory.path() / "maps" / "runs");
-  directory.write("1250.s1p", sweepText("20m310322.s1p"));
-  directory.write("Step_1300.s1p", sweepText("20m120222.s1p"));
-  directory.write("maps/runs/a,b.s1p", sweepText("15m310322.s1p"));
-  directory.write("maps/runs/c d.s1p", sweepText("17m310322.s1p"));
-  directory.write("20m.s1p", sweepText("10m310322.s1p"));
+  directory.write("1250.s1p", sweepFileText("20m310322.s1p"));
+  directory.write("Step_1300.s1p", sweepFileText("20m120222.s1p"));
+  directory.write("maps/runs/a,b.s1p", sweepFileText("15m310322.s1p"));
+  directory.write("maps/runs/c d.s1p", sweepFileText("17m310322.s1p"));
+  directory.write("20m.s1p", sweepFileText("10m310322.s1p"));
   directory.write("maps/loop.csv",
                   "# the steps of the sweeps\nstep,file\n100,\"runs/a,b.s1p\"\n200,runs/c d.s1p\n");
   const RunOutput run = runCurve(directory, {"sweep", "--steps", "maps/loop.csv", "1250.s1p",
@@ -145,8 +139,8 @@ TEST(CurveSweep, TheStepIsSaidAsStepFileInAMapOrByTheName) {
 
 TEST(CurveSweep, ANameThatIsNoStepOrAFileGivenTwiceIsRefused) {
   ScratchDirectory directory;
-  directory.write("20m310322.s1p", sweepText("20m310322.s1p"));
-  directory.write("a.s1p", sweepText("20m120222.s1p"));
+  directory.write("20m310322.s1p", sweepFileText("20m310322.s1p"));
+  directory.write("a.s1p", sweepFileText("20m120222.s1p"));
   std::filesystem::create_symlink("a.s1p", directory.path() / "b.s1p");
   directory.write("map.csv", "step,file\n5,a.s1p\n");
   struct Case {
@@ -189,7 +183,7 @@ TEST(CurveSweep, ANameThatIsNoStepOrAFileGivenTwiceIsRefused) {
 // cut short for a circle say so.
 TEST(CurveSweep, TheRealSweepsGiveTheLoopsOwnQWhereTheyHoldTheDip) {
   ScratchDirectory directory;
-  const std::string whole = sweepText("20m310322.s1p");
+  const std::string whole = sweepFileText("20m310322.s1p");
   std::istringstream lines(whole);
   std::vector<std::string> all;
   for (std::string line; std::getline(lines, line);) all.push_back(line);
@@ -200,7 +194,7 @@ TEST(CurveSweep, TheRealSweepsGiveTheLoopsOwnQWhereTheyHoldTheDip) {
   std::vector<std::string> arguments = {"sweep", "1=middle.s1p"};
   for (const std::string band : {"10m", "12m", "15m", "17m", "20m"}) {
     const std::string name = band + "310322.s1p";
-    directory.write(name, sweepText(name));
+    directory.write(name, sweepFileText(name));
     arguments.push_back(std::to_string(arguments.size()) + "=" + name);
   }
   const RunOutput run = runCurve(directory, arguments);
@@ -304,19 +298,16 @@ struct InkBox {
 
 std::vector<InkBox> inkscapeTextBoxes(const std::string& path) {
   std::vector<InkBox> boxes;
-  FILE* query =
-      ::popen(("inkscape --query-all " + shellQuoted(path) + " 2>/dev/null").c_str(), "r");
-  if (query == nullptr) return boxes;
-  char line[512];
-  while (std::fgets(line, sizeof line, query) != nullptr) {
+  std::istringstream lines(
+      shellOutput(commandLine({"inkscape", "--query-all", path}) + " 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
     char id[256];
     double x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(line, "%255[^,],%lf,%lf,%lf,%lf", id, &x, &y, &w, &h) == 5 &&
+    if (std::sscanf(line.c_str(), "%255[^,],%lf,%lf,%lf,%lf", id, &x, &y, &w, &h) == 5 &&
         std::string_view(id).starts_with("text")) {
       boxes.push_back({id, x, y, x + w, y + h});
     }
   }
-  ::pclose(query);
   return boxes;
 }
 
@@ -324,11 +315,10 @@ std::vector<InkBox> inkscapeTextBoxes(const std::string& path) {
 std::pair<unsigned, unsigned> renderedSize(const ScratchDirectory& directory,
                                            const std::string& svg) {
   const std::string png = svg + ".png";
-  if (std::system(("rsvg-convert " + shellQuoted(directory.pathOf(svg)) + " -o " +
-                   shellQuoted(directory.pathOf(png)))
-                      .c_str()) != 0) {
-    return {0, 0};
-  }
+  int status = -1;
+  shellOutput(commandLine({"rsvg-convert", directory.pathOf(svg), "-o", directory.pathOf(png)}),
+              &status);
+  if (status != 0) return {0, 0};
   const std::string bytes = directory.read(png);
   if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return {0, 0};
   const auto bigEndian = [&bytes](std::size_t at) {
@@ -373,7 +363,7 @@ bool picturesCanBeChecked() {
 TEST(CurveSweep, ThePictureHasTheSmithChartBesideTheSwr) {
   if (!picturesCanBeChecked()) GTEST_SKIP() << "rsvg-convert or inkscape is not installed";
   ScratchDirectory directory;
-  directory.write("20m.s1p", sweepText("20m310322.s1p"));
+  directory.write("20m.s1p", sweepFileText("20m310322.s1p"));
   const RunOutput run = runCurve(directory, {"plot", "--sweep", "20m.s1p", "-o", "swr.svg"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   const std::string svg = directory.read("swr.svg");
@@ -441,9 +431,9 @@ TEST(CurveSweep, NoTwoTextsOfAnyPictureOverlap) {
       {"past.s1p", loopText(Loop{}, -0.6, 4, 301), {}},
       {"first.s1p", loopText(Loop{}, 0, 4, 301), {}},
       {longName, loopText(Loop{}, -3, 3, 11), {}},
-      {"20m-a.s1p", sweepText("20m120222.s1p"), {}},
-      {"20m-b.s1p", sweepText("20m310322.s1p"), {"--swr", "1.2"}},
-      {"10m.s1p", sweepText("10m310322.s1p"), {}},
+      {"20m-a.s1p", sweepFileText("20m120222.s1p"), {}},
+      {"20m-b.s1p", sweepFileText("20m310322.s1p"), {"--swr", "1.2"}},
+      {"10m.s1p", sweepFileText("10m310322.s1p"), {}},
   };
   std::filesystem::create_directories(directory.path() /
                                       std::filesystem::path(longName).parent_path());

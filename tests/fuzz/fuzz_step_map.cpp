@@ -16,15 +16,14 @@
 #include "curve/input/curve_error.h"
 #include "curve/input/step_map.h"
 #include "fuzz/text_in_pieces.h"
+#include "support/fuzz_require.h"
 #include "tuning/curve_file_format.h"
 
 namespace {
 
-using namespace tunlin::curve;
+using tunlin::testing::require;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace tunlin::curve;
 
 }  // namespace
 
