@@ -6,7 +6,7 @@
 // worst error of q0, ql and the resonance (against a tenth of the spacing
 // or 0.5% of the width, whichever is larger) with the loop that gave it,
 // their 99th percentiles, and how many fits missed the goals (q0 3%, ql 2%)
-// or were refused.
+// or were refused, each such fit named.
 //
 // Usage: build/default/tests/tunlin_q_circle_bench [SEEDS]   (default 2)
 //
@@ -96,7 +96,13 @@ int main(int argc, char** argv) {
                 unloaded.take(e0, name);
                 loaded.take(e1, name);
                 resonance.take(ef, name);
-                if (e0 > 0.03 || e1 > 0.02 || ef > 1) ++missed;
+                if (e0 > 0.03 || e1 > 0.02 || ef > 1) {
+                  ++missed;
+                  std::printf("missed: %s (seed %llu, %zu samples in the window): q0 %.2f%%, "
+                              "ql %.2f%%, resonance %.3f\n",
+                              name, static_cast<unsigned long long>(loop.seed),
+                              fit.circle->samples, 100 * e0, 100 * e1, ef);
+                }
               }
             }
           }

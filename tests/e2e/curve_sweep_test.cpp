@@ -235,7 +235,7 @@ TEST(CurveSweep, ASweepWithoutADipOrWithTooLittleOfItGivesNoQ0AndSaysWhy) {
       touchstoneText(
           loop.resonanceHz - 4 * loop.width(), second.resonanceHz + 4 * loop.width(), 801,
           [&](double hertz) { return loop.at(hertz) + second.at(hertz) - 1.0; }, 0.002));
-  directory.write("coarse.s1p", loopText(loop, -20, 20.3, 41));
+  directory.write("coarse.s1p", loopText(loop, -30, 30.3, 41));
   const RunOutput run = runCurve(directory, {"sweep", "1=flat.s1p", "2=edge.s1p", "3=two.s1p",
                                              "4=coarse.s1p", "-o", "out.csv"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
@@ -249,7 +249,7 @@ TEST(CurveSweep, ASweepWithoutADipOrWithTooLittleOfItGivesNoQ0AndSaysWhy) {
         "edge.s1p: no q0, ql or coupling: the sweep stops short of the dip's half-power point at "
         "its high end",
         "two.s1p: no q0, ql or coupling: the reflection dips a second time near ",
-        " samples lie within 3 widths (f_L/Q_L) of the resonance; the Q-circle fit needs at least "
+        " samples lie within 3.5 widths (f_L/Q_L) of the resonance; the Q-circle fit needs at least "
         "7: sweep more finely or more narrowly"}) {
     EXPECT_TRUE(contains(messages, note)) << note << "\n" << messages;
   }

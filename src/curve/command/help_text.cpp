@@ -259,7 +259,7 @@ const std::vector<CommandHelp>& commandHelps() {
        "loop matched "
        "at resonance. q0 (the loop's own Q), ql (loaded) and the coupling come from the "
        "Q-circle, Gamma(f) = e^(j2pi(fL-f)tau) (a + b/(1 + j QL t)), t = f/fL - fL/f, fitted "
-       "within 3 widths (fL/QL) of the dip: d' = |b|/|a|, coupling = d'/(2-d'), q0 = QL (1 + "
+       "within 3.5 widths (fL/QL) of the dip: d' = |b|/|a|, coupling = d'/(2-d'), q0 = QL (1 + "
        "coupling); freq_khz is fL where the fit holds. The fit needs 7 samples within the 3 "
        "widths, the sweep reaching fL/(2 QL) beyond the resonance on both sides, one dip and "
        "d' below 2; else the fields stay empty and a note says why. Each sweep's step is said: "

@@ -9,8 +9,10 @@
 namespace tunlin::curve {
 
 // The fit takes the samples within this many widths (f_L / Q_L) of the
-// resonance on each side.
-inline constexpr double kCircleWindowWidths = 3.0;
+// resonance on each side: a little more than the method's three, so that a
+// sweep of three widths a side keeps its end samples where the first fit's
+// width is a little off (on 11 samples each one counts).
+inline constexpr double kCircleWindowWidths = 3.5;
 // The fewest samples in that window it takes: seven parameters, and a few
 // samples more than they need.
 inline constexpr std::size_t kFewestCircleSamples = 7;

@@ -210,7 +210,7 @@ TEST(QCircle, RefusesWhatItCannotFit) {
       {"the sweep starts inside the half-power width",
        loop.sweep(f0 - 0.3 * width, f0 + 3 * width, 201), CircleRefusal::dipAtEdge},
       {"two dips two widths apart", twoDips(2), CircleRefusal::secondResonance},
-      {"a sweep too coarse for the dip", loop.sweep(f0 - 20 * width, f0 + 20.3 * width, 41),
+      {"a sweep too coarse for the dip", loop.sweep(f0 - 30 * width, f0 + 30.3 * width, 41),
        CircleRefusal::tooFewSamples},
       {"a diameter of more than twice the detuned reflection", active, CircleRefusal::noFiniteQ},
   };
@@ -220,7 +220,7 @@ TEST(QCircle, RefusesWhatItCannotFit) {
     EXPECT_FALSE(fit.circle);
     EXPECT_EQ(fit.refusal, row.refusal);
   }
-  const QCircleFit coarse = fitQCircle(loop.sweep(f0 - 20 * width, f0 + 20.3 * width, 41));
+  const QCircleFit coarse = fitQCircle(loop.sweep(f0 - 30 * width, f0 + 30.3 * width, 41));
   EXPECT_LT(coarse.samples, kFewestCircleSamples);
 }
 

@@ -137,13 +137,13 @@ TEST(SweepTable, NotesSayWhatTheFiguresLack) {
        matched(),
        fewSamples,
        {noCircle +
-        "5 samples lie within 3 widths (f_L/Q_L) of the resonance; the Q-circle fit needs at "
+        "5 samples lie within 3.5 widths (f_L/Q_L) of the resonance; the Q-circle fit needs at "
         "least 7: sweep more finely or more narrowly"}},
       {"two dips",
        matched(),
        twoDips,
        {noCircle +
-        "the reflection dips a second time near 14123.457 kHz, within 3 widths of the resonance: "
+        "the reflection dips a second time near 14123.457 kHz, within 3.5 widths of the resonance: "
         "a second resonance"}},
       {"off the circle",
        matched(),
