@@ -255,7 +255,10 @@ std::vector<LegendEntry> chartLegend(const SweepFigures& figures, const QCircleF
     entries.push_back({LegendMark::line, kCircleColour,
                        "fitted Q-circle: q0 " + fixedText(circle->unloadedQ, 1) + ", ql " +
                            fixedText(circle->loadedQ, 1)});
-    const std::string_view coupled = circle->coupling > 1.0 ? "over-coupled" : "under-coupled";
+    // Within the fit's own spread of critical coupling it is called so.
+    const std::string_view coupled = circle->coupling > 1.02   ? "over-coupled"
+                                     : circle->coupling < 0.98 ? "under-coupled"
+                                                               : "about critically coupled";
     entries.push_back({LegendMark::none, kCircleColour,
                        "coupling " + fixedText(circle->coupling, 3) + ", " + std::string(coupled)});
     entries.push_back({LegendMark::point, kResonanceColour,
