@@ -98,10 +98,11 @@ int main(int argc, char** argv) {
                 resonance.take(ef, name);
                 if (e0 > 0.03 || e1 > 0.02 || ef > 1) {
                   ++missed;
-                  std::printf("missed: %s (seed %llu, %zu samples in the window): q0 %.2f%%, "
-                              "ql %.2f%%, resonance %.3f\n",
-                              name, static_cast<unsigned long long>(loop.seed),
-                              fit.circle->samples, 100 * e0, 100 * e1, ef);
+                  std::printf(
+                      "missed: %s (seed %llu, %zu samples in the window): q0 %.2f%%, "
+                      "ql %.2f%%, resonance %.3f\n",
+                      name, static_cast<unsigned long long>(loop.seed), fit.circle->samples,
+                      100 * e0, 100 * e1, ef);
                 }
               }
             }

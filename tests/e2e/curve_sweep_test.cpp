@@ -249,7 +249,8 @@ TEST(CurveSweep, ASweepWithoutADipOrWithTooLittleOfItGivesNoQ0AndSaysWhy) {
         "edge.s1p: no q0, ql or coupling: the sweep stops short of the dip's half-power point at "
         "its high end",
         "two.s1p: no q0, ql or coupling: the reflection dips a second time near ",
-        " samples lie within 3.5 widths (f_L/Q_L) of the resonance; the Q-circle fit needs at least "
+        " samples lie within 3.5 widths (f_L/Q_L) of the resonance; the Q-circle fit needs at "
+        "least "
         "7: sweep more finely or more narrowly"}) {
     EXPECT_TRUE(contains(messages, note)) << note << "\n" << messages;
   }

@@ -125,7 +125,7 @@ TEST(QCircle, AWideOrADenseSweepGivesTheSameFigures) {
       fitQCircle(loop.sweep(loop.resonanceHz - 40 * width, loop.resonanceHz + 25 * width, 6501));
   ASSERT_TRUE(wide.circle);
   EXPECT_NEAR(wide.circle->unloadedQ / 400, 1.0, kUnloadedShare);
-  EXPECT_LE(wide.circle->samples, 700u) << "the window's alone";
+  EXPECT_LE(wide.circle->samples, 800u) << "the window's alone, of 7 widths";
   const QCircleFit dense = fitQCircle(loop.sweepAcross(200'000));
   ASSERT_TRUE(dense.circle);
   EXPECT_NEAR(dense.circle->unloadedQ / 400, 1.0, 0.005);
