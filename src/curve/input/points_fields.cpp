@@ -84,6 +84,27 @@ class FieldValue {
   bool quoted_ = false;
 };
 
+// The fields of a record without quotes, each passed to `add`: the
+// stretches between separators, blanks trimmed.
+template <typename Add>
+void unquotedFields(std::string_view record, Separator separator, Add add) {
+  if (separator == Separator::comma || separator == Separator::semicolon) {
+    const char mark = separator == Separator::comma ? ',' : ';';
+    for (std::size_t start = 0;;) {
+      const std::size_t end = std::min(record.find(mark, start), record.size());
+      add(trimmed(record.substr(start, end - start)));
+      if (end == record.size()) break;
+      start = end + 1;
+    }
+    return;
+  }
+  for (std::size_t start = 0; start < record.size();) {
+    const std::size_t end = findEither(record, ' ', '\t', start);
+    if (end > start) add(record.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 PointsRecords::PointsRecords(ByteSource bytes, std::string_view name)
@@ -93,56 +114,62 @@ void PointsRecords::fail(int line, const std::string& what) const {
   throw CurveError(linePrefix(name_, line) + what);
 }
 
-const PointsRecord* PointsRecords::next() {
+const PointsRecord* PointsRecords::recordOf(const TextLine& first) {
   std::string& text = record_.text;
-  while (const std::optional<TextLine> first = lines_.next()) {
-    std::string_view start = first->text;
-    if (first->number == 1 && start.starts_with(kByteOrderMark)) {
-      start.remove_prefix(kByteOrderMark.size());
-    }
-    text.assign(start);
-    record_.line = first->number;
-    std::string_view ending = first->ending;
-    std::size_t contentEnd = std::string::npos;
-    // Only a comment mark or a quote changes the record: the bytes between
-    // them are passed over whole.
-    for (std::size_t i = findEither(text, '#', '"', 0); i < text.size();
-         i = findEither(text, '#', '"', i + 1)) {
-      if (text[i] == '#') {
-        contentEnd = i;
-        break;
-      }
-      if (!opensQuote(text, i)) continue;
-      const int quoteLine =
-          record_.line + static_cast<int>(std::count(
-                             text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
-      std::size_t closing = closingQuote(text, i);
-      // The quoted field goes on over the line end: the next line joins it.
-      while (closing == std::string::npos) {
-        text += ending;
-        const std::optional<TextLine> more = lines_.next();
-        if (!more)
-          fail(quoteLine,
-               "a quote is never closed: " + quotedText(std::string_view(text).substr(i)));
-        text += more->text;
-        ending = more->ending;
-        if (text.size() > kLongestLine) {
-          fail(quoteLine, "a quoted field carries its line past " + std::to_string(kLongestLine) +
-                              " bytes: " + quotedText(std::string_view(text).substr(i)));
-        }
-        closing = closingQuote(text, i);
-      }
-      i = closing;
-    }
-    text.resize(std::min(contentEnd, text.size()));
-    const std::string_view content = trimmed(text);
-    if (content.empty()) continue;
-    const auto from = static_cast<std::size_t>(content.data() - text.data());
-    text.erase(from + content.size());
-    text.erase(0, from);
+  std::string_view start = first.text;
+  if (first.number == 1 && start.starts_with(kByteOrderMark)) {
+    start.remove_prefix(kByteOrderMark.size());
+  }
+  record_.line = first.number;
+  // Only a comment mark or a quote changes the record: the bytes between
+  // them are passed over whole, and a line without an opening quote is
+  // taken as it stands, up to its comment.
+  std::size_t i = findEither(start, '#', '"', 0);
+  while (i < start.size() && start[i] == '"' && !opensQuote(start, i)) {
+    i = findEither(start, '#', '"', i + 1);
+  }
+  if (i == start.size() || start[i] == '#') {
+    const std::string_view content = trimmed(start.substr(0, i));
+    if (content.empty()) return nullptr;
+    text.assign(content);
     return &record_;
   }
-  return nullptr;
+  text.assign(start);
+  std::string_view ending = first.ending;
+  std::size_t contentEnd = std::string::npos;
+  for (; i < text.size(); i = findEither(text, '#', '"', i + 1)) {
+    if (text[i] == '#') {
+      contentEnd = i;
+      break;
+    }
+    if (!opensQuote(text, i)) continue;
+    const int quoteLine =
+        record_.line + static_cast<int>(std::count(
+                           text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
+    std::size_t closing = closingQuote(text, i);
+    // The quoted field goes on over the line end: the next line joins it.
+    while (closing == std::string::npos) {
+      text += ending;
+      const std::optional<TextLine> more = lines_.next();
+      if (!more)
+        fail(quoteLine, "a quote is never closed: " + quotedText(std::string_view(text).substr(i)));
+      text += more->text;
+      ending = more->ending;
+      if (text.size() > kLongestLine) {
+        fail(quoteLine, "a quoted field carries its line past " + std::to_string(kLongestLine) +
+                            " bytes: " + quotedText(std::string_view(text).substr(i)));
+      }
+      closing = closingQuote(text, i);
+    }
+    i = closing;
+  }
+  text.resize(std::min(contentEnd, text.size()));
+  const std::string_view content = trimmed(text);
+  if (content.empty()) return nullptr;
+  const auto from = static_cast<std::size_t>(content.data() - text.data());
+  text.erase(from + content.size());
+  text.erase(0, from);
+  return &record_;
 }
 
 std::vector<PointsRecord> pointsRecords(std::string_view text, std::string_view name) {
@@ -172,35 +199,20 @@ Separator separatorOf(std::string_view record) {
 }
 
 void recordFields(std::string_view record, Separator separator, std::vector<PointsField>& fields) {
-  const bool marked = separator == Separator::comma || separator == Separator::semicolon;
-  const char mark = separator == Separator::comma ? ',' : ';';
   if (record.find('"') == std::string_view::npos) {
-    // Without quotes a field is the stretch between separators, blanks
-    // trimmed: taken whole, into the fields' own storage.
+    // Taken whole, into the fields' own storage.
     std::size_t count = 0;
-    const auto add = [&](std::string_view value) {
+    unquotedFields(record, separator, [&](std::string_view value) {
       if (count == fields.size()) fields.emplace_back();
       fields[count].value.assign(value);
       fields[count].quoted = false;
       ++count;
-    };
-    if (marked) {
-      for (std::size_t start = 0;;) {
-        const std::size_t end = std::min(record.find(mark, start), record.size());
-        add(trimmed(record.substr(start, end - start)));
-        if (end == record.size()) break;
-        start = end + 1;
-      }
-    } else {
-      for (std::size_t start = 0; start < record.size();) {
-        const std::size_t end = findEither(record, ' ', '\t', start);
-        if (end > start) add(record.substr(start, end - start));
-        start = end + 1;
-      }
-    }
+    });
     fields.resize(count);
     return;
   }
+  const bool marked = separator == Separator::comma || separator == Separator::semicolon;
+  const char mark = separator == Separator::comma ? ',' : ';';
   fields.clear();
   FieldValue field;
   for (std::size_t i = 0; i < record.size(); ++i) {
@@ -218,6 +230,19 @@ void recordFields(std::string_view record, Separator separator, std::vector<Poin
     }
   }
   if (marked || field.started()) fields.push_back(field.take());
+}
+
+std::span<const FieldView> FieldSplitter::split(std::string_view record, Separator separator) {
+  views_.clear();
+  if (record.find('"') == std::string_view::npos) {
+    unquotedFields(record, separator, [this](std::string_view value) {
+      views_.push_back({value, false});
+    });
+    return views_;
+  }
+  recordFields(record, separator, unquoted_);
+  for (const PointsField& field : unquoted_) views_.push_back({field.value, field.quoted});
+  return views_;
 }
 
 std::vector<PointsField> recordFields(std::string_view record, Separator separator) {

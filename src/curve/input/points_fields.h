@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +31,26 @@ class PointsRecords {
   PointsRecords(ByteSource bytes, std::string_view name);
 
   // The next record, valid until the next call; none after the last.
-  const PointsRecord* next();
+  const PointsRecord* next() {
+    return next([](std::string_view, int) { return false; });
+  }
+  // The same, but each line after the first is offered to `takesPlain(text,
+  // number)` first, as it stands: one it takes (returns true for) is no
+  // record. A reader takes the plain lines it can read at once this way.
+  template <typename TakesPlain>
+  const PointsRecord* next(TakesPlain&& takesPlain) {
+    while (const std::optional<TextLine> line = lines_.next()) {
+      if (line->number > 1 && takesPlain(line->text, line->number)) continue;
+      if (const PointsRecord* record = recordOf(*line)) return record;
+    }
+    return nullptr;
+  }
 
  private:
   [[noreturn]] void fail(int line, const std::string& what) const;
+  // The record that starts with `first`, none for a line of blanks or a
+  // comment alone.
+  const PointsRecord* recordOf(const TextLine& first);
 
   BoundedLines lines_;
   std::string name_;
@@ -58,6 +76,24 @@ struct PointsField {
 std::vector<PointsField> recordFields(std::string_view record, Separator separator);
 // The same into `fields`, whose storage is used again from record to record.
 void recordFields(std::string_view record, Separator separator, std::vector<PointsField>& fields);
+
+// A field as a view, with whether any of it stood in quotes.
+struct FieldView {
+  std::string_view value;
+  bool quoted = false;
+};
+
+// Splits records into their fields as recordFields does, its storage kept
+// from record to record: a record without quotes into views of itself.
+class FieldSplitter {
+ public:
+  // Valid until the next call, and while `record` is.
+  std::span<const FieldView> split(std::string_view record, Separator separator);
+
+ private:
+  std::vector<FieldView> views_;
+  std::vector<PointsField> unquoted_;  // the values of a record with quotes
+};
 
 // The values of recordFields.
 std::vector<std::string> splitFields(std::string_view record, Separator separator);

@@ -1,7 +1,10 @@
 #include "curve/input/points_file.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -32,7 +35,7 @@ std::string lowered(std::string_view text) {
 // Spreadsheets of many countries write a decimal comma; they separate their
 // fields with semicolons or tabs then, or quote a number where commas
 // separate. An unquoted comma there is a separator, so it never gets here.
-bool allowsDecimalComma(Separator separator, const PointsField& field) {
+bool allowsDecimalComma(Separator separator, const FieldView& field) {
   return separator == Separator::semicolon || separator == Separator::tab || field.quoted;
 }
 
@@ -76,6 +79,32 @@ std::optional<NumberShape> shapeOf(std::string_view field, bool commaIsMark) {
   }
   if (i != field.size()) return std::nullopt;
   return shape;
+}
+
+// The digits of a step that are read at once: within the curve file's steps.
+constexpr std::size_t kPlainStepDigits = 7;
+static_assert(kCurveFileLargestStep >= 9'999'999);
+
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest to digits with a decimal point, as from_chars reads
+// them: `mantissa` their digits as a whole number, `decimals` those after the
+// point. Up to 15 digits the mantissa and the power of ten are exact doubles,
+// and their quotient is rounded once, to the nearest (Clinger); longer ones
+// are left to from_chars. NaN where the text is no number.
+double plainValue(std::string_view text, std::uint64_t mantissa, std::size_t decimals, bool point) {
+  constexpr std::size_t kExactDigits = 15;
+  if (text.size() - (point ? 1 : 0) <= kExactDigits) {
+    return static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+  }
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || last != end) return std::numeric_limits<double>::quiet_NaN();
+  return value;
 }
 
 struct Column {
@@ -143,16 +172,67 @@ class PointsReader {
     line_ = record.text;
     const bool first = !separator_;
     if (first) separator_ = separatorOf(line_);
-    recordFields(line_, *separator_, fields_);
+    const std::span<const FieldView> fields = fields_.split(line_, *separator_);
     if (first) {
-      if (isHeader(fields_)) {
-        readHeader(fields_);
+      plain_ = *separator_ == Separator::comma;
+      if (isHeader(fields)) {
+        readHeader(fields);
+        plain_ = plain_ && layout_.fieldCount == 2 && !layout_.directionIndex;
         return;
       }
       if (unitOverride_) layout_.unit = *unitOverride_;
       layout_.unitStated = unitOverride_.has_value();
     }
-    readPoint(fields_);
+    readPoint(fields);
+  }
+
+  // A line of a file of two comma-separated fields that holds nothing but
+  // the digits of its step and of its frequency (with a decimal point between
+  // digits): read at once, as readRecord would read it. False for any other
+  // line, which readRecord reads (and names what is wrong with it).
+  bool readPlain(std::string_view text, int line) {
+    if (!plain_) return false;
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    const std::string_view before = text.substr(0, comma);
+    const std::string_view after = text.substr(comma + 1);
+    const std::string_view stepText = layout_.stepIndex == 0 ? before : after;
+    const std::string_view frequencyText = layout_.stepIndex == 0 ? after : before;
+    if (stepText.empty() || stepText.size() > kPlainStepDigits || frequencyText.empty()) {
+      return false;
+    }
+    std::int32_t step = 0;
+    for (const char c : stepText) {
+      if (!isDigit(c)) return false;
+      step = step * 10 + (c - '0');
+    }
+    bool point = false;
+    std::uint64_t mantissa = 0;
+    std::size_t decimals = 0;
+    for (std::size_t i = 0; i < frequencyText.size(); ++i) {
+      const char c = frequencyText[i];
+      if (isDigit(c)) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        decimals += point ? 1 : 0;
+        continue;
+      }
+      if (c != '.' || point || i == 0 || i + 1 == frequencyText.size()) return false;
+      point = true;
+    }
+    if (point && decimalMark_ && *decimalMark_ != '.') return false;
+    const double value = plainValue(frequencyText, mantissa, decimals, point);
+    if (std::isnan(value)) return false;
+    const double kiloHertz = inKiloHertz(value, layout_.unit);
+    if (!(kiloHertz >= kLowestKHz && kiloHertz <= kHighestKHz) ||
+        (!layout_.unitStated && kiloHertz > kHighestUnstatedKHz)) {
+      return false;
+    }
+    if (point && !decimalMark_) {
+      decimalMark_ = '.';
+      decimalMarkLine_ = line;
+    }
+    points_.push_back({step, kiloHertz, line, std::nullopt});
+    return true;
   }
 
   std::vector<MeasuredPoint> takePoints() { return std::move(points_); }
@@ -163,18 +243,18 @@ class PointsReader {
   }
 
   // A line naming a column, or one without any number in it.
-  bool isHeader(const std::vector<PointsField>& fields) const {
-    const bool namesColumn = std::any_of(fields.begin(), fields.end(), [](const PointsField& f) {
+  bool isHeader(std::span<const FieldView> fields) const {
+    const bool namesColumn = std::any_of(fields.begin(), fields.end(), [](const FieldView& f) {
       const Column::Kind kind = columnNamed(f.value).kind;
       return kind == Column::Kind::step || kind == Column::Kind::frequency;
     });
-    const bool hasNumber = std::any_of(fields.begin(), fields.end(), [this](const PointsField& f) {
+    const bool hasNumber = std::any_of(fields.begin(), fields.end(), [this](const FieldView& f) {
       return shapeOf(f.value, allowsDecimalComma(*separator_, f)).has_value();
     });
     return namesColumn || !hasNumber;
   }
 
-  void readHeader(const std::vector<PointsField>& fields) {
+  void readHeader(std::span<const FieldView> fields) {
     std::optional<std::size_t> stepIndex;
     std::optional<std::size_t> frequencyIndex;
     std::optional<FrequencyUnit> headerUnit;
@@ -201,7 +281,7 @@ class PointsReader {
                stated.has_value()};
   }
 
-  void readPoint(const std::vector<PointsField>& fields) {
+  void readPoint(std::span<const FieldView> fields) {
     if (fields.size() != layout_.fieldCount) {
       const std::string found = std::to_string(fields.size());
       if (layout_.fromHeader) {
@@ -219,9 +299,19 @@ class PointsReader {
     points_.push_back(point);
   }
 
-  std::int32_t readStep(const PointsField& stepField) const {
+  std::int32_t readStep(const FieldView& stepField) const {
     const std::string_view field = stepField.value;
     if (field.empty()) fail("the step is missing: " + quotedText(line_));
+    // Most steps are a few digits alone: read at once.
+    if (field.size() <= kPlainStepDigits) {
+      std::int32_t plain = 0;
+      bool digits = true;
+      for (const char c : field) {
+        digits = digits && isDigit(c);
+        plain = plain * 10 + (c - '0');
+      }
+      if (digits) return plain;
+    }
     const std::optional<NumberShape> shape =
         shapeOf(field, allowsDecimalComma(*separator_, stepField));
     if (!shape) fail("not a number: " + quotedText(field));
@@ -243,7 +333,7 @@ class PointsReader {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   }
 
-  double readFrequency(const PointsField& frequencyField) {
+  double readFrequency(const FieldView& frequencyField) {
     const std::string_view field = frequencyField.value;
     if (field.empty()) fail("the frequency is missing: " + quotedText(line_));
     const std::optional<NumberShape> shape =
@@ -304,9 +394,10 @@ class PointsReader {
   int decimalMarkLine_ = 0;
   int lineNumber_ = 0;
   std::string_view line_;
-  std::vector<PointsField> fields_;  // of the line, their storage kept from line to line
-  std::string decimalPoint_;         // a field of a decimal comma with a point in its place
+  FieldSplitter fields_;      // of the line, their storage kept from line to line
+  std::string decimalPoint_;  // a field of a decimal comma with a point in its place
   std::vector<MeasuredPoint> points_;
+  bool plain_ = false;  // whether readPlain may read lines at once
 };
 
 }  // namespace
@@ -330,7 +421,10 @@ std::vector<MeasuredPoint> readPointsFile(ByteSource bytes, std::string_view nam
                                           std::optional<FrequencyUnit> unit) {
   PointsReader reader(name, unit);
   PointsRecords records(std::move(bytes), name);
-  while (const PointsRecord* record = records.next()) reader.readRecord(*record);
+  const auto plain = [&reader](std::string_view text, int line) {
+    return reader.readPlain(text, line);
+  };
+  while (const PointsRecord* record = records.next(plain)) reader.readRecord(*record);
   return reader.takePoints();
 }
 

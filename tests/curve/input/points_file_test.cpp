@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "curve/curve_test_data.h"
 #include "curve/input/curve_error.h"
 #include "support/error_message.h"
+#include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
 namespace {
@@ -180,6 +184,53 @@ TEST(PointsFile, NoLineIsReadAsSomethingElse) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(errorMessageOf<CurveError>([&] { readPointsFile(row.text, "points.csv"); }),
               row.message);
+  }
+}
+
+TEST(PointsFile, PlainLinesReadAsEveryOther) {
+  // A comma-separated line of digits alone is read at once; the same
+  // numbers between semicolons take the way of every other line. Both give
+  // the same double, bit for bit: up to 15 digits and beyond, leading zeros,
+  // the ends of the range, and steps up to the largest.
+  std::mt19937 random(23);
+  std::uniform_int_distribution<int> digits(0, 9);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> step(0, kCurveFileLargestStep);
+  std::vector<std::string> frequencies = {"0.001",
+                                          "1000000000",
+                                          "999999999.9999999",
+                                          "0007074.5",
+                                          "0.1",
+                                          "6123.609758",
+                                          "123456.789012345",
+                                          "1234567.89012345",
+                                          "3.0000000000000004",
+                                          "123456789.0123456789"};
+  while (frequencies.size() < 3000) {
+    std::string text(1, static_cast<char>('1' + digit(random) % 9));
+    for (int i = digits(random) - 1; i > 0; --i) text += static_cast<char>('0' + digit(random));
+    if (frequencies.size() % 4 != 0) {
+      text += '.';
+      for (int i = digits(random); i >= 0; --i) text += static_cast<char>('0' + digit(random));
+    }
+    frequencies.push_back(text);
+  }
+  std::string plain = "step,f_kHz\n";
+  std::string other = "step;f_kHz\n";
+  for (const std::string& frequency : frequencies) {
+    const std::string steps = std::to_string(step(random));
+    plain += steps + "," + frequency + "\n";
+    other += steps + ";" + frequency + "\n";
+  }
+  const std::vector<MeasuredPoint> read = readPointsFile(plain, "plain.csv");
+  const std::vector<MeasuredPoint> expected = readPointsFile(other, "other.csv");
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(frequencies[i]);
+    EXPECT_EQ(read[i].step, expected[i].step);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(read[i].frequencyKHz),
+              std::bit_cast<std::uint64_t>(expected[i].frequencyKHz));
+    EXPECT_EQ(read[i].line, expected[i].line);
   }
 }
 
