@@ -13,10 +13,26 @@ namespace {
 // sorts `values`.
 std::uint64_t countInversions(std::vector<double>& values, std::vector<double>& scratch,
                               std::size_t begin, std::size_t end) {
-  if (end - begin < 2) return 0;
+  // A few values by insertion, which moves a value past exactly those
+  // before it that are greater.
+  constexpr std::size_t kByInsertion = 16;
+  if (end - begin <= kByInsertion) {
+    std::uint64_t count = 0;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      const double value = values[i];
+      std::size_t j = i;
+      for (; j > begin && values[j - 1] > value; --j) values[j] = values[j - 1];
+      values[j] = value;
+      count += i - j;
+    }
+    return count;
+  }
   const std::size_t middle = begin + (end - begin) / 2;
   std::uint64_t count = countInversions(values, scratch, begin, middle) +
                         countInversions(values, scratch, middle, end);
+  // Halves in order already (values that mostly rise, far apart): no pair
+  // across them is inverted, and together they are sorted.
+  if (values[middle - 1] <= values[middle]) return count;
   std::size_t left = begin;
   std::size_t right = middle;
   std::size_t out = begin;
@@ -180,31 +196,38 @@ PoolRun risingPools(std::span<const double> values, std::span<const int> weights
 // pool after (`ceiling`). All such choices deviate equally; this one keeps a
 // measured value where it can, so that of a typing error and its good
 // neighbour only the error moves, and takes the middle where both ends are
-// possible.
-std::vector<FittedPool> chosenPools(const std::vector<Pool>& pools, double previous,
-                                    double ceiling) {
-  std::vector<FittedPool> chosen(pools.size());
+// possible. Each pool's figures go to `take`, in order; `highs` is storage.
+template <typename Take>
+void choosePools(const std::vector<Pool>& pools, double previous, double ceiling,
+                 std::vector<double>& highs, Take take) {
+  highs.resize(pools.size());
   for (std::size_t i = pools.size(); i-- > 0;) {
     ceiling = std::min(ceiling, pools[i].highestMedian());
-    chosen[i].highestFeasible = ceiling;
+    highs[i] = ceiling;
   }
   for (std::size_t i = 0; i < pools.size(); ++i) {
     const Pool& pool = pools[i];
-    FittedPool& fitted = chosen[i];
     const double lowestMedian = pool.lowestMedian();
     const double highestMedian = pool.highestMedian();
     const double low = std::max(lowestMedian, previous);
-    const double high = fitted.highestFeasible;
+    const double high = highs[i];
     const bool lowestFits = lowestMedian >= low && lowestMedian <= high;
     const bool highestFits = highestMedian >= low && highestMedian <= high;
     double value = std::clamp(lowestMedian / 2 + highestMedian / 2, low, high);
     if (lowestFits != highestFits) value = lowestFits ? lowestMedian : highestMedian;
-    fitted.first = static_cast<std::uint32_t>(pool.first());
-    fitted.members = static_cast<std::uint32_t>(pool.members());
-    fitted.lowestFeasible = pool.lowestFeasible;
-    fitted.value = value;
+    take(FittedPool{static_cast<std::uint32_t>(pool.first()),
+                    static_cast<std::uint32_t>(pool.members()), pool.lowestFeasible, high, value});
     previous = value;
   }
+}
+
+std::vector<FittedPool> chosenPools(const std::vector<Pool>& pools, double previous,
+                                    double ceiling) {
+  std::vector<FittedPool> chosen;
+  chosen.reserve(pools.size());
+  std::vector<double> highs;
+  choosePools(pools, previous, ceiling, highs,
+              [&chosen](const FittedPool& pool) { chosen.push_back(pool); });
   return chosen;
 }
 
@@ -214,11 +237,21 @@ constexpr double kNoCeiling = std::numeric_limits<double>::infinity();
 }  // namespace
 
 PairCounts pairCountsOf(std::span<const double> values) {
-  std::vector<double> sorted(values.begin(), values.end());
+  // Counted on the values in the order in which they mostly rise, where most
+  // halves are in order already: for values that fall, the inversions of
+  // the values reversed are their rising pairs.
+  const bool falls = !values.empty() && values.back() < values.front();
+  std::vector<double> sorted(values.size());
+  if (falls) {
+    std::reverse_copy(values.begin(), values.end(), sorted.begin());
+  } else {
+    std::copy(values.begin(), values.end(), sorted.begin());
+  }
   std::vector<double> scratch(sorted.size());
-  const std::uint64_t falling = countInversions(sorted, scratch, 0, sorted.size());
+  const std::uint64_t inverted = countInversions(sorted, scratch, 0, sorted.size());
   const std::uint64_t n = sorted.size();
-  return {n * (n - 1) / 2 - falling - countTies(sorted), falling};
+  const std::uint64_t others = n * (n - 1) / 2 - inverted - countTies(sorted);
+  return falls ? PairCounts{inverted, others} : PairCounts{others, inverted};
 }
 
 std::optional<Direction> PairCounts::trend() const {
@@ -295,16 +328,31 @@ MonotonePools monotonePools(std::vector<double>&& values, std::vector<int>&& wei
   result.values = std::move(values);
   for (double& value : result.values) value *= result.sign;
   result.weights = std::move(weights);
-  result.pools = chosenPools(risingPools(result.values, result.weights, kNoFloor, 0).pools,
-                             kNoFloor, kNoCeiling);
+  const std::vector<Pool> pools = risingPools(result.values, result.weights, kNoFloor, 0).pools;
+  result.firsts.reserve(pools.size());
   result.poolOf.resize(result.values.size());
-  for (std::size_t p = 0; p < result.pools.size(); ++p) {
-    const FittedPool& pool = result.pools[p];
-    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
-      result.poolOf[i] = static_cast<std::uint32_t>(p);
+  std::vector<double> highs;
+  choosePools(pools, kNoFloor, kNoCeiling, highs, [&result](const FittedPool& pool) {
+    const auto index = static_cast<std::uint32_t>(result.firsts.size());
+    result.firsts.push_back(pool.first);
+    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) result.poolOf[i] = index;
+    const double own = result.values[pool.first];
+    if (pool.members != 1 || pool.lowestFeasible != own || pool.highestFeasible != own ||
+        pool.value != own) {
+      result.kept.push_back(pool);
     }
-  }
+  });
   return result;
+}
+
+FittedPool MonotonePools::pool(std::size_t pool) const {
+  const std::uint32_t first = firsts[pool];
+  const auto at =
+      std::lower_bound(kept.begin(), kept.end(), first,
+                       [](const FittedPool& p, std::uint32_t f) { return p.first < f; });
+  if (at != kept.end() && at->first == first) return *at;
+  const double own = values[first];
+  return {first, 1, own, own, own};
 }
 
 MonotoneFit monotoneFit(std::span<const double> values, std::span<const int> weights,
@@ -313,7 +361,8 @@ MonotoneFit monotoneFit(std::span<const double> values, std::span<const int> wei
   MonotoneFit fit;
   fit.values.resize(values.size());
   fit.pooled.resize(values.size());
-  for (const FittedPool& pool : fitted.pools) {
+  for (std::size_t i = 0; i < values.size(); ++i) fit.values[i] = fitted.sign * fitted.values[i];
+  for (const FittedPool& pool : fitted.kept) {
     for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
       fit.values[i] = fitted.sign * pool.value;
       fit.pooled[i] = pool.members > 1;
@@ -324,12 +373,12 @@ MonotoneFit monotoneFit(std::span<const double> values, std::span<const int> wei
 
 std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
                                         std::size_t mostValues) {
-  const std::size_t poolCount = fit.pools.size();
+  const std::size_t poolCount = fit.poolCount();
   const std::size_t own = fit.poolOf[k];
   // A value alone between values alone: what crosses to the others is their
   // own values, the same without it.
   const auto alone = [&fit, poolCount](std::size_t pool) {
-    return pool >= poolCount || fit.pools[pool].members == 1;
+    return pool >= poolCount || fit.members(pool) == 1;
   };
   if (alone(own) && (own == 0 || alone(own - 1)) && alone(own + 1)) {
     return RefitWindow{k, k + 1, {}};
@@ -339,8 +388,8 @@ std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
   std::vector<double> values;
   std::vector<int> weights;
   for (;;) {
-    const std::size_t begin = fit.pools[left].first;
-    const std::size_t end = fit.pools[right].first + fit.pools[right].members;
+    const std::size_t begin = fit.firsts[left];
+    const std::size_t end = fit.firsts[right] + fit.members(right);
     if (end - begin > mostValues) return std::nullopt;
     values.clear();
     weights.clear();
@@ -349,10 +398,11 @@ std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
       values.push_back(fit.values[i]);
       weights.push_back(fit.weights[i]);
     }
-    const double floor = left == 0 ? kNoFloor : fit.pools[left - 1].lowestFeasible;
-    const double previous = left == 0 ? kNoFloor : fit.pools[left - 1].value;
+    const FittedPool before = left == 0 ? FittedPool{} : fit.pool(left - 1);
+    const double floor = left == 0 ? kNoFloor : before.lowestFeasible;
+    const double previous = left == 0 ? kNoFloor : before.value;
     const double ceiling =
-        right + 1 == poolCount ? kNoCeiling : fit.pools[right + 1].highestFeasible;
+        right + 1 == poolCount ? kNoCeiling : fit.pool(right + 1).highestFeasible;
     const PoolRun run = risingPools(values, weights, floor, 0);
     bool widenLeft = run.reachedBelow;
     bool widenRight = false;
@@ -361,12 +411,12 @@ std::optional<RefitWindow> refitWithout(const MonotonePools& fit, std::size_t k,
       chosen = chosenPools(run.pools, previous, ceiling);
       // Beyond the window the reduced run goes on as the whole one did when
       // what crosses the window's edges is the same.
-      if (left > 0 && chosen.front().highestFeasible != fit.pools[left].highestFeasible) {
+      if (left > 0 && chosen.front().highestFeasible != fit.pool(left).highestFeasible) {
         widenLeft = true;
       }
       if (right + 1 < poolCount &&
-          (chosen.back().lowestFeasible != fit.pools[right].lowestFeasible ||
-           chosen.back().value != fit.pools[right].value)) {
+          (chosen.back().lowestFeasible != fit.pool(right).lowestFeasible ||
+           chosen.back().value != fit.pool(right).value)) {
         widenRight = true;
       }
     }

@@ -57,13 +57,24 @@ struct FittedPool {
 };
 
 // The fit with what a refit without one value needs: the pools and the
-// values and weights it was made from.
+// values and weights it was made from. Most pools hold one value, which is
+// then all of their figures (the feasible values and the value chosen): only
+// the others are kept whole, so that a fit of a million points holds a few
+// bytes a pool.
 struct MonotonePools {
   double sign = 1.0;           // -1 for a falling fit
   std::vector<double> values;  // times sign
   std::vector<int> weights;
-  std::vector<FittedPool> pools;
   std::vector<std::uint32_t> poolOf;  // the pool of each value
+  std::vector<std::uint32_t> firsts;  // the first value of each pool
+  // The pools whose figures are not all their one value's, by rising first.
+  std::vector<FittedPool> kept;
+
+  std::size_t poolCount() const { return firsts.size(); }
+  std::size_t members(std::size_t pool) const {
+    return (pool + 1 < firsts.size() ? firsts[pool + 1] : values.size()) - firsts[pool];
+  }
+  FittedPool pool(std::size_t pool) const;
 };
 
 MonotonePools monotonePools(std::span<const double> values, std::span<const int> weights,

@@ -64,7 +64,9 @@ void fitMonotone(PointSet& set, const std::string& prefix) {
 
   auto pools = std::make_shared<MonotonePools>(
       monotonePools(std::move(measured), std::move(weights), set.direction));
-  for (const FittedPool& pool : pools->pools) {
+  // A pool of one value keeps it: only the others move their points.
+  for (StepPoint& point : set.points) point.curveKHz = point.measuredKHz;
+  for (const FittedPool& pool : pools->kept) {
     for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) {
       set.points[i].curveKHz = pools->sign * pool.value;
     }

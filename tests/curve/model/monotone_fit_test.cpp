@@ -112,5 +112,74 @@ TEST(MonotoneFit, IsMonotoneAndOptimalOnRandomData) {
   }
 }
 
+TEST(MonotoneFit, PairsCountedAsOneByOne) {
+  // Halves already in order are taken whole, and falling values are counted
+  // reversed: rising and falling runs, noise, ties, flat stretches.
+  std::mt19937 random(21);
+  std::uniform_int_distribution<int> size(0, 90);
+  std::uniform_int_distribution<int> noise(-3, 3);
+  for (int round = 0; round < 400; ++round) {
+    const int n = size(random);
+    const int slope = round % 3 - 1;
+    std::vector<double> values;
+    for (int i = 0; i < n; ++i) values.push_back(slope * i + (round % 4 == 0 ? 0 : noise(random)));
+    PairCounts expected;
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j) {
+        expected.rising += values[j] > values[i] ? 1 : 0;
+        expected.falling += values[j] < values[i] ? 1 : 0;
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    const PairCounts counted = pairCountsOf(values);
+    EXPECT_EQ(counted.rising, expected.rising);
+    EXPECT_EQ(counted.falling, expected.falling);
+  }
+}
+
+TEST(MonotoneFit, TheRefitWithoutAValueIsTheFitMadeWithoutIt) {
+  // Bit for bit, as the pools of one value keep no figures of their own:
+  // long pools, pools whose medians form a range, weights, both directions.
+  std::mt19937 random(22);
+  std::uniform_int_distribution<int> size(2, 60);
+  std::uniform_int_distribution<int> value(0, 30);
+  std::uniform_int_distribution<int> weight(1, 3);
+  for (int round = 0; round < 300; ++round) {
+    const int n = size(random);
+    const Direction direction = round % 2 == 0 ? Direction::rising : Direction::falling;
+    std::vector<double> values;
+    std::vector<int> weights;
+    for (int i = 0; i < n; ++i) {
+      const double trend = (direction == Direction::rising ? 1.0 : -1.0) * 0.75 * i;
+      values.push_back(trend + value(random) * (round % 3 == 0 ? 0.1 : 1.0));
+      weights.push_back(round % 5 == 0 ? weight(random) : 1);
+    }
+    const MonotonePools pools = monotonePools(values, weights, direction);
+    const std::vector<double> whole = monotoneFit(values, weights, direction).values;
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", without " + std::to_string(k));
+      std::vector<double> restValues = values;
+      std::vector<int> restWeights = weights;
+      restValues.erase(restValues.begin() + k);
+      restWeights.erase(restWeights.begin() + k);
+      const std::vector<double> expected = monotoneFit(restValues, restWeights, direction).values;
+      const std::optional<RefitWindow> window =
+          refitWithout(pools, static_cast<std::size_t>(k), static_cast<std::size_t>(n));
+      ASSERT_TRUE(window);
+      std::vector<double> refitted;
+      for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (i == k) continue;
+        if (at < window->begin || at >= window->end) {
+          refitted.push_back(whole[at]);
+        } else {
+          refitted.push_back(window->values[at - window->begin - (i > k ? 1 : 0)]);
+        }
+      }
+      ASSERT_EQ(refitted, expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tunlin::curve
