@@ -44,16 +44,21 @@ void monotoneSlopesInto(const std::vector<double>& steps, const std::vector<doub
     slopes[0] = slopes[1] = d(0);
     return;
   }
+  // Each piece's width and secant found once, for the knots on both ends.
+  double widthBefore = h(0);
+  double before = d(0);
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    const double before = d(k - 1);
+    const double width = h(k);
     const double after = d(k);
     if (signOf(before) * signOf(after) <= 0) {
       slopes[k] = 0.0;
-      continue;
+    } else {
+      const double w1 = 2.0 * width + widthBefore;
+      const double w2 = width + 2.0 * widthBefore;
+      slopes[k] = (w1 + w2) / (w1 / before + w2 / after);
     }
-    const double w1 = 2.0 * h(k) + h(k - 1);
-    const double w2 = h(k) + 2.0 * h(k - 1);
-    slopes[k] = (w1 + w2) / (w1 / before + w2 / after);
+    widthBefore = width;
+    before = after;
   }
   slopes[0] = endSlope(h(0), h(1), d(0), d(1));
   slopes[n - 1] = endSlope(h(n - 2), h(n - 3), d(n - 2), d(n - 3));
@@ -199,25 +204,22 @@ void FittedCurve::assign(ModelKind kind, std::span<const CurvePoint> points) {
 }
 
 void FittedCurve::assignKnots(std::span<const CurvePoint> points) {
-  steps_.clear();
-  values_.clear();
-  knotsKHz_.clear();
   slopes_.clear();
   // Held to their size: a curve of a million points keeps four of these.
   const std::size_t knots = kind_ == ModelKind::lc ? 2 : points.size();
-  steps_.reserve(knots);
-  values_.reserve(knots);
-  knotsKHz_.reserve(knots);
-  const auto addKnot = [this](const CurvePoint& point) {
-    steps_.push_back(point.step);
-    values_.push_back(toValue(point.frequencyKHz));
-    knotsKHz_.push_back(point.frequencyKHz);
+  steps_.resize(knots);
+  values_.resize(knots);
+  knotsKHz_.resize(knots);
+  const auto setKnot = [this](std::size_t knot, const CurvePoint& point) {
+    steps_[knot] = point.step;
+    values_[knot] = toValue(point.frequencyKHz);
+    knotsKHz_[knot] = point.frequencyKHz;
   };
   if (kind_ == ModelKind::lc) {
-    addKnot(points.front());
-    addKnot(points.back());
+    setKnot(0, points.front());
+    setKnot(1, points.back());
   } else {
-    for (const CurvePoint& point : points) addKnot(point);
+    for (std::size_t knot = 0; knot < knots; ++knot) setKnot(knot, points[knot]);
   }
   if (kind_ == ModelKind::pchip) monotoneSlopesInto(steps_, values_, slopes_);
 }
