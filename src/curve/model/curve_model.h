@@ -49,6 +49,8 @@ class FittedCurve {
     return knotsKHz_.back() > knotsKHz_.front() ? Direction::rising : Direction::falling;
   }
   ModelKind kind() const { return kind_; }
+  // The frequency of knot `knot`, from the lowest step.
+  double knotKHz(std::size_t knot) const { return knotsKHz_[knot]; }
   InterpolationSpace space() const { return space_; }
 
   // The step for a frequency on the piece from knot `piece` to the next, the

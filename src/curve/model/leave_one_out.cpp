@@ -29,6 +29,47 @@ constexpr std::size_t kMostThreads = 16;
 // them all would cost O(n^2) on a long stretch.
 constexpr std::size_t kMostRefitValues = 64;
 
+// The first index in [0, size) where `below` is false (size where none is),
+// `below` true up to some index and false from there: sought outwards from
+// `hint`, so that an index near it takes a few looks instead of a search of
+// all.
+template <typename Below>
+std::size_t partitionNear(std::size_t size, std::size_t hint, Below below) {
+  std::size_t low = 0;      // below is true before low
+  std::size_t high = size;  // and false from high on
+  hint = std::min(hint, size);
+  if (hint < size && below(hint)) {
+    low = hint + 1;
+    for (std::size_t reach = 1; low < size; reach *= 2) {
+      const std::size_t probe = std::min(size - 1, low + reach - 1);
+      if (!below(probe)) {
+        high = probe;
+        break;
+      }
+      low = probe + 1;
+    }
+  } else {
+    high = hint;
+    for (std::size_t reach = 1; high > 0; reach *= 2) {
+      const std::size_t probe = high - std::min(high, reach);
+      if (below(probe)) {
+        low = probe + 1;
+        break;
+      }
+      high = probe;
+    }
+  }
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (below(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
 // The monotone points without point k: the whole fit's, but in the refitted
 // window, by their index among the rest.
 class RestPoints {
@@ -77,13 +118,24 @@ class RestCurve {
     if (kind == ModelKind::lc) {
       first_ = 0;
       last_ = rest.size() - 1;
-      const CurvePoint ends[] = {rest[0], rest[last_]};
-      make(kind, ends);
       lcOnly_ = true;
+      const CurvePoint ends[] = {rest[0], rest[last_]};
+      // The ends the whole curve has: its own line.
+      if (ends[0].frequencyKHz == whole.knotKHz(0) && ends[1].frequencyKHz == whole.knotKHz(1)) {
+        curve_ = &whole;
+        return;
+      }
+      make(kind, ends);
       return;
     }
-    buffer.clear();
-    for (std::size_t i = first_; i <= last_; ++i) buffer.push_back(rest[i]);
+    // Set field by field: a point stored whole from the two halves just
+    // built stalls on each.
+    buffer.resize(last_ - first_ + 1);
+    for (std::size_t i = first_; i <= last_; ++i) {
+      const CurvePoint point = rest[i];
+      buffer[i - first_].step = point.step;
+      buffer[i - first_].frequencyKHz = point.frequencyKHz;
+    }
     if (buffer.front().frequencyKHz != buffer.back().frequencyKHz) {
       make(kind, buffer);
     } else {
@@ -93,48 +145,33 @@ class RestCurve {
   }
 
   // At a step between the rest's neighbours of the point left out.
-  double frequencyAt(double step) const { return flat_ ? flatKHz_ : local_->frequencyAt(step); }
+  double frequencyAt(double step) const { return flat_ ? flatKHz_ : curve_->frequencyAt(step); }
 
   // The step for a frequency held to the rest's range. Where knots of the
   // rest share it, the middle of the first and the last of them, which may
   // lie far away.
   double stepFor(double f) const {
     if (lcOnly_) {
-      return local_->stepFor(std::clamp(f, local_->lowestFrequency(), local_->highestFrequency()));
+      return curve_->stepFor(std::clamp(f, curve_->lowestFrequency(), curve_->highestFrequency()));
     }
     const double firstKHz = rest_[0].frequencyKHz;
     const double lastKHz = rest_[rest_.size() - 1].frequencyKHz;
     const bool rising = lastKHz > firstKHz;
     f = std::clamp(f, std::min(firstKHz, lastKHz), std::max(firstKHz, lastKHz));
     const auto before = [rising](double a, double b) { return rising ? a < b : a > b; };
-    // The first of the rest at or past f, and the first past it.
-    std::size_t low = 0;
-    std::size_t high = rest_.size();
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      if (before(rest_[middle].frequencyKHz, f)) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    const std::size_t at = low;
-    high = rest_.size();
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      if (!before(f, rest_[middle].frequencyKHz)) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    const std::size_t end = low;
+    // The first of the rest at or past f, and the first past it: sought from
+    // the gap of the point left out, where its frequency mostly lies.
+    const std::size_t at = partitionNear(rest_.size(), rest_.leftOut(), [&](std::size_t i) {
+      return before(rest_[i].frequencyKHz, f);
+    });
+    const std::size_t end = partitionNear(
+        rest_.size(), at, [&](std::size_t i) { return !before(f, rest_[i].frequencyKHz); });
     if (at < end) return (rest_[at].step + rest_[end - 1].step) / 2;
     // Strictly inside the piece from at - 1 to at: the ends are knots.
     const std::size_t piece = at - 1;
     const bool firstExact = first_ == 0 ? piece >= first_ : piece >= first_ + 1;
     const bool lastExact = last_ == rest_.size() - 1 ? piece + 1 <= last_ : piece + 1 <= last_ - 1;
-    if (firstExact && lastExact && !flat_) return local_->stepOnPiece(piece - first_, f);
+    if (firstExact && lastExact && !flat_) return curve_->stepOnPiece(piece - first_, f);
     return whole_.stepOnPiece(rest_.wholeIndex(piece), f);
   }
 
@@ -145,6 +182,7 @@ class RestCurve {
     } else {
       local_.emplace(makeCurve(kind, points));
     }
+    curve_ = &*local_;
   }
 
   const RestPoints& rest_;
@@ -152,7 +190,8 @@ class RestCurve {
   std::size_t first_ = 0;  // the rest's knots the local curve is made of
   std::size_t last_ = 0;
   std::optional<FittedCurve>& local_;
-  bool flat_ = false;  // within a flat stretch, of which no curve is made
+  const FittedCurve* curve_ = nullptr;  // the local curve, or the whole where they are one
+  bool flat_ = false;                   // within a flat stretch, of which no curve is made
   double flatKHz_ = 0.0;
   bool lcOnly_ = false;
 };
