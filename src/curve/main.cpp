@@ -1,6 +1,9 @@
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -14,8 +17,29 @@
 #include "curve/input/message_text.h"
 #include "files/standard_streams.h"
 
+namespace {
+
+// glibc gives freed memory back to the system as soon as a few hundred
+// kilobytes lie free at the top of a heap, and maps every block from 128
+// kilobytes up (that bound rising only as such blocks are freed): a
+// leave-one-out that frees and takes its storage point after point on
+// several threads then spends a third of its time in madvise and brk, and a
+// million points fault in anew every page of each array made after another
+// was freed. A run keeps what it freed for what it takes next; only blocks
+// of 32 MB and more are mapped on their own.
+void keepFreedMemory() {
+#ifdef __GLIBC__
+  constexpr int kMostHeapBlock = 32 << 20;  // glibc's bound for this setting
+  mallopt(M_MMAP_THRESHOLD, kMostHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   namespace curve = tunlin::curve;
+  keepFreedMemory();
   // The descriptors 0 to 2 were filled before anything could take them
   // (files/standard_streams); output into a closed one would be lost.
   if (tunlin::standardStreamsClosedAtStart().output) {
