@@ -10,6 +10,7 @@
 
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
+#include "curve/model/local_curve.h"
 #include "faults/run_end.h"
 #include "tuning/tuning_calculation.h"
 
@@ -78,39 +79,6 @@ FrequencyTable modelTable(FrequencyAt frequencyAt, std::int32_t lowestStep,
 }
 
 }  // namespace
-
-bool LocalCurve::covers(ModelKind kind) {
-  return kind == ModelKind::pchip || kind == ModelKind::linear ||
-         kind == ModelKind::linearInverseSquare;
-}
-
-double LocalCurve::frequencyAt(std::int64_t step) {
-  const std::size_t n = points_.size();
-  const auto above = std::upper_bound(
-      points_.begin(), points_.end(), step,
-      [](std::int64_t value, const StepPoint& point) { return value < point.step; });
-  // The piece [j, j + 1] that holds the step; the last knot closes the last.
-  const std::size_t piece = std::min(static_cast<std::size_t>(above - points_.begin()), n - 1) - 1;
-  std::size_t first = piece == 0 ? 0 : piece - 1;
-  std::size_t last = std::min(n - 1, piece + 2);
-  if (first == 0) last = std::min(n - 1, std::max<std::size_t>(last, 2));
-  if (last == n - 1) first = std::min(first, n < 3 ? 0 : n - 3);
-  knots_.clear();
-  for (std::size_t i = first; i <= last; ++i) {
-    knots_.push_back({static_cast<double>(points_[i].step), points_[i].curveKHz});
-  }
-  // A flat stretch: a flat piece has no slope at its ends, and its frequency
-  // is its knots'.
-  if (knots_.front().frequencyKHz == knots_.back().frequencyKHz) {
-    return knots_.front().frequencyKHz;
-  }
-  if (curve_) {
-    curve_->assign(kind_, knots_);
-  } else {
-    curve_.emplace(makeCurve(kind_, knots_));
-  }
-  return curve_->frequencyAt(static_cast<double>(step));
-}
 
 std::int32_t defaultJump(std::int32_t lowestStep, std::int32_t highestStep) {
   for (std::int64_t decade = 1;; decade *= 10) {
@@ -188,7 +156,7 @@ FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::in
   }
   fitted.lc = lcValues(set, cmaxPF);
   if (LocalCurve::covers(kind)) {
-    LocalCurve curve(kind, set);
+    LocalCurve curve(kind, set.points);
     fitted.table = modelTable([&curve](std::int64_t step) { return curve.frequencyAt(step); },
                               fitted.lowestStep, fitted.highestStep, jump);
     return fitted;

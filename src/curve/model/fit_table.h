@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <vector>
 
 #include "curve/model/curve_model.h"
 #include "curve/model/point_set.h"
@@ -46,27 +44,6 @@ struct FittedTable {
   bool byTunlin = false;  // computed by tunlin's own calculation
   LcValues lc;
   FrequencyTable table;
-};
-
-// The frequency at a step of a model whose curve there depends only on the
-// knots near it: pchip's slope at a knot on the knots beside it (at an end,
-// on the next two), a straight line on its ends. Each from the curve of the
-// knots from one before its piece to one after (at an end, the first or the
-// last three): bit for bit the whole curve's there, without the whole curve
-// of a million points for a table of at most 1499 rows. `set` must outlive
-// it.
-class LocalCurve {
- public:
-  static bool covers(ModelKind kind);
-  LocalCurve(ModelKind kind, const PointSet& set) : kind_(kind), points_(set.points) {}
-  // A step within the set's.
-  double frequencyAt(std::int64_t step);
-
- private:
-  ModelKind kind_;
-  std::span<const StepPoint> points_;
-  std::vector<CurvePoint> knots_;  // of the step's curve, kept from step to step
-  std::optional<FittedCurve> curve_;
 };
 
 // The table of a model. For lc within tunlin's bounds, tunlin's own

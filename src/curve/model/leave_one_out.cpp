@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "curve/input/curve_error.h"
+#include "curve/model/local_curve.h"
 #include "curve/model/monotone_fit.h"
 #include "curve/model/parts_on_threads.h"
 
@@ -104,9 +105,11 @@ class RestCurve {
  public:
   // Its local curve is made in `scratch`, its knots gathered in `buffer`:
   // storage kept from one point left out to the next.
-  RestCurve(ModelKind kind, const RestPoints& rest, const FittedCurve& whole,
+  // `whole` is the whole curve, or none where `pieces` gives it near the
+  // gap.
+  RestCurve(ModelKind kind, const RestPoints& rest, const FittedCurve* whole, LocalCurve& pieces,
             std::vector<CurvePoint>& buffer, std::optional<FittedCurve>& scratch)
-      : rest_(rest), whole_(whole), local_(scratch) {
+      : rest_(rest), whole_(whole), pieces_(pieces), local_(scratch) {
     // The rest's knots whose values or neighbours changed: the refitted
     // window and the two beside the gap of the point left out.
     const RefitWindow& window = rest.window();
@@ -121,8 +124,8 @@ class RestCurve {
       lcOnly_ = true;
       const CurvePoint ends[] = {rest[0], rest[last_]};
       // The ends the whole curve has: its own line.
-      if (ends[0].frequencyKHz == whole.knotKHz(0) && ends[1].frequencyKHz == whole.knotKHz(1)) {
-        curve_ = &whole;
+      if (ends[0].frequencyKHz == whole->knotKHz(0) && ends[1].frequencyKHz == whole->knotKHz(1)) {
+        curve_ = whole;
         return;
       }
       make(kind, ends);
@@ -172,7 +175,8 @@ class RestCurve {
     const bool firstExact = first_ == 0 ? piece >= first_ : piece >= first_ + 1;
     const bool lastExact = last_ == rest_.size() - 1 ? piece + 1 <= last_ : piece + 1 <= last_ - 1;
     if (firstExact && lastExact && !flat_) return curve_->stepOnPiece(piece - first_, f);
-    return whole_.stepOnPiece(rest_.wholeIndex(piece), f);
+    const std::size_t wholePiece = rest_.wholeIndex(piece);
+    return whole_ ? whole_->stepOnPiece(wholePiece, f) : pieces_.stepOnPiece(wholePiece, f);
   }
 
  private:
@@ -186,7 +190,8 @@ class RestCurve {
   }
 
   const RestPoints& rest_;
-  const FittedCurve& whole_;
+  const FittedCurve* whole_;
+  LocalCurve& pieces_;
   std::size_t first_ = 0;  // the rest's knots the local curve is made of
   std::size_t last_ = 0;
   std::optional<FittedCurve>& local_;
@@ -227,7 +232,7 @@ RefitWindow monotoneWithout(const PointSet& set, const MonotonePools& pools,
 // The figures of each line at step k, measured more than once: the set with
 // the others' mean at the step in its place.
 void repeatedStepFigures(ModelKind kind, const PointSet& set, std::span<const MeasuredPoint> lines,
-                         std::size_t k, const FittedCurve& whole, double smoothing,
+                         std::size_t k, const FittedCurve* whole, double smoothing,
                          std::vector<LeftOutPoint>& out) {
   const StepPoint& point = set.points[k];
   for (const MeasuredPoint& line : lines) {
@@ -253,8 +258,8 @@ void repeatedStepFigures(ModelKind kind, const PointSet& set, std::span<const Me
           std::clamp(left.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency()));
     } else {
       left.curveKHz = (point.measuredKHz * point.count - line.frequencyKHz) / (point.count - 1);
-      left.curveStep = whole.stepFor(
-          std::clamp(left.frequencyKHz, whole.lowestFrequency(), whole.highestFrequency()));
+      left.curveStep = whole->stepFor(
+          std::clamp(left.frequencyKHz, whole->lowestFrequency(), whole->highestFrequency()));
     }
     out.push_back(left);
   }
@@ -400,15 +405,30 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   if (n < 3) return result;
   const bool spline = kind == ModelKind::spline;
   std::shared_ptr<const SmoothingSpline> smoothed;
-  const FittedCurve whole = [&] {
+  const bool byLines =
+      !basis.lines.empty() && std::any_of(set.points.begin(), set.points.end(),
+                                          [](const StepPoint& point) { return point.count > 1; });
+  // The whole curve, where a rest needs more of it than the knots near its
+  // gap: the spline's, lc's line (of the ends alone), and the answers for
+  // the lines of a step measured more than once among many. A local model's
+  // rest takes what it needs beyond its own knots from a LocalCurve.
+  std::optional<FittedCurve> whole;
+  if (spline) {
     const std::vector<CurvePoint> points = curvePoints(set);
-    if (!spline) return makeCurve(kind, points);
     smoothed = knownSpline ? std::move(knownSpline)
                            : std::make_shared<const SmoothingSpline>(smoothestFit(points));
     result.smoothing = smoothed->smoothing;
     result.spline = smoothed;
-    return makeSplineCurve(points, *smoothed);
-  }();
+    whole.emplace(makeSplineCurve(points, *smoothed));
+  } else if (kind == ModelKind::lc) {
+    const CurvePoint ends[] = {
+        {static_cast<double>(set.points.front().step), set.points.front().curveKHz},
+        {static_cast<double>(set.points.back().step), set.points.back().curveKHz}};
+    whole.emplace(makeCurve(kind, ends));
+  } else if (!LocalCurve::covers(kind) || (byLines && n > kExactPoints)) {
+    whole.emplace(makeCurve(kind, curvePoints(set)));
+  }
+  const FittedCurve* wholeCurve = whole ? &*whole : nullptr;
   const bool keep = detail == LeftOutDetail::everyFigure || detail == LeftOutDetail::kiloHertzOnly;
   const bool steps = detail == LeftOutDetail::everyFigure || detail == LeftOutDetail::summaryOnly;
   // Each point's place in the figures, found before they are: one a point,
@@ -416,9 +436,6 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   // one vector. A place a point gives no figure for (its rest makes no
   // curve) is marked with line -1 and closed up at the end. Without such
   // lines point k's place is k - 1, and no table of them is kept.
-  const bool byLines =
-      !basis.lines.empty() && std::any_of(set.points.begin(), set.points.end(),
-                                          [](const StepPoint& point) { return point.count > 1; });
   std::vector<std::uint32_t> place(byLines ? n : 0, 0);
   std::uint32_t places = 0;
   for (std::size_t k = 1; k + 1 < n; ++k) {
@@ -441,6 +458,7 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
     std::vector<LeftOutPoint> repeated;
     std::vector<CurvePoint> buffer;
     std::optional<FittedCurve> scratch;
+    LocalCurve pieces(kind, set.points);
     for (std::size_t k = first; k < last; ++k) {
       std::size_t at = placeOf(k);
       const std::size_t end = placeOf(k + 1);
@@ -458,7 +476,7 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
       };
       if (set.points[k].count > 1 && !basis.lines.empty()) {
         repeated.clear();
-        repeatedStepFigures(kind, set, basis.lines, k, whole, result.smoothing, repeated);
+        repeatedStepFigures(kind, set, basis.lines, k, wholeCurve, result.smoothing, repeated);
         for (const LeftOutPoint& out : repeated) add(out);
         closeUp();
         continue;
@@ -476,12 +494,12 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
       if (spline) {
         // The hat matrix's figure, and the step it is off by the curve's slope.
         out.curveKHz = smoothed->leftOutKHz[k];
-        const double f = whole.frequencyAt(out.step);
+        const double f = whole->frequencyAt(out.step);
         const double slope = -f * f * f / 2 * smoothed->slopes[k];
         const double off = slope != 0.0 ? (out.frequencyKHz - out.curveKHz) / slope : 0.0;
-        out.curveStep = std::clamp(out.step + off, whole.lowestStep(), whole.highestStep());
+        out.curveStep = std::clamp(out.step + off, whole->lowestStep(), whole->highestStep());
       } else {
-        const RestCurve curve(kind, rest, whole, buffer, scratch);
+        const RestCurve curve(kind, rest, wholeCurve, pieces, buffer, scratch);
         out.curveKHz = curve.frequencyAt(out.step);
         out.curveStep = steps ? curve.stepFor(out.frequencyKHz) : out.step;
       }

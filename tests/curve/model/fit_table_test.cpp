@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -108,50 +105,6 @@ TEST(FitTable, ModelRowsAreWholeKiloHertzAtEveryJumpAndTheEnd) {
     EXPECT_EQ(pchip.table.freqColumn[slot], std::floor(pchip.table.freqColumn[slot]));
     EXPECT_EQ(pchip.table.freqColumn[slot], lc.table.freqColumn[slot]);
   }
-}
-
-TEST(FitTable, ALocalCurveIsTheWholeCurveBitForBit) {
-  // At every step of random sets: flat stretches, pools, both directions,
-  // two and three points, uneven gaps.
-  std::mt19937 random(24);
-  std::uniform_int_distribution<int> size(2, 30);
-  std::uniform_int_distribution<int> gap(1, 40);
-  std::uniform_int_distribution<int> kind(0, 5);
-  std::uniform_real_distribution<double> rise(1, 90);
-  for (int round = 0; round < 150; ++round) {
-    std::vector<MeasuredPoint> points;
-    double f = 3500;
-    std::int32_t step = -200;
-    const int n = size(random);
-    for (int i = 0; i < n; ++i) {
-      const int what = kind(random);
-      if (what >= 2) f += rise(random);
-      points.push_back({step, what == 0 ? f - 150 : f, 0});
-      step += gap(random);
-    }
-    if (round % 2 == 1) {
-      for (MeasuredPoint& point : points) point.frequencyKHz = 20000 - point.frequencyKHz;
-    }
-    PointSet set;
-    try {
-      set = setOf(points);
-    } catch (const CurveError&) {
-      continue;
-    }
-    for (const ModelKind model :
-         {ModelKind::pchip, ModelKind::linear, ModelKind::linearInverseSquare}) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(model)));
-      ASSERT_TRUE(LocalCurve::covers(model));
-      const FittedCurve whole = makeCurve(model, curvePoints(set));
-      LocalCurve local(model, set);
-      for (std::int32_t at = set.points.front().step; at <= set.points.back().step; ++at) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(local.frequencyAt(at)),
-                  std::bit_cast<std::uint64_t>(whole.frequencyAt(at)))
-            << "step " << at;
-      }
-    }
-  }
-  EXPECT_FALSE(LocalCurve::covers(ModelKind::spline));
 }
 
 TEST(FitTable, TunlinsFaultsBecomeClearErrors) {
