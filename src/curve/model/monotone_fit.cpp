@@ -11,7 +11,7 @@ namespace {
 
 // Strict inversions (i < j, values[i] > values[j]) by merge sort, which also
 // sorts `values`.
-std::uint64_t countInversions(std::vector<double>& values, std::vector<double>& scratch,
+std::uint64_t countInversions(std::span<double> values, std::span<double> scratch,
                               std::size_t begin, std::size_t end) {
   // A few values by insertion, which moves a value past exactly those
   // before it that are greater.
@@ -33,6 +33,16 @@ std::uint64_t countInversions(std::vector<double>& values, std::vector<double>& 
   // Halves in order already (values that mostly rise, far apart): no pair
   // across them is inverted, and together they are sorted.
   if (values[middle - 1] <= values[middle]) return count;
+  // Of values that mostly rise only those near the middle overlap: the left
+  // ones not above the right's least and the right ones not below the
+  // left's greatest are inverted with none and stay where they are.
+  const auto at = [&values](std::size_t i) {
+    return values.begin() + static_cast<std::ptrdiff_t>(i);
+  };
+  begin = static_cast<std::size_t>(std::upper_bound(at(begin), at(middle), values[middle]) -
+                                   values.begin());
+  end = static_cast<std::size_t>(std::lower_bound(at(middle), at(end), values[middle - 1]) -
+                                 values.begin());
   std::size_t left = begin;
   std::size_t right = middle;
   std::size_t out = begin;
@@ -247,8 +257,10 @@ PairCounts pairCountsOf(std::span<const double> values) {
   } else {
     std::copy(values.begin(), values.end(), sorted.begin());
   }
-  std::vector<double> scratch(sorted.size());
-  const std::uint64_t inverted = countInversions(sorted, scratch, 0, sorted.size());
+  // Left as it comes: only the merges that move values write to it.
+  const auto scratch = std::make_unique_for_overwrite<double[]>(sorted.size());
+  const std::uint64_t inverted =
+      countInversions(sorted, {scratch.get(), sorted.size()}, 0, sorted.size());
   const std::uint64_t n = sorted.size();
   const std::uint64_t others = n * (n - 1) / 2 - inverted - countTies(sorted);
   return falls ? PairCounts{inverted, others} : PairCounts{others, inverted};
@@ -272,8 +284,8 @@ std::optional<Direction> trendOf(std::span<const double> values) {
 std::vector<std::optional<Direction>> trendsWithoutEach(std::span<const double> values) {
   const std::size_t n = values.size();
   std::vector<double> sorted(values.begin(), values.end());
-  std::vector<double> scratch(n);
-  const std::uint64_t falling = countInversions(sorted, scratch, 0, n);
+  const auto scratch = std::make_unique_for_overwrite<double[]>(n);
+  const std::uint64_t falling = countInversions(sorted, {scratch.get(), n}, 0, n);
   const std::uint64_t rising = std::uint64_t{n} * (n - 1) / 2 - falling - countTies(sorted);
   if (PairCounts{rising, falling}.holdsWithoutAnyOne(n)) return {};
   // The pairs of each value: those before it below and above it, by a count
@@ -330,12 +342,12 @@ MonotonePools monotonePools(std::vector<double>&& values, std::vector<int>&& wei
   result.weights = std::move(weights);
   const std::vector<Pool> pools = risingPools(result.values, result.weights, kNoFloor, 0).pools;
   result.firsts.reserve(pools.size());
-  result.poolOf.resize(result.values.size());
+  result.poolOf.reserve(result.values.size());
   std::vector<double> highs;
   choosePools(pools, kNoFloor, kNoCeiling, highs, [&result](const FittedPool& pool) {
     const auto index = static_cast<std::uint32_t>(result.firsts.size());
     result.firsts.push_back(pool.first);
-    for (std::size_t i = pool.first; i < pool.first + pool.members; ++i) result.poolOf[i] = index;
+    result.poolOf.insert(result.poolOf.end(), pool.members, index);
     const double own = result.values[pool.first];
     if (pool.members != 1 || pool.lowestFeasible != own || pool.highestFeasible != own ||
         pool.value != own) {
