@@ -36,7 +36,10 @@ MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name) {
   const std::optional<Travel> travel = directionOf(line);
   InputFile file(name);
   MeasuredCurve curve = readMeasuredCurve(file.bytes(), file.name(), unit);
-  return travel ? oneDirection(std::move(curve), *travel) : curve;
+  // Returned as it is, not copied as a conditional's operand would be: a
+  // million points are 60 MB.
+  if (travel) return oneDirection(std::move(curve), *travel);
+  return curve;
 }
 
 LookupCurve curveFileNamed(std::string_view name) {
