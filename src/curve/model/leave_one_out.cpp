@@ -103,13 +103,12 @@ class RestPoints {
 // The curve of the rest, built anew only around the refitted window.
 class RestCurve {
  public:
-  // Its local curve is made in `scratch`, its knots gathered in `buffer`:
-  // storage kept from one point left out to the next.
-  // `whole` is the whole curve, or none where `pieces` gives it near the
-  // gap.
+  // Its local curves are made in `scratch`, their knots gathered in
+  // `buffer`: storage kept from one point left out to the next. `whole` is
+  // the whole curve, or none where `pieces` gives it near the gap.
   RestCurve(ModelKind kind, const RestPoints& rest, const FittedCurve* whole, LocalCurve& pieces,
             std::vector<CurvePoint>& buffer, std::optional<FittedCurve>& scratch)
-      : rest_(rest), whole_(whole), pieces_(pieces), local_(scratch) {
+      : kind_(kind), rest_(rest), whole_(whole), pieces_(pieces), buffer_(buffer), local_(scratch) {
     // The rest's knots whose values or neighbours changed: the refitted
     // window and the two beside the gap of the point left out.
     const RefitWindow& window = rest.window();
@@ -128,32 +127,35 @@ class RestCurve {
         curve_ = whole;
         return;
       }
-      make(kind, ends);
+      make(ends);
       return;
     }
-    // Set field by field: a point stored whole from the two halves just
-    // built stalls on each.
-    buffer.resize(last_ - first_ + 1);
-    for (std::size_t i = first_; i <= last_; ++i) {
-      const CurvePoint point = rest[i];
-      buffer[i - first_].step = point.step;
-      buffer[i - first_].frequencyKHz = point.frequencyKHz;
-    }
-    if (buffer.front().frequencyKHz != buffer.back().frequencyKHz) {
-      make(kind, buffer);
+    // The piece across the gap, from the rest's k - 1 to its k, depends
+    // only on the knots beside it (at an end, the next two): the curve of
+    // those is the local curve there, bit for bit. The local curve of every
+    // changed knot is made only for a frequency beyond the gap.
+    const std::size_t n = rest.size();
+    gapFirst_ = gapPiece_ == 0 ? 0 : gapPiece_ - 1;
+    gapLast_ = std::min(n - 1, gapPiece_ + 2);
+    if (gapFirst_ == 0) gapLast_ = std::min(n - 1, std::max<std::size_t>(gapLast_, 2));
+    if (gapLast_ == n - 1) gapFirst_ = std::min(gapFirst_, n < 3 ? 0 : n - 3);
+    if (gather(gapFirst_, gapLast_)) {
+      make(buffer_);
     } else {
-      flat_ = true;
-      flatKHz_ = buffer.front().frequencyKHz;
+      // A flat piece has no slope at its ends: its frequency is its knots'.
+      gapFlat_ = true;
     }
   }
 
   // At a step between the rest's neighbours of the point left out.
-  double frequencyAt(double step) const { return flat_ ? flatKHz_ : curve_->frequencyAt(step); }
+  double frequencyAt(double step) const {
+    return gapFlat_ ? rest_[gapPiece_].frequencyKHz : curve_->frequencyAt(step);
+  }
 
   // The step for a frequency held to the rest's range. Where knots of the
   // rest share it, the middle of the first and the last of them, which may
   // lie far away.
-  double stepFor(double f) const {
+  double stepFor(double f) {
     if (lcOnly_) {
       return curve_->stepFor(std::clamp(f, curve_->lowestFrequency(), curve_->highestFrequency()));
     }
@@ -170,34 +172,57 @@ class RestCurve {
     const std::size_t end = partitionNear(
         rest_.size(), at, [&](std::size_t i) { return !before(f, rest_[i].frequencyKHz); });
     if (at < end) return (rest_[at].step + rest_[end - 1].step) / 2;
-    // Strictly inside the piece from at - 1 to at: the ends are knots.
+    // Strictly inside the piece from at - 1 to at: the ends are knots, and
+    // the piece is not flat.
     const std::size_t piece = at - 1;
+    if (piece == gapPiece_) return curve_->stepOnPiece(piece - gapFirst_, f);
     const bool firstExact = first_ == 0 ? piece >= first_ : piece >= first_ + 1;
     const bool lastExact = last_ == rest_.size() - 1 ? piece + 1 <= last_ : piece + 1 <= last_ - 1;
-    if (firstExact && lastExact && !flat_) return curve_->stepOnPiece(piece - first_, f);
+    if (firstExact && lastExact && gather(first_, last_)) {
+      make(buffer_);
+      return curve_->stepOnPiece(piece - first_, f);
+    }
     const std::size_t wholePiece = rest_.wholeIndex(piece);
     return whole_ ? whole_->stepOnPiece(wholePiece, f) : pieces_.stepOnPiece(wholePiece, f);
   }
 
  private:
-  void make(ModelKind kind, std::span<const CurvePoint> points) {
+  // The rest's knots from `first` to `last` into the buffer; whether their
+  // frequency changes, so that they make a curve.
+  bool gather(std::size_t first, std::size_t last) {
+    // Set field by field: a point stored whole from the two halves just
+    // built stalls on each.
+    buffer_.resize(last - first + 1);
+    for (std::size_t i = first; i <= last; ++i) {
+      const CurvePoint point = rest_[i];
+      buffer_[i - first].step = point.step;
+      buffer_[i - first].frequencyKHz = point.frequencyKHz;
+    }
+    return buffer_.front().frequencyKHz != buffer_.back().frequencyKHz;
+  }
+
+  void make(std::span<const CurvePoint> points) {
     if (local_) {
-      local_->assign(kind, points);
+      local_->assign(kind_, points);
     } else {
-      local_.emplace(makeCurve(kind, points));
+      local_.emplace(makeCurve(kind_, points));
     }
     curve_ = &*local_;
   }
 
+  ModelKind kind_;
   const RestPoints& rest_;
   const FittedCurve* whole_;
   LocalCurve& pieces_;
+  std::vector<CurvePoint>& buffer_;
+  std::optional<FittedCurve>& local_;
   std::size_t first_ = 0;  // the rest's knots the local curve is made of
   std::size_t last_ = 0;
-  std::optional<FittedCurve>& local_;
-  const FittedCurve* curve_ = nullptr;  // the local curve, or the whole where they are one
-  bool flat_ = false;                   // within a flat stretch, of which no curve is made
-  double flatKHz_ = 0.0;
+  std::size_t gapPiece_ = rest_.leftOut() - 1;  // the rest's piece across the gap
+  std::size_t gapFirst_ = 0;                    // the knots of the gap's curve
+  std::size_t gapLast_ = 0;
+  bool gapFlat_ = false;                // the gap's piece flat, of which no curve is made
+  const FittedCurve* curve_ = nullptr;  // the last curve made, or the whole lc line
   bool lcOnly_ = false;
 };
 
@@ -499,7 +524,7 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
         const double off = slope != 0.0 ? (out.frequencyKHz - out.curveKHz) / slope : 0.0;
         out.curveStep = std::clamp(out.step + off, whole->lowestStep(), whole->highestStep());
       } else {
-        const RestCurve curve(kind, rest, wholeCurve, pieces, buffer, scratch);
+        RestCurve curve(kind, rest, wholeCurve, pieces, buffer, scratch);
         out.curveKHz = curve.frequencyAt(out.step);
         out.curveStep = steps ? curve.stepFor(out.frequencyKHz) : out.step;
       }
