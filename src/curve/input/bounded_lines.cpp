@@ -40,8 +40,48 @@ std::optional<TextLine> BoundedLines::next() {
   }
 }
 
+std::optional<BoundedLines::LineRun> BoundedLines::takeWholeLines(std::size_t bytes, char stop) {
+  if (limit_) return std::nullopt;
+  // Blocks are read until the run is long enough, but never beyond a line
+  // too long to be one, which next() then refuses.
+  for (;;) {
+    const std::string_view pending = std::string_view(buffer_).substr(start_);
+    const std::size_t lastEnd = pending.rfind('\n');
+    const std::size_t open =
+        lastEnd == std::string_view::npos ? pending.size() : pending.size() - lastEnd - 1;
+    if (atEnd_ || pending.size() >= bytes || open >= kLongestLine + 2) break;
+    readBlock();
+  }
+  std::string_view whole = std::string_view(buffer_).substr(start_);
+  whole = whole.substr(0, whole.rfind('\n') + 1);  // npos + 1: none
+  if (whole.empty()) return std::nullopt;
+  if (const std::size_t stopAt = whole.find(stop); stopAt != std::string_view::npos) {
+    whole = whole.substr(0, whole.rfind('\n', stopAt) + 1);
+  }
+  const LineRun run{whole, lineNumber_ + 1};
+  lineNumber_ += static_cast<int>(std::count(whole.begin(), whole.end(), '\n'));
+  lineOffset_ += whole.size();
+  start_ += whole.size();
+  return run;
+}
+
+TextLine BoundedLines::lineOf(std::string_view text, int number) const {
+  TextLine line{text, number, true, {}};
+  if (line.text.ends_with('\r')) line.text.remove_suffix(1);
+  line.ending = line.text.size() < text.size() ? "\r\n" : "\n";
+  refuseLongLine(line);
+  return line;
+}
+
 void BoundedLines::fail(int line, const std::string& what) const {
   throw CurveError(linePrefix(name_, line) + what);
+}
+
+void BoundedLines::refuseLongLine(const TextLine& line) const {
+  if (line.text.size() > kLongestLine) {
+    fail(line.number,
+         "a line longer than " + std::to_string(kLongestLine) + " bytes: " + quotedText(line.text));
+  }
 }
 
 void BoundedLines::readBlock() {
@@ -70,10 +110,7 @@ TextLine BoundedLines::take(std::size_t length, bool ended) {
   const std::uint64_t lineEnd = lineOffset_ + whole.size();
   if (line.text.ends_with('\r')) line.text.remove_suffix(1);
   line.ending = whole.substr(line.text.size());
-  if (line.text.size() > kLongestLine) {
-    fail(line.number,
-         "a line longer than " + std::to_string(kLongestLine) + " bytes: " + quotedText(line.text));
-  }
+  refuseLongLine(line);
   if (limit_ && lineEnd > limit_->bytes) {
     fail(line.number,
          "the file goes on past " + std::to_string(limit_->bytes) + " bytes, " + limit_->what);

@@ -50,8 +50,24 @@ class BoundedLines {
   // The next line, valid until the next call; none after the last.
   std::optional<TextLine> next();
 
+  // Whole lines taken at once, each with its line end, for a reader of
+  // many lines: about `bytes` of them where the file has that many, up to
+  // the first that holds `stop`, which next() gives then. Their lines come
+  // from `firstNumber` on. None where no whole line is left, or where the
+  // file has a size limit. Valid until the next call; lineOf gives each
+  // line as next() would.
+  struct LineRun {
+    std::string_view text;
+    int firstNumber = 0;
+  };
+  std::optional<LineRun> takeWholeLines(std::size_t bytes, char stop);
+  // A line of a run without its LF, as next() would give it: its CR cut
+  // off, and one longer than kLongestLine refused.
+  TextLine lineOf(std::string_view text, int number) const;
+
  private:
   [[noreturn]] void fail(int line, const std::string& what) const;
+  void refuseLongLine(const TextLine& line) const;
   void readBlock();
   TextLine take(std::size_t length, bool ended);
 

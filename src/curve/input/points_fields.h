@@ -37,6 +37,17 @@ class PointsRecords {
   // The same, but each line after the first is offered to `takesPlain(text,
   // number)` first, as it stands: one it takes (returns true for) is no
   // record. A reader takes the plain lines it can read at once this way.
+  // Whole lines at once, up to the first that holds a quote, which may carry
+  // a record over lines (BoundedLines::takeWholeLines).
+  std::optional<BoundedLines::LineRun> takeLines(std::size_t bytes) {
+    return lines_.takeWholeLines(bytes, '"');
+  }
+  // The record of a line of such a run, given without its LF; none for a
+  // line of blanks or a comment alone.
+  const PointsRecord* recordOfLine(std::string_view text, int number) {
+    return recordOf(lines_.lineOf(text, number));
+  }
+
   template <typename TakesPlain>
   const PointsRecord* next(TakesPlain&& takesPlain) {
     while (const std::optional<TextLine> line = lines_.next()) {

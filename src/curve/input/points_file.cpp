@@ -85,6 +85,9 @@ std::optional<NumberShape> shapeOf(std::string_view field, bool commaIsMark) {
 constexpr std::size_t kPlainStepDigits = 7;
 static_assert(kCurveFileLargestStep >= 9'999'999);
 
+// Whole lines are read at once in runs of about this many bytes.
+constexpr std::size_t kRunBytes = 1 << 20;
+
 // Powers of ten that a double holds exactly.
 constexpr std::array<double, 23> kExactPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -185,6 +188,10 @@ class PointsReader {
     }
     readPoint(fields);
   }
+
+  // Whether readPlain may read lines at once: a file of two comma-separated
+  // fields, from the line after its first record.
+  bool readsPlain() const { return plain_; }
 
   // A line of a file of two comma-separated fields that holds nothing but
   // the digits of its step and of its frequency (with a decimal point between
@@ -421,10 +428,36 @@ std::vector<MeasuredPoint> readPointsFile(ByteSource bytes, std::string_view nam
                                           std::optional<FrequencyUnit> unit) {
   PointsReader reader(name, unit);
   PointsRecords records(std::move(bytes), name);
-  const auto plain = [&reader](std::string_view text, int line) {
-    return reader.readPlain(text, line);
-  };
-  while (const PointsRecord* record = records.next(plain)) reader.readRecord(*record);
+  // The first records one by one, until the reader knows whether it can
+  // read plain lines at once; then runs of whole lines, each read where it
+  // stands in the buffer, as a record where it is not plain.
+  while (!reader.readsPlain()) {
+    const PointsRecord* record = records.next();
+    if (!record) return reader.takePoints();
+    reader.readRecord(*record);
+  }
+  while (const std::optional<BoundedLines::LineRun> run = records.takeLines(kRunBytes)) {
+    if (run->text.empty()) {
+      // A quote at the next line: its record, perhaps of several lines.
+      const PointsRecord* record = records.next();
+      if (!record) break;
+      reader.readRecord(*record);
+      continue;
+    }
+    int number = run->firstNumber;
+    for (std::string_view text = run->text; !text.empty(); ++number) {
+      const std::size_t end = text.find('\n');
+      const std::string_view whole = text.substr(0, end);  // without its LF
+      text.remove_prefix(end + 1);
+      const std::string_view line = whole.ends_with('\r') ? whole.substr(0, end - 1) : whole;
+      if (line.size() <= kLongestLine && reader.readPlain(line, number)) continue;
+      if (const PointsRecord* record = records.recordOfLine(whole, number)) {
+        reader.readRecord(*record);
+      }
+    }
+  }
+  // What is left: a last line without a line end.
+  while (const PointsRecord* record = records.next()) reader.readRecord(*record);
   return reader.takePoints();
 }
 

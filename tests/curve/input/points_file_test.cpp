@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -215,13 +216,22 @@ TEST(PointsFile, PlainLinesReadAsEveryOther) {
     }
     frequencies.push_back(text);
   }
+  // Enough lines for several runs of lines read at once, among them lines
+  // that are not plain: comments, blank lines, CR LF, blanks, quotes.
+  while (frequencies.size() < 120000) frequencies.push_back(frequencies[frequencies.size() % 3000]);
   std::string plain = "step,f_kHz\n";
   std::string other = "step;f_kHz\n";
-  for (const std::string& frequency : frequencies) {
+  for (std::size_t i = 0; i < frequencies.size(); ++i) {
     const std::string steps = std::to_string(step(random));
-    plain += steps + "," + frequency + "\n";
-    other += steps + ";" + frequency + "\n";
+    const std::string frequency = i % 5003 == 0 ? "\"" + frequencies[i] + "\"" : frequencies[i];
+    const std::string end = i % 701 == 0 ? "\r\n" : i % 997 == 0 ? " # a note\n" : "\n";
+    const std::string before = i % 1999 == 0 ? "# a comment\n\n" : "";
+    plain += before + steps + "," + frequency + end;
+    other += before + steps + ";" + frequency + end;
   }
+  plain += "1,7000";  // a last line without its line end
+  other += "1;7000";
+  frequencies.push_back("7000");
   const std::vector<MeasuredPoint> read = readPointsFile(plain, "plain.csv");
   const std::vector<MeasuredPoint> expected = readPointsFile(other, "other.csv");
   ASSERT_EQ(read.size(), expected.size());
@@ -232,6 +242,15 @@ TEST(PointsFile, PlainLinesReadAsEveryOther) {
               std::bit_cast<std::uint64_t>(expected[i].frequencyKHz));
     EXPECT_EQ(read[i].line, expected[i].line);
   }
+  // A fault deep in the file names its line.
+  const std::string longLine = "\n1," + std::string(kLongestLine, '7') + "\n";
+  const std::size_t at = plain.find('\n', plain.size() / 2);
+  const std::string faulty = plain.substr(0, at) + longLine + plain.substr(at + 1);
+  const int line = static_cast<int>(std::count(plain.begin(), plain.begin() + at, '\n')) + 2;
+  EXPECT_TRUE(
+      errorMessageOf<CurveError>([&] {
+        readPointsFile(faulty, "plain.csv");
+      }).starts_with("plain.csv:" + std::to_string(line) + ": a line longer than 4096 bytes"));
 }
 
 TEST(PointsFile, ReadsTheSharedDataSets) {
