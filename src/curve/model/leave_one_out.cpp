@@ -506,7 +506,14 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
         closeUp();
         continue;
       }
-      RefitWindow window = monotoneWithout(set, *basis.pools, basis.trends, k);
+      // lc's rest is the line through its ends, which no refit reaches from
+      // far inside: a refit spans at most kMostRefitValues values, and only a
+      // rest that turns is fitted whole.
+      const bool endsOnly = kind == ModelKind::lc && k >= kMostRefitValues &&
+                            k + kMostRefitValues < n - 1 &&
+                            (basis.trends.empty() || basis.trends[k] == set.direction);
+      RefitWindow window = endsOnly ? RefitWindow{k, k + 1, {}}
+                                    : monotoneWithout(set, *basis.pools, basis.trends, k);
       const RestPoints rest(set.points, k, std::move(window));
       if (rest[0].frequencyKHz == rest[rest.size() - 1].frequencyKHz) {
         closeUp();

@@ -189,6 +189,36 @@ TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
   }
 }
 
+TEST(LeaveOneOut, OfManyPointsIsWhatTheFileWithoutThePointGives) {
+  // Sets longer than a refit may span, where lc takes the ends of the rest
+  // without a refit from far inside: noise that pools, typing errors, the
+  // ends themselves pooled.
+  std::mt19937 random(31);
+  std::normal_distribution<double> noise(0, 4);
+  std::uniform_int_distribution<int> typo(0, 40);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<MeasuredPoint> measured;
+    for (int i = 0; i < 300; ++i) {
+      double f = 6000 - 3 * i + noise(random);
+      if (typo(random) == 0) f *= 10;
+      if (round % 2 == 1 && (i < 3 || i > 296)) f = 6000 - 3 * 150;  // ends run against the rest
+      measured.push_back({i * 10, f, i + 1, std::nullopt});
+    }
+    const PointSet set = makePointSet(measured, "points.csv");
+    for (const ModelKind model : {ModelKind::lc, ModelKind::pchip}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(model)));
+      const LeaveOneOut result = leaveOneOut(model, set, measured);
+      ASSERT_EQ(result.points.size(), measured.size() - 2);
+      for (std::size_t k = 1; k + 1 < measured.size(); ++k) {
+        const LeftOutPoint expected = fromTheReducedFile(model, measured, k);
+        const LeftOutPoint& actual = result.points[k - 1];
+        ASSERT_NEAR(actual.curveKHz, expected.curveKHz, 1e-9) << "line " << expected.line;
+        ASSERT_NEAR(actual.curveStep, expected.curveStep, 1e-6) << "line " << expected.line;
+      }
+    }
+  }
+}
+
 TEST(LeaveOneOut, ComparesTheMeasuredPointNotTheMonotoneOne) {
   // 7060 typed as 70600: the curve of the rest passes 7060 there, and its
   // step for 70600 kHz is its highest.
