@@ -1,6 +1,7 @@
 #include "curve/model/leave_one_out.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,8 @@ constexpr std::size_t kReach = 3;
 // at most this many.
 constexpr std::size_t kPointsForThreads = 20000;
 constexpr std::size_t kMostThreads = 16;
+// Points left out a stretch of about this many at a time.
+constexpr std::size_t kStretch = 4096;
 
 // A window of more than this many values is not refitted: its points lie in
 // pools of dozens (dense noise, a long stretch against the direction), which
@@ -539,15 +542,23 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
       closeUp();
     }
   };
-  // Many points are left out on the processor's threads, each a stretch of
-  // them; few, in this thread (as a nested choice asks for them, itself
-  // spread over the threads).
+  // Many points are left out on the processor's threads, a stretch of them
+  // at a time, each stretch taken by the next thread that is free: stretches
+  // cost unequally (a noisy one pools, its steps take more solving), and a
+  // thread with a half of the points would leave the other waiting. The
+  // sums are merged in the stretches' order, so that the figures do not
+  // depend on how many threads ran. Few points, in this thread (as a nested
+  // choice asks for them, itself spread over the threads).
   const std::size_t inner = n - 2;
   const std::size_t threads =
       inner < kPointsForThreads ? 1 : std::min(processorsToRunOn(), kMostThreads);
-  std::vector<Part> parts(threads);
-  runParts(threads, [&](std::size_t t) {
-    leaveOut(1 + inner * t / threads, 1 + inner * (t + 1) / threads, parts[t]);
+  const std::size_t stretches = inner < kPointsForThreads ? 1 : (inner + kStretch - 1) / kStretch;
+  std::vector<Part> parts(stretches);
+  std::atomic<std::size_t> nextStretch = 0;
+  runParts(threads, [&](std::size_t) {
+    for (std::size_t s = nextStretch++; s < stretches; s = nextStretch++) {
+      leaveOut(1 + inner * s / stretches, 1 + inner * (s + 1) / stretches, parts[s]);
+    }
   });
   Accumulated sums;
   for (const Part& part : parts) sums.merge(part.sums);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "curve/input/curve_error.h"
 #include "curve/input/points_file.h"
 #include "curve/model/point_set.h"
+#include "support/processor_pinning.h"
 
 namespace tunlin::curve {
 namespace {
@@ -216,6 +219,36 @@ TEST(LeaveOneOut, OfManyPointsIsWhatTheFileWithoutThePointGives) {
         ASSERT_NEAR(actual.curveStep, expected.curveStep, 1e-6) << "line " << expected.line;
       }
     }
+  }
+}
+
+TEST(LeaveOneOut, TheFiguresOfManyPointsDoNotDependOnTheThreads) {
+  // Enough points for threads: the same sums, bit for bit, on one processor
+  // and on several, where stretches that cost unequally fall to the threads
+  // in another order each time.
+  std::mt19937 random(32);
+  std::normal_distribution<double> noise(0, 0.02);
+  std::vector<MeasuredPoint> measured;
+  for (int i = 0; i < 30000; ++i) {
+    measured.push_back(
+        {i, 6000 - 0.1 * i + (i < 15000 ? noise(random) : 0.0), i + 1, std::nullopt});
+  }
+  const PointSet set = makePointSet(measured, "points.csv");
+  const auto figures = [&](int processors) {
+    const tunlin::testing::ProcessorsPinned pinned(processors);
+    return leaveOneOut(ModelKind::pchip, set, measured);
+  };
+  const LeaveOneOut one = figures(1);
+  for (const int processors : {2, 3}) {
+    if (!tunlin::testing::ProcessorsPinned::available(processors)) continue;
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    const LeaveOneOut several = figures(processors);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(several.rmsKHz),
+              std::bit_cast<std::uint64_t>(one.rmsKHz));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(several.rmsSteps),
+              std::bit_cast<std::uint64_t>(one.rmsSteps));
+    EXPECT_EQ(several.maxKHz, one.maxKHz);
+    EXPECT_EQ(several.points.size(), one.points.size());
   }
 }
 
