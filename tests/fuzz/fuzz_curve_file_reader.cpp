@@ -53,7 +53,8 @@ std::string outcome(ByteSource bytes, CurveFileRows* rows) {
 }
 
 // The rows run from the header's first step toward its second, within the
-// range between them, and end at the second; every frequency is above 0.
+// range between them, and end at the second; every frequency is above 0, and
+// the rows of one step are at one frequency.
 void checkAgreement(const CurveFileRows& curve) {
   const double first = curve.lowestStep;
   const double second = curve.highestStep;
@@ -65,6 +66,8 @@ void checkAgreement(const CurveFileRows& curve) {
     if (i > 0) {
       const double change = row.step - curve.rows[i - 1].step;
       require(second >= first ? change >= 0 : change <= 0);
+      // A step has one frequency.
+      require(change != 0 || row.frequencyKHz == curve.rows[i - 1].frequencyKHz);
     }
   }
 }

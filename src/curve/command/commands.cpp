@@ -5,6 +5,7 @@
 #include <string>
 
 #include "curve/command/command_inputs.h"
+#include "curve/command/curve_file_check.h"
 #include "curve/command/help_text.h"
 #include "curve/command/input_text.h"
 #include "curve/command/output_file.h"
@@ -71,8 +72,10 @@ int runFit(const CommandLine& line) {
   const std::string output = line.output.value_or(std::string(kCurveFileName));
   const std::string report = fitReport(
       points, figures, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
+  // Before the file is opened: rows that would not read back leave the old one.
+  const std::string curveText = readableCurveFileText(table, points.set);
   OutputFile curveFile(output);
-  curveFile.write(curveFileText(table.lowestStep, table.highestStep, table.table));
+  curveFile.write(curveText);
   // With the curve file on standard output, the report goes to the messages.
   // Written and flushed before the commit: a report lost leaves the old
   // curve file.

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <utility>
+
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {
@@ -14,15 +15,11 @@ namespace {
 constexpr double kHzTolerance = 1e-6;
 
 std::string kHzText(double kHz) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f kHz", kHz);
-  return text;
+  return quantityText(kHz, "kHz");
 }
 
 std::string rangeText(const CurveLookup& curve) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%.3f to %.3f kHz", curve.lowestKHz, curve.highestKHz);
-  return text;
+  return numberText(curve.lowestKHz) + " to " + kHzText(curve.highestKHz);
 }
 
 }  // namespace
@@ -72,10 +69,8 @@ PollAnswer FollowLoop::reading(double hz) {
 PollAnswer FollowLoop::noFrequency(double value) {
   PollAnswer answer = answered();
   if (!noFrequency_) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    answer.messages.push_back(std::string("the radio reads ") + text +
-                              " Hz, which is no frequency");
+    answer.messages.push_back("the radio reads " + quantityText(value, "Hz") +
+                              ", which is no frequency");
   }
   noFrequency_ = true;
   return answer;

@@ -147,6 +147,14 @@ void checkAgreement(CurveFileRows& curve) {
                         numberText(rows[i - 1].step) + ", against the header's " +
                         stepsText(first, second));
     }
+    // Two rows of one step are fit's end row after a loop row that met the
+    // second step; at two frequencies a look-up would invent one between.
+    if (i > 0 && step == rows[i - 1].step && rows[i].frequencyKHz != rows[i - 1].frequencyKHz) {
+      fail(rows[i], "step " + numberText(step) + " stands at " +
+                        quantityText(rows[i].frequencyKHz, "kHz") + " here and at " +
+                        quantityText(rows[i - 1].frequencyKHz, "kHz") + " in line " +
+                        std::to_string(rows[i - 1].line) + ", but a step has one frequency");
+    }
   }
   if (rows.back().step != second) {
     fail(rows.back(), "the last row is at step " + numberText(rows.back().step) +

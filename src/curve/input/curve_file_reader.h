@@ -35,8 +35,10 @@ struct CurveFileRows {
 // text. Lines may end in CR LF, as tunlin writes them, or LF. The rows must
 // agree with the header: they run from its first step toward its second
 // without leaving the range between them, the last row stands at the second
-// step, and every frequency is above 0; a table whose 16-bit step counter
-// wrapped round is refused as such.
+// step, every frequency is above 0 and a step has one frequency (two rows of
+// a step at two frequencies are refused, naming both lines; two steps may
+// share a frequency); a table whose 16-bit step counter wrapped round is
+// refused as such.
 CurveFileRows readCurveFile(ByteSource bytes, std::string_view name);
 CurveFileRows readCurveFile(std::string_view text, std::string_view name);
 

@@ -1,7 +1,9 @@
 #include "curve/input/message_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -35,10 +37,51 @@ std::string quotedText(std::string_view text) {
   return quoted;
 }
 
+namespace {
+
+constexpr int kSignificantDigits = 7;
+// The decimal exponents written in fixed form: 0.001 up to below 10^9.
+constexpr int kLowestFixedExponent = -3;
+constexpr int kHighestFixedExponent = 8;
+
+// A decimal text without the zeros that end its fraction, nor a point left
+// bare by them.
+std::string withoutTrailingZeros(std::string text) {
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 std::string numberText(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), result.ptr);
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  if (value == 0) return "0";
+  // Rounded to the significant digits first, so that the exponent is the
+  // rounded number's (9.9999999e8 is 1e+09).
+  std::array<char, 32> scientific{};
+  const auto rounded = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
+                                     value, std::chars_format::scientific, kSignificantDigits - 1);
+  const std::string_view text(scientific.data(),
+                              static_cast<std::size_t>(rounded.ptr - scientific.data()));
+  const std::size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
+  if (exponent < kLowestFixedExponent || exponent > kHighestFixedExponent) {
+    return withoutTrailingZeros(std::string(text.substr(0, e))) + std::string(text.substr(e));
+  }
+  // The rounded value in fixed form: no digit beyond the significant ones.
+  double roundedValue = value;
+  std::from_chars(text.data(), text.data() + text.size(), roundedValue);
+  const int decimals = std::max(0, kSignificantDigits - 1 - exponent);
+  return withoutTrailingZeros(fixedText(roundedValue, decimals));
+}
+
+std::string quantityText(double value, std::string_view unit) {
+  return numberText(value) + " " + std::string(unit);
 }
 
 std::string fixedText(double value, int decimals) {

@@ -11,8 +11,13 @@ namespace tunlin::curve {
 // is cut short with "...".
 std::string quotedText(std::string_view text);
 
-// The shortest text that reads back as `value`, e.g. "7074.5", "1e+20".
+// A number as every message writes it, whole and never cut: at most 7
+// significant digits, without trailing zeros, in exponent form outside 0.001
+// to 10^9 ("7074.5", "145000", "0.136", "7.1e+10", "1e+308", "inf").
 std::string numberText(double value);
+
+// A number with its unit: "7074.5 kHz", "1e+308 Hz".
+std::string quantityText(double value, std::string_view unit);
 
 // `value` with that many decimals, as a C locale prints it: "7074.500".
 std::string fixedText(double value, int decimals);

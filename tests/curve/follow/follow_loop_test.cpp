@@ -61,18 +61,41 @@ TEST(FollowLoop, PrintsTheFirstReadingThenEveryMoveOfTheMinimumChangeFromTheLast
 TEST(FollowLoop, SaysOnceWhenOutsideTheCurveAndPrintsTheFirstReadingBackInside) {
   runPolls({
       // The dummy radio's frequency, far above a short-wave curve.
-      {145000000, std::nullopt, {"145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)"}},
+      {145000000, std::nullopt, {"145000 kHz is outside the curve (7000 to 7300 kHz)"}},
       {145001000, std::nullopt},
-      {7100000, 1000, {"7100.000 kHz is inside the curve"}},
+      {7100000, 1000, {"7100 kHz is inside the curve"}},
       {7100200, std::nullopt},
-      {7300001, std::nullopt, {"7300.001 kHz is outside the curve (7000.000 to 7300.000 kHz)"}},
+      {7300001, std::nullopt, {"7300.001 kHz is outside the curve (7000 to 7300 kHz)"}},
       {6999999, std::nullopt},  // outside on the other side: still the same stay outside
       // Back within the minimum change of the last step printed: it prints
       // all the same, since the loop may have gone elsewhere meanwhile.
-      {7100200, 1002, {"7100.200 kHz is inside the curve"}},
+      {7100200, 1002, {"7100.2 kHz is inside the curve"}},
       {7300000, 3000},  // the edges belong to the curve
       {7000000, 0},
   });
+}
+
+// Each message's numbers whole, with their units, whatever the radio reads.
+TEST(FollowLoop, WritesExtremeReadingsWholeWithTheirUnits) {
+  struct Case {
+    double hz;
+    bool frequency;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {1e308, true, "1e+305 kHz is outside the curve (7000 to 7300 kHz)"},
+      {7.1e11, true, "710000000 kHz is outside the curve (7000 to 7300 kHz)"},
+      {0.4, true, "4e-04 kHz is outside the curve (7000 to 7300 kHz)"},
+      {-1e308, false, "the radio reads -1e+308 Hz, which is no frequency"},
+      {-123456789.5, false, "the radio reads -123456800 Hz, which is no frequency"},
+      {NAN, false, "the radio reads nan Hz, which is no frequency"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FollowLoop loop(linearCurve(), {});
+    const PollAnswer answer = c.frequency ? loop.reading(c.hz) : loop.noFrequency(c.hz);
+    EXPECT_EQ(answer.messages, std::vector<std::string>{c.message});
+  }
 }
 
 TEST(FollowLoop, SaysOnceThatTheRadioDoesNotAnswerAndBacksOffUpToFiveSeconds) {
@@ -91,8 +114,7 @@ TEST(FollowLoop, SaysOnceThatTheRadioDoesNotAnswerAndBacksOffUpToFiveSeconds) {
       {std::nullopt, std::nullopt, {kNoAnswer}, 400},
       {145000000,
        std::nullopt,
-       {"the radio answers again",
-        "145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)"}},
+       {"the radio answers again", "145000 kHz is outside the curve (7000 to 7300 kHz)"}},
   });
 }
 

@@ -131,8 +131,8 @@ TEST_F(FollowRun, WritesEachStepLineAtOnceAndTheMessagesOnTheirOwnStream) {
   EXPECT_EQ(radio.stepsBeforeRead[2], "1000\n");
   EXPECT_EQ(radio.stepsBeforeRead[5], "1500\n");
   EXPECT_EQ(messages.drain(),
-            "tunlin-curve: 145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)\n"
-            "tunlin-curve: 7100.000 kHz is inside the curve\n"
+            "tunlin-curve: 145000 kHz is outside the curve (7000 to 7300 kHz)\n"
+            "tunlin-curve: 7100 kHz is inside the curve\n"
             "tunlin-curve: the radio does not answer (cannot read); trying again\n"
             "tunlin-curve: the radio answers again\n");
 }

@@ -128,8 +128,10 @@ TEST(CurveFileRows, ReadsEveryFormOfAValueText) {
     ASSERT_EQ(formatSingle(row.value), row.text);
     // The frequency is above 0, the step anything within the header's range.
     const float frequency = row.value > 0 ? row.value : 7000.0F;
-    const CurveFileRows curve = readCurveFile(
-        curveText(-9999999, 9999999, {{frequency, row.value}, {7000, 9999999}}), "80loop1.txt");
+    // The end row at the same frequency, which the row at step 9999999 is.
+    const CurveFileRows curve =
+        readCurveFile(curveText(-9999999, 9999999, {{frequency, row.value}, {frequency, 9999999}}),
+                      "80loop1.txt");
     EXPECT_EQ(curve.rows[0].frequencyKHz, row.value > 0 ? row.read : 7000);
     EXPECT_EQ(curve.rows[0].step, row.read);
   }
@@ -171,6 +173,21 @@ TEST(CurveFileRows, RefusesRowsThatDisagreeWithTheHeader) {
     SCOPED_TRACE(row.message);
     EXPECT_EQ(readError(row.text), row.message);
   }
+}
+
+// A look-up at such a step would invent a frequency between the two.
+TEST(CurveFileRows, RefusesAStepAtTwoFrequenciesNamingBothLines) {
+  EXPECT_EQ(readError(curveText(0, 200, {{7000, 0}, {7100, 100}, {7150, 100}, {7300, 200}})),
+            "80loop1.txt:5: step 100 stands at 7150 kHz here and at 7100 kHz in line 4, but a "
+            "step has one frequency");
+  EXPECT_EQ(readError(curveText(200, 0, {{7000, 200}, {7300, 0}, {7301, 0}})),
+            "80loop1.txt:5: step 0 stands at 7301 kHz here and at 7300 kHz in line 4, but a step "
+            "has one frequency");
+  // Two steps sharing one kHz, and a step repeated at its frequency (fit's
+  // end row after a loop row at the same step), are a curve.
+  const CurveFileRows shared =
+      readCurveFile(curveText(0, 200, {{7000, 0}, {7000, 100}, {7300, 200}, {7300, 200}}), "f");
+  EXPECT_EQ(shared.rows.size(), 4u);
 }
 
 TEST(CurveFileRows, ATableWhoseStepCounterWrappedIsRefusedAsSuch) {

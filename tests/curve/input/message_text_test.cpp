@@ -2,11 +2,58 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace tunlin::curve {
 namespace {
+
+TEST(MessageText, WritesANumberInAtMostSevenSignificantDigits) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      // fixed form, without trailing zeros
+      {7074.5, "7074.5"},
+      {7100, "7100"},
+      {145000, "145000"},
+      {-5000, "-5000"},
+      {0.136, "0.136"},
+      {0, "0"},
+      {-0.0, "0"},
+      // rounding to seven digits, carrying into the next place
+      {7074.123456, "7074.123"},
+      {7074.1235, "7074.123"},  // its double lies just below the half
+      {7074.9999999, "7075"},
+      {9999999.5, "10000000"},
+      {123456789, "123456800"},  // no digit beyond the seventh
+      {0.1 + 0.2, "0.3"},
+      // the edges of the fixed form: 0.001 to below 10^9
+      {0.001, "0.001"},
+      {0.00099999999, "0.001"},  // rounds up into the fixed form
+      {0.0009999, "9.999e-04"},
+      {999999999, "1e+09"},  // its rounding is 10^9
+      {999999900, "999999900"},
+      {7.1e8, "710000000"},
+      {7.1e11, "7.1e+11"},
+      // exponent form, whole
+      {1e308, "1e+308"},
+      {1.7976931348623157e308, "1.797693e+308"},
+      {-2.5e-7, "-2.5e-07"},
+      {5e-324, "4.940656e-324"},  // the least subnormal
+      {INFINITY, "inf"},
+      {-INFINITY, "-inf"},
+      {NAN, "nan"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(numberText(row.value), row.text);
+  }
+  EXPECT_EQ(quantityText(7.1e11, "kHz"), "7.1e+11 kHz");
+  EXPECT_EQ(quantityText(1e308, "Hz"), "1e+308 Hz");
+}
 
 TEST(MessageText, WrapsAtBlanksOutsideQuotedTextWithinTheWidth) {
   struct Case {

@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kDummyOutside =
-    "tunlin-curve: 145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
+    "tunlin-curve: 145000 kHz is outside the curve (7000 to 7300 kHz)";
 
 // A curve file as tunlin writes it, 7000 to 7300 kHz over the steps 0 to
 // 3000, so that a step names its frequency (step 1005 is 7100.5 kHz).
@@ -194,7 +194,7 @@ TEST_F(FollowCommand, SigintAndSigtermEndItWithStatusZero) {
     EXPECT_EQ(driver.messages.nextMessage(3s), kDummyOutside);
     rigctld.setFrequency(7100000);
     EXPECT_EQ(driver.steps.next(3s), "1000");
-    EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+    EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: 7100 kHz is inside the curve");
     ::kill(driver.pid, signal);
     const std::optional<int> status = waitForChild(driver.pid, 1s);
     ASSERT_TRUE(status) << "still running";
@@ -216,7 +216,7 @@ TEST_F(FollowCommand, AReaderOfTheStepsGoneEndsItWithStatusOneAtOnce) {
   ASSERT_TRUE(status) << "still running";
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);
-  EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: 7100.000 kHz is inside the curve");
+  EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: 7100 kHz is inside the curve");
   EXPECT_EQ(driver.messages.nextMessage(1s), "tunlin-curve: the reader of standard output is gone");
 }
 

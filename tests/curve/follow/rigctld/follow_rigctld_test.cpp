@@ -31,7 +31,7 @@ using tunlin::testing::milliseconds;
 using tunlin::testing::quickestRun;
 using tunlin::testing::timeOf;
 
-const std::string kDummyOutside = "145000.000 kHz is outside the curve (7000.000 to 7300.000 kHz)";
+const std::string kDummyOutside = "145000 kHz is outside the curve (7000 to 7300 kHz)";
 
 // `tunlin-curve follow` on a thread: stop signals, the rig, the loop and the
 // runner, as the command puts them together.
@@ -81,7 +81,7 @@ void followIntoTheCurve(const Rigctld& rigctld, Follower& follower) {
   EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
   rigctld.setFrequency(7100000);
   EXPECT_EQ(follower.steps.next(kSoon), "1000");
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), "7100.000 kHz is inside the curve");
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), "7100 kHz is inside the curve");
 }
 
 TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
@@ -109,7 +109,7 @@ TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
       std::this_thread::sleep_for(kAFewPolls);
     }
   }
-  EXPECT_EQ(follower.messages.nextMessage(0ms), "7100.000 kHz is inside the curve");
+  EXPECT_EQ(follower.messages.nextMessage(0ms), "7100 kHz is inside the curve");
   EXPECT_EQ(follower.stop(), 0);
   EXPECT_EQ(follower.steps.next(0ms), std::nullopt);
   EXPECT_EQ(follower.messages.nextMessage(0ms), std::nullopt);
@@ -130,9 +130,9 @@ TEST(FollowRigctld, AFrequencyOutsideTheCurveGivesNoStepAndOneMessage) {
   EXPECT_EQ(follower.steps.next(kSoon), "1000");  // back inside: printed again
 
   const std::vector<std::string> expected = {
-      "7100.000 kHz is inside the curve",
-      "7400.000 kHz is outside the curve (7000.000 to 7300.000 kHz)",
-      "7100.000 kHz is inside the curve",
+      "7100 kHz is inside the curve",
+      "7400 kHz is outside the curve (7000 to 7300 kHz)",
+      "7100 kHz is inside the curve",
   };
   for (const std::string& message : expected)
     EXPECT_EQ(follower.messages.nextMessage(kSoon), message);
@@ -196,7 +196,7 @@ TEST(FollowRigctld, AHungRigctldIsNoticedWithinAboutASecond) {
     rigctld.setFrequency(7100000);
     EXPECT_EQ(follower.steps.next(kSoon), "1000");
   });
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), "7100.000 kHz is inside the curve");
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), "7100 kHz is inside the curve");
   rigctld.freeze();
   const auto frozen = Clock::now();
   EXPECT_EQ(follower.messages.nextMessage(kSoon),
