@@ -100,6 +100,52 @@ TEST(CurveCommands, StepAndFreqLookUpTheCurveFile) {
   }
 }
 
+// A typed frequency is in kHz unless it carries its unit; --unit is the
+// points' unit alone, and a message says so where that may have misled.
+TEST(CurveCommands, ATypedFrequencyCarriesItsUnit) {
+  ScratchDirectory directory;
+  ASSERT_EQ(runProgram("yk", directory).exitStatus, 0);
+  directory.write("mhz.csv", "0,3.304\n545,6.083\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+  };
+  const std::string points = directory.pathOf("mhz.csv");
+  const Case cases[] = {
+      {{"step", "3360"}, 0, "25\n"},
+      {{"step", "3.36MHz"}, 0, "25\n"},
+      {{"step", "3.36 mhz"}, 0, "25\n"},
+      {{"step", "3360kHz"}, 0, "25\n"},
+      {{"step", "3360000Hz"}, 0, "25\n"},
+      {{"step", "3.36e3"}, 0, "25\n"},  // the points files' number forms
+      {{"freq", "2.5e1"}, 0, "3360.000\n"},
+      // By straight lines in f between the two points.
+      {{"step", "3.36MHz", "--points", points, "--unit", "MHz", "--model", "linear"}, 0, "11\n"},
+      {{"step", "3.36", "--points", points, "--unit", "MHz"},
+       1,
+       "tunlin-curve: " + points +
+           ": 3.36 kHz lies outside the curve, which runs from 3304 to 6083 kHz; a frequency "
+           "typed without a unit is in kHz, whatever --unit MHz says of the points: type "
+           "3.36MHz for MHz\n"},
+      {{"step", "3.36  MHz"},
+       2,
+       "tunlin-curve: step wants a positive frequency in kHz, or with its unit after it "
+       "(7.074MHz), not '3.36  MHz'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const RunOutput run = runCurve(directory, c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(run.standardOutput, c.output);
+      EXPECT_EQ(run.standardError, "");
+    } else {
+      EXPECT_EQ(testing::joinedMessages(run.standardError).substr(0, c.output.size()), c.output);
+    }
+  }
+}
+
 TEST(CurveCommands, StepFromThePointsWithAModel) {
   ScratchDirectory directory;
   const std::string points = dataFilePath("hb9iiu_full_path.csv");
@@ -183,7 +229,8 @@ TEST(CurveCommands, ErrorsSayWhatIsWrongAndWriteNothing) {
        {"step", "7,1", "--points", "-"},
        twoBandEdges(),
        2,
-       "tunlin-curve: step wants a positive number, not '7,1'\n"},
+       "tunlin-curve: step wants a positive frequency in kHz, or with its unit after it "
+       "(7.074MHz), not '7,1'\n"},
       {"unknown option",
        {"fit", "-", "--colour"},
        "",

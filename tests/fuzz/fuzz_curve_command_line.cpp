@@ -3,6 +3,7 @@
 // line must keep the promises the commands rely on; so must the
 // controller's options made of it.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,18 @@ void checkAccepted(const CommandLine& line) {
     case Command::freq:
       require(!line.operands.empty() && line.operands.size() <= 2);
       require(!(line.operands.size() == 2 && line.points));
+      // The operand as the command reads it: a frequency with or without
+      // its unit, or a step.
+      try {
+        if (line.command == Command::step) {
+          const TypedFrequency typed =
+              frequencyArgument("step", line.operands[0], NumberRange::positive);
+          require(typed.kHz > 0 && std::isfinite(typed.kHz));
+        } else {
+          require(std::isfinite(decimalArgument("freq", line.operands[0], NumberRange::any)));
+        }
+      } catch (const UsageError&) {
+      }
       break;
     case Command::plot:
       require(line.operands.size() <= 1 && line.output.has_value());
@@ -56,7 +69,9 @@ void checkAccepted(const CommandLine& line) {
   if (line.jump) require(*line.jump >= 1);
   if (line.cmaxPF) require(*line.cmaxPF > 0);
   if (line.intervalMilliseconds) require(*line.intervalMilliseconds >= 1);
-  if (line.minimumChangeKHz) require(*line.minimumChangeKHz >= 0);
+  if (line.minimumChangeKHz) {
+    require(*line.minimumChangeKHz >= 0 && std::isfinite(*line.minimumChangeKHz));
+  }
   if (line.swrLimit) require(*line.swrLimit > 1);
   // Help asked for after the options answers with the help alone, whatever
   // they were.

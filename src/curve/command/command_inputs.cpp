@@ -3,6 +3,8 @@
 #include <string>
 
 #include "curve/command/input_text.h"
+#include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
@@ -56,6 +58,22 @@ LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand) {
   const std::string name =
       line.operands.size() > fileOperand ? line.operands[fileOperand] : std::string(kCurveFileName);
   return curveFileNamed(name);
+}
+
+void checkTypedFrequency(const LookupCurve& curve, const TypedFrequency& typed,
+                         std::string_view text, const CommandLine& line) {
+  const std::optional<FrequencyUnit> pointsUnit = unitOf(line);
+  if (typed.unit || !pointsUnit || *pointsUnit == FrequencyUnit::kiloHertz ||
+      curve.covers(typed.kHz)) {
+    return;
+  }
+  const std::string unit(frequencyUnitName(*pointsUnit));
+  throw CurveError(curve.name() + ": " + quantityText(typed.kHz, "kHz") +
+                   " lies outside the curve, which runs from " +
+                   numberText(curve.lowestFrequency()) + " to " +
+                   quantityText(curve.highestFrequency(), "kHz") +
+                   "; a frequency typed without a unit is in kHz, whatever --unit " + unit +
+                   " says of the points: type " + std::string(text) + unit + " for " + unit);
 }
 
 CurveWithUncertainty curveWithUncertaintyOf(const CommandLine& line, std::size_t fileOperand) {

@@ -32,6 +32,13 @@ LookupCurve curveFileNamed(std::string_view name);
 // when there is none.
 LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand);
 
+// A frequency typed without a unit that lies outside `curve` while --unit
+// names another unit for the points: a CurveError saying that it was read
+// in kHz and how to type it in the other unit. Nothing otherwise: the
+// look-up says what else is wrong.
+void checkTypedFrequency(const LookupCurve& curve, const TypedFrequency& typed,
+                         std::string_view text, const CommandLine& line);
+
 // The same curve with what a look-up on it may be off by (--error).
 struct CurveWithUncertainty {
   LookupCurve curve;

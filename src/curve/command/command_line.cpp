@@ -137,6 +137,11 @@ Number wholeNumber(std::string_view name, std::string_view text, Number lowest, 
   return static_cast<Number>(value);
 }
 
+bool withinRange(double value, NumberRange range) {
+  return std::isfinite(value) && (range != NumberRange::positive || value > 0.0) &&
+         (range != NumberRange::nonNegative || value >= 0.0);
+}
+
 bool isWholeNumber(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -244,7 +249,7 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       line.intervalMilliseconds = wholeNumber<int>(name, value, 1, 3'600'000);
       break;
     case Option::minChange:
-      line.minimumChangeKHz = decimalArgument(name, value, NumberRange::nonNegative);
+      line.minimumChangeKHz = frequencyArgument(name, value, NumberRange::nonNegative).kHz;
       break;
     case Option::format:
       line.format = StepFormat::parse(value);
@@ -348,18 +353,40 @@ bool isOperand(std::string_view argument, const CommandLine& line) {
 }  // namespace
 
 double decimalArgument(std::string_view what, std::string_view text, NumberRange range) {
-  double value = 0.0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  const bool inRange = std::isfinite(value) && (range != NumberRange::positive || value > 0.0) &&
-                       (range != NumberRange::nonNegative || value >= 0.0);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
+  const std::optional<double> value = plainNumber(text);
+  if (!value || !withinRange(*value, range)) {
     const char* kind = range == NumberRange::positive      ? "a positive number"
                        : range == NumberRange::nonNegative ? "a non-negative number"
                                                            : "a number";
     throw UsageError(std::string(what) + " wants " + kind + ", not " + quoted(text));
   }
-  return value;
+  return *value;
+}
+
+TypedFrequency frequencyArgument(std::string_view what, std::string_view text, NumberRange range) {
+  std::string_view number = text;
+  std::optional<FrequencyUnit> unit;
+  // The longer names first: "hz" ends both others.
+  for (const FrequencyUnit candidate :
+       {FrequencyUnit::megaHertz, FrequencyUnit::kiloHertz, FrequencyUnit::hertz}) {
+    const std::size_t length = frequencyUnitName(candidate).size();
+    if (text.size() > length &&
+        frequencyUnitNamed(text.substr(text.size() - length)) == candidate) {
+      unit = candidate;
+      number = text.substr(0, text.size() - length);
+      if (number.ends_with(' ')) number.remove_suffix(1);
+      break;
+    }
+  }
+  const std::optional<double> value = plainNumber(number);
+  if (!value || !withinRange(inKiloHertz(*value, unit.value_or(FrequencyUnit::kiloHertz)), range)) {
+    const char* kind = range == NumberRange::positive      ? "a positive frequency"
+                       : range == NumberRange::nonNegative ? "a frequency of 0 or more"
+                                                           : "a frequency";
+    throw UsageError(std::string(what) + " wants " + kind +
+                     " in kHz, or with its unit after it (7.074MHz), not " + quoted(text));
+  }
+  return {inKiloHertz(*value, unit.value_or(FrequencyUnit::kiloHertz)), unit};
 }
 
 std::vector<std::vector<std::string_view>> optionSpellings(Command command) {

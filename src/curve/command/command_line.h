@@ -9,6 +9,7 @@
 
 #include "curve/command/step_format.h"
 #include "curve/command/usage_error.h"
+#include "curve/input/points_file.h"
 
 namespace tunlin::curve {
 
@@ -63,9 +64,19 @@ struct CommandLine {
 // Which numbers a decimal argument may be.
 enum class NumberRange { any, positive, nonNegative };
 
-// A decimal argument (digits with at most one point, no exponent), finite and
-// within the range; a UsageError that names `what` otherwise.
+// A decimal argument in the number form of the points files (digits with at
+// most one point, an exponent: "7.074e3"), finite and within the range; a
+// UsageError that names `what` otherwise.
 double decimalArgument(std::string_view what, std::string_view text, NumberRange range);
+
+// A frequency as typed: in kHz, unless the argument carries its unit after
+// the number, in any case and after one blank or none ("7.074MHz",
+// "7074 kHz", "7074000hz"). The points' --unit is not the typed one's.
+struct TypedFrequency {
+  double kHz = 0.0;
+  std::optional<FrequencyUnit> unit;  // the one typed with it
+};
+TypedFrequency frequencyArgument(std::string_view what, std::string_view text, NumberRange range);
 
 // The options `command` takes, each as its spellings ("-o", "--output"):
 // what its help and the manual list.

@@ -92,15 +92,18 @@ int runCompare(const CommandLine& line) {
 }
 
 int runStep(const CommandLine& line) {
-  const double kHz = decimalArgument("step", line.operands[0], NumberRange::positive);
+  const TypedFrequency typed = frequencyArgument("step", line.operands[0], NumberRange::positive);
+  const double kHz = typed.kHz;
   const StepFormat format = line.format.value_or(StepFormat());
   if (!line.error && !format.shows(StepField::error)) {
     const LookupCurve curve = curveOf(line, 1);
+    checkTypedFrequency(curve, typed, line.operands[0], line);
     const StepFigures figures{nearestWholeStep(curve.stepFor(kHz)), kHz, std::nullopt};
     writeStream(stdout, format.line(figures), "standard output");
     return 0;
   }
   const CurveWithUncertainty looked = curveWithUncertaintyOf(line, 1);
+  checkTypedFrequency(looked.curve, typed, line.operands[0], line);
   const double step = looked.curve.stepFor(kHz);
   const Spread spread = uncertaintyAt(looked.uncertainty, step, looked.curve.slopeAt(step));
   noteCurveFileUncertainty(looked);

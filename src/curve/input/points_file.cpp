@@ -140,20 +140,6 @@ Column columnNamed(std::string_view header) {
   return {};
 }
 
-// Hz divided rather than multiplied by 1e-3, which is inexact: 7074500 Hz is
-// 7074.5 kHz exactly.
-double inKiloHertz(double value, FrequencyUnit unit) {
-  switch (unit) {
-    case FrequencyUnit::hertz:
-      return value / 1e3;
-    case FrequencyUnit::kiloHertz:
-      return value;
-    case FrequencyUnit::megaHertz:
-      return value * 1e3;
-  }
-  return value;
-}
-
 // Where the step and the frequency stand in a line and how many fields it has.
 struct Layout {
   std::size_t fieldCount = 2;
@@ -415,6 +401,41 @@ std::optional<FrequencyUnit> frequencyUnitNamed(std::string_view name) {
   if (lower == "khz") return FrequencyUnit::kiloHertz;
   if (lower == "mhz") return FrequencyUnit::megaHertz;
   return std::nullopt;
+}
+
+std::string_view frequencyUnitName(FrequencyUnit unit) {
+  switch (unit) {
+    case FrequencyUnit::hertz:
+      return "Hz";
+    case FrequencyUnit::kiloHertz:
+      return "kHz";
+    case FrequencyUnit::megaHertz:
+      return "MHz";
+  }
+  return "kHz";
+}
+
+// Hz divided rather than multiplied by 1e-3, which is inexact: 7074500 Hz is
+// 7074.5 kHz exactly.
+double inKiloHertz(double value, FrequencyUnit unit) {
+  switch (unit) {
+    case FrequencyUnit::hertz:
+      return value / 1e3;
+    case FrequencyUnit::kiloHertz:
+      return value;
+    case FrequencyUnit::megaHertz:
+      return value * 1e3;
+  }
+  return value;
+}
+
+std::optional<double> plainNumber(std::string_view text) {
+  if (!shapeOf(text, false)) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 std::optional<Travel> travelNamed(std::string_view name) {

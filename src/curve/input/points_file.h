@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,16 @@ enum class FrequencyUnit { hertz, kiloHertz, megaHertz };
 
 // "Hz", "kHz" or "MHz" in any case; no value for any other name.
 std::optional<FrequencyUnit> frequencyUnitNamed(std::string_view name);
+// "Hz", "kHz", "MHz".
+std::string_view frequencyUnitName(FrequencyUnit unit);
+// A frequency in `unit` as kHz.
+double inKiloHertz(double value, FrequencyUnit unit);
+
+// A number as a points file writes it where no comma can be a decimal mark:
+// an optional sign, digits with at most one decimal point, an optional
+// exponent ("7074", "+.5", "7.074e3"). Nothing for another text, or for one
+// beyond a double's range.
+std::optional<double> plainNumber(std::string_view text);
 
 // The way the drive moved before a point was taken: a drive with backlash
 // stands at another step for the same capacitance coming down than up.

@@ -152,7 +152,9 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"plot", "--swr", "2", "-o", "a.svg"}, "--swr needs --sweep: it bounds the band of a sweep"},
       {{"follow", "--set-conf", "civaddr"}, "--set-conf wants KEY=VALUE, not 'civaddr'"},
       {{"follow", "--interval", "0"}, "--interval wants a whole number from 1 to 3600000, not '0'"},
-      {{"follow", "--min-change", "-1"}, "--min-change wants a non-negative number, not '-1'"},
+      {{"follow", "--min-change", "-1"},
+       "--min-change wants a frequency of 0 or more in kHz, or with its unit after it "
+       "(7.074MHz), not '-1'"},
       {{"follow", "--model", "3073"},
        "--model is the curve's model (pchip, linear or lc); the rig model is -m 3073 "
        "(--rig-model)"},
@@ -181,6 +183,9 @@ TEST(CommandLine, DecimalArgumentsAreFiniteNumbersInTheirRange) {
   EXPECT_EQ(decimalArgument("step", "7074.5", NumberRange::positive), 7074.5);
   EXPECT_EQ(decimalArgument("freq", "-500", NumberRange::any), -500.0);
   EXPECT_EQ(decimalArgument("--min-change", "0", NumberRange::nonNegative), 0.0);
+  // The number forms of the points files.
+  EXPECT_EQ(decimalArgument("step", "7.074e3", NumberRange::positive), 7074.0);
+  EXPECT_EQ(decimalArgument("step", "+.5E1", NumberRange::positive), 5.0);
   struct Case {
     std::string_view text;
     NumberRange range;
@@ -189,8 +194,14 @@ TEST(CommandLine, DecimalArgumentsAreFiniteNumbersInTheirRange) {
   const Case cases[] = {
       {"0", NumberRange::positive, "x wants a positive number, not '0'"},
       {"-0.1", NumberRange::nonNegative, "x wants a non-negative number, not '-0.1'"},
-      {"7e3", NumberRange::any, "x wants a number, not '7e3'"},
+      // A comma could as well part thousands: 7,074 is 7074 to some.
       {"7074,5", NumberRange::any, "x wants a number, not '7074,5'"},
+      {"1e999", NumberRange::any, "x wants a number, not '1e999'"},
+      {"inf", NumberRange::any, "x wants a number, not 'inf'"},
+      {"0x10", NumberRange::any, "x wants a number, not '0x10'"},
+      {"7e", NumberRange::any, "x wants a number, not '7e'"},
+      {"7.0.1", NumberRange::any, "x wants a number, not '7.0.1'"},
+      {" 7", NumberRange::any, "x wants a number, not ' 7'"},
       {"", NumberRange::any, "x wants a number, not ''"},
       {"nan", NumberRange::any, "x wants a number, not 'nan'"},
   };
@@ -199,6 +210,42 @@ TEST(CommandLine, DecimalArgumentsAreFiniteNumbersInTheirRange) {
     EXPECT_EQ(errorMessageOf<UsageError>([&] { decimalArgument("x", c.text, c.range); }),
               c.message);
   }
+}
+
+TEST(CommandLine, ATypedFrequencyIsInKiloHertzUnlessItCarriesItsUnit) {
+  struct Case {
+    std::string_view text;
+    double kHz;
+    std::optional<FrequencyUnit> unit;
+  };
+  const Case cases[] = {
+      {"7074", 7074, std::nullopt},
+      {"7.074e3", 7074, std::nullopt},
+      {"7.074MHz", 7074, FrequencyUnit::megaHertz},
+      {"7.074 MHz", 7074, FrequencyUnit::megaHertz},  // one blank, as one argument
+      {"7.074mhz", 7074, FrequencyUnit::megaHertz},
+      {"7074kHz", 7074, FrequencyUnit::kiloHertz},
+      {"7074KHZ", 7074, FrequencyUnit::kiloHertz},
+      {"7074500Hz", 7074.5, FrequencyUnit::hertz},  // exactly: Hz are divided
+      {"7.0745e6hz", 7074.5, FrequencyUnit::hertz},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TypedFrequency typed = frequencyArgument("step", c.text, NumberRange::positive);
+    EXPECT_EQ(typed.kHz, c.kHz);
+    EXPECT_EQ(typed.unit, c.unit);
+  }
+  for (const std::string_view text :
+       {"7.074  MHz", "MHz", " MHz", "7.074 GHz", "7.074M", "7.074MHzz", "7.074 MHz ", "0MHz",
+        "-7MHz", "1e306MHz", "7,074MHz", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(
+        errorMessageOf<UsageError>([&] { frequencyArgument("step", text, NumberRange::positive); }),
+        "step wants a positive frequency in kHz, or with its unit after it (7.074MHz), not '" +
+            std::string(text) + "'");
+  }
+  EXPECT_EQ(frequencyArgument("--min-change", "0", NumberRange::nonNegative).kHz, 0.0);
+  EXPECT_EQ(parse({"follow", "--min-change", "500Hz"}).minimumChangeKHz, 0.5);
 }
 
 }  // namespace
