@@ -11,6 +11,7 @@
 
 #include "curve/command/command_line.h"
 #include "curve/command/commands.h"
+#include "curve/command/help_text.h"
 #include "curve/controller/move_command.h"
 #include "curve/follow/follow_command.h"
 #include "curve/input/curve_error.h"
@@ -75,9 +76,12 @@ int main(int argc, char** argv) {
     }
     return 1;
   } catch (const curve::UsageError& error) {
-    std::fputs(curve::withinLineWidth("tunlin-curve: " + std::string(error.what())).c_str(),
-               stderr);
-    std::fputs("Try 'tunlin-curve --help' for more information.\n", stderr);
+    std::string text = curve::withinLineWidth("tunlin-curve: " + std::string(error.what()));
+    const std::string& command = error.usageOf();
+    text += curve::usageText(command);
+    text += command.empty() ? std::string("Try 'tunlin-curve --help' for more information.\n")
+                            : "Try 'tunlin-curve help " + command + "' for more information.\n";
+    std::fputs(text.c_str(), stderr);
     return 2;
   } catch (const curve::CurveError& error) {
     std::fputs(curve::withinLineWidth("tunlin-curve: " + std::string(error.what())).c_str(),

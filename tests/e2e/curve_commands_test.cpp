@@ -577,7 +577,31 @@ TEST(CurveCommands, HelpAndVersion) {
   }
   const RunOutput unknown = runCurve(directory, {"help", "draw"});
   EXPECT_EQ(unknown.exitStatus, 2);
-  EXPECT_TRUE(unknown.standardError.starts_with("tunlin-curve: help knows no command 'draw'\n"));
+  EXPECT_TRUE(unknown.standardError.starts_with("tunlin-curve: help knows no command 'draw'; "))
+      << unknown.standardError;
+}
+
+// What a command's line lacks is named, with the command's usage, as help
+// lists it, and its help to try; a slip of a command's or an option's name
+// gets the name it was near.
+TEST(CurveCommands, AUsageErrorNamesWhatIsMissingOrTheNameMeant) {
+  ScratchDirectory directory;
+  const RunOutput fit = runCurve(directory, {"fit"});
+  EXPECT_EQ(fit.exitStatus, 2);
+  const std::string usage = runCurve(directory, {"help"}).standardOutput;
+  const std::size_t fitUsage = usage.find("  tunlin-curve fit ");
+  const std::string fitUsageLines =
+      usage.substr(fitUsage, usage.find("  tunlin-curve compare ") - fitUsage);
+  EXPECT_EQ(fit.standardError, "tunlin-curve: fit: no points file given; usage:\n" + fitUsageLines +
+                                   "Try 'tunlin-curve help fit' for more information.\n");
+  const RunOutput slip = runCurve(directory, {"fti", "points.csv"});
+  EXPECT_EQ(slip.exitStatus, 2);
+  EXPECT_EQ(slip.standardError,
+            "tunlin-curve: unknown command 'fti'; did you mean 'fit'?\n"
+            "Try 'tunlin-curve --help' for more information.\n");
+  EXPECT_EQ(runCurve(directory, {"step", "7074", "--pionts", "p.csv"}).standardError,
+            "tunlin-curve: unknown option '--pionts'; did you mean '--points'?\n"
+            "Try 'tunlin-curve --help' for more information.\n");
 }
 
 // The numbers of one attribute of every element of a class in an SVG text.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "curve/command/nearest_name.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
@@ -17,18 +18,20 @@ struct CommandName {
   Command command;
   std::size_t fewestOperands;
   std::size_t mostOperands;
+  std::string_view firstOperand;  // what it is, for the message that it is missing
 };
 
 constexpr std::array<CommandName, 9> kCommands{{
-    {"fit", Command::fit, 1, 1},
-    {"compare", Command::compare, 1, 1},
-    {"step", Command::step, 1, 2},
-    {"freq", Command::freq, 1, 2},
-    {"plot", Command::plot, 0, 1},
-    {"follow", Command::follow, 0, 1},
-    {"move", Command::move, 1, 2},
-    {"sweep", Command::sweep, 0, std::numeric_limits<std::size_t>::max()},
-    {"help", Command::help, 0, 1},
+    {"fit", Command::fit, 1, 1, "points file"},
+    {"compare", Command::compare, 1, 1, "points file"},
+    {"step", Command::step, 1, 2, "frequency"},
+    {"freq", Command::freq, 1, 2, "step"},
+    {"plot", Command::plot, 0, 1, ""},
+    {"follow", Command::follow, 0, 1, ""},
+    {"move", Command::move, 1, 2, "frequency"},
+    // None with --steps MAP.csv: checked below.
+    {"sweep", Command::sweep, 0, std::numeric_limits<std::size_t>::max(), "sweep file"},
+    {"help", Command::help, 0, 1, ""},
 }};
 
 enum class Option {
@@ -336,6 +339,37 @@ std::string_view nameOf(Command command) {
   return "";
 }
 
+// "fit, compare, ... and help"
+std::string commandList() {
+  std::string list;
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    if (i > 0) list += i + 1 == kCommands.size() ? " and " : ", ";
+    list += kCommands[i].name;
+  }
+  return list;
+}
+
+// "; did you mean 'fit'?", or the commands where none is near.
+std::string unknownCommandHint(std::string_view typed) {
+  std::vector<std::string_view> names;
+  for (const CommandName& command : kCommands) names.push_back(command.name);
+  if (const std::optional<std::string_view> near = nearestName(typed, names)) {
+    return "; did you mean " + quoted(*near) + "?";
+  }
+  return "; the commands are " + commandList();
+}
+
+// "; did you mean '--model'?" for an option of the command near the one
+// typed; nothing where none is.
+std::string nearestOptionHint(std::string_view typed, Command command) {
+  std::vector<std::string_view> names;
+  for (const OptionName& option : kOptions) {
+    if (takes(option, command)) names.push_back(option.name);
+  }
+  const std::optional<std::string_view> near = nearestName(typed, names);
+  return near ? "; did you mean " + quoted(*near) + "?" : "";
+}
+
 // A negative number as the first operand of step and freq is no option.
 bool isNegativeNumber(std::string_view argument) {
   return argument.size() > 1 && argument[0] == '-' &&
@@ -407,7 +441,7 @@ std::vector<std::vector<std::string_view>> optionSpellings(Command command) {
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
-  if (arguments.empty()) throw UsageError("a command is missing");
+  if (arguments.empty()) throw UsageError("no command given; the commands are " + commandList());
   const std::string_view first = arguments.front();
   if (first == "--help" || first == "-h") {
     line.command = Command::help;
@@ -418,7 +452,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     return line;
   }
   const CommandName* command = commandNamed(first);
-  if (command == nullptr) throw UsageError("unknown command " + quoted(first));
+  if (command == nullptr)
+    throw UsageError("unknown command " + quoted(first) + unknownCommandHint(first));
   line.command = command->command;
 
   bool optionsEnded = false;
@@ -446,9 +481,12 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     const std::optional<std::string_view> joinedValue = spelled.value;
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
                                      [name](const OptionName& o) { return o.name == name; });
-    if (option == kOptions.end()) throw UsageError("unknown option " + quoted(name));
+    if (option == kOptions.end()) {
+      throw UsageError("unknown option " + quoted(name) + nearestOptionHint(name, line.command));
+    }
     if (!takes(*option, line.command)) {
-      throw UsageError(std::string(name) + " is no option of " + std::string(nameOf(line.command)));
+      throw UsageError(std::string(name) + " is no option of " + std::string(nameOf(line.command)) +
+                       nearestOptionHint(name, line.command));
     }
     std::string_view value;
     if (option->takesValue) {
@@ -457,7 +495,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
-        throw UsageError(std::string(name) + " wants a value");
+        throw UsageError(std::string(nameOf(line.command)) + ": " + std::string(name) +
+                             " is given without its value; usage:",
+                         nameOf(line.command));
       }
     } else if (joinedValue) {
       throw UsageError(std::string(name) + " takes no value");
@@ -466,17 +506,21 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   }
 
   if (line.operands.size() < command->fewestOperands && !line.listRigs) {
-    throw UsageError(std::string(command->name) + " wants " +
-                     (command->fewestOperands == 1 ? "an operand" : "operands"));
+    throw UsageError(std::string(command->name) + ": no " + std::string(command->firstOperand) +
+                         " given; usage:",
+                     command->name);
   }
   if (line.operands.size() > command->mostOperands) {
-    throw UsageError("too many operands for " + std::string(command->name) + ": " +
-                     quoted(line.operands[command->mostOperands]));
+    throw UsageError(std::string(command->name) + ": one operand too many, " +
+                         quoted(line.operands[command->mostOperands]) + "; usage:",
+                     command->name);
   }
   if (line.command == Command::help && !line.operands.empty()) {
     const CommandName* topic = commandNamed(line.operands.front());
-    if (topic == nullptr)
-      throw UsageError("help knows no command " + quoted(line.operands.front()));
+    if (topic == nullptr) {
+      throw UsageError("help knows no command " + quoted(line.operands.front()) +
+                       unknownCommandHint(line.operands.front()));
+    }
     // help's own help is the whole.
     if (topic->command != Command::help) line.helpTopic = topic->command;
   }
@@ -504,12 +548,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     throw UsageError("plot --sweep draws the sweep alone, without a curve file or --points");
   }
   if (line.command == Command::sweep && line.operands.empty() && !line.steps) {
-    throw UsageError("sweep wants sweep files ([STEP=]FILE.s1p) or --steps MAP.csv");
+    throw UsageError("sweep: no sweep file ([STEP=]FILE.s1p) given, nor --steps MAP.csv; usage:",
+                     "sweep");
   }
   if (line.command == Command::plot && line.swrLimit && !line.sweep) {
     throw UsageError("--swr needs --sweep: it bounds the band of a sweep");
   }
-  if (line.command == Command::plot && !line.output) throw UsageError("plot wants -o OUT.svg");
+  if (line.command == Command::plot && !line.output) {
+    throw UsageError("plot: no picture file given (-o OUT.svg); usage:", "plot");
+  }
   if (line.format && line.format->shows(StepField::error) && !line.error) {
     throw UsageError(line.command == Command::follow
                          ? "--format's {error} needs --error, which follow does not take"

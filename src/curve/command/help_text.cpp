@@ -359,6 +359,15 @@ std::string commandHelpText(Command command) {
   return text;
 }
 
+std::string usageText(std::string_view name) {
+  std::string text;
+  for (const CommandHelp& help : commandHelps()) {
+    if (help.name != name) continue;
+    for (const std::string_view form : help.forms) text += usageLines("  tunlin-curve ", form);
+  }
+  return text;
+}
+
 std::string helpText() {
   std::string text = paragraph(
       "tunlin-curve: the step-to-frequency curve of a stepper-tuned loop from measured points.");

@@ -15,4 +15,8 @@ std::string helpText();
 // its usage, what it does and its options.
 std::string commandHelpText(Command command);
 
+// The usage of the command named `name`, each form on lines of its own
+// indented two blanks, as the help lists them; empty for no such command.
+std::string usageText(std::string_view name);
+
 }  // namespace tunlin::curve

@@ -123,13 +123,21 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, "a command is missing"},
-      {{"draw"}, "unknown command 'draw'"},
-      {{"fit"}, "fit wants an operand"},
-      {{"fit", "a.csv", "b.csv"}, "too many operands for fit: 'b.csv'"},
+      {{},
+       "no command given; the commands are fit, compare, step, freq, plot, follow, sweep and help"},
+      {{"draw"},
+       "unknown command 'draw'; the commands are fit, compare, step, freq, plot, follow, sweep "
+       "and help"},
+      {{"fti"}, "unknown command 'fti'; did you mean 'fit'?"},
+      {{"Step"}, "unknown command 'Step'; did you mean 'step'?"},
+      {{"fit"}, "fit: no points file given; usage:"},
+      {{"fit", "a.csv", "b.csv"}, "fit: one operand too many, 'b.csv'; usage:"},
       {{"fit", "a.csv", "--colour"}, "unknown option '--colour'"},
+      {{"fit", "a.csv", "--modle", "pchip"}, "unknown option '--modle'; did you mean '--model'?"},
+      {{"plot", "--sweeps", "a.s1p"}, "unknown option '--sweeps'; did you mean '--sweep'?"},
+      {{"step", "7000", "--erorr"}, "unknown option '--erorr'; did you mean '--error'?"},
       {{"compare", "a.csv", "--jump", "5"}, "--jump is no option of compare"},
-      {{"fit", "a.csv", "--jump"}, "--jump wants a value"},
+      {{"fit", "a.csv", "--jump"}, "fit: --jump is given without its value; usage:"},
       {{"fit", "a.csv", "--jump", "0"}, "--jump wants a whole number from 1 to 19999998, not '0'"},
       {{"fit", "a.csv", "--jump", "5x"},
        "--jump wants a whole number from 1 to 19999998, not '5x'"},
@@ -140,8 +148,10 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
        "step takes a curve file or --points, not both"},
       {{"step", "7000", "--model", "lc"},
        "--model needs --points: a curve file is interpolated between its rows"},
-      {{"plot", "curve.txt"}, "plot wants -o OUT.svg"},
-      {{"sweep"}, "sweep wants sweep files ([STEP=]FILE.s1p) or --steps MAP.csv"},
+      {{"plot", "curve.txt"}, "plot: no picture file given (-o OUT.svg); usage:"},
+      {{"sweep"}, "sweep: no sweep file ([STEP=]FILE.s1p) given, nor --steps MAP.csv; usage:"},
+      {{"step"}, "step: no frequency given; usage:"},
+      {{"freq", "--points", "p.csv"}, "freq: no step given; usage:"},
       {{"sweep", "a.s1p", "--swr", "1"}, "--swr wants a number above 1, not '1'"},
       {{"sweep", "a.s1p", "--swr", "0"}, "--swr wants a positive number, not '0'"},
       {{"sweep", "a.s1p", "--model", "lc"}, "--model is no option of sweep"},
@@ -159,12 +169,15 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
        "--model is the curve's model (pchip, linear or lc); the rig model is -m 3073 "
        "(--rig-model)"},
       {{"follow", "-m", "many"}, "-m wants a whole number from 1 to 2147483647, not 'many'"},
-      {{"follow", "-m"}, "-m wants a value"},
+      {{"follow", "-m"}, "follow: -m is given without its value; usage:"},
       {{"follow", "-lx"}, "-l takes no value"},
       {{"follow", "-x"}, "unknown option '-x'"},
       {{"fit", "a.csv", "-m", "2"}, "-m is no option of fit"},
-      {{"help", "draw"}, "help knows no command 'draw'"},
-      {{"help", "fit", "step"}, "too many operands for help: 'step'"},
+      {{"help", "draw"},
+       "help knows no command 'draw'; the commands are fit, compare, step, freq, plot, follow, "
+       "sweep and help"},
+      {{"help", "folow"}, "help knows no command 'folow'; did you mean 'follow'?"},
+      {{"help", "fit", "step"}, "help: one operand too many, 'step'; usage:"},
       {{"freq", "25", "--format", "F{khz}"}, "--format is no option of freq"},
       {{"step", "7000", "--format", "G0 X{steps}"},
        "--format has '{steps}': the fields are {step}, {khz} and {error}"},
@@ -177,6 +190,22 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(refusal(c.arguments), c.message);
   }
+}
+
+// A message about what a command's line lacks is followed by its usage.
+TEST(CommandLine, AMissingOperandOrValueShowsTheCommandsUsage) {
+  const auto usageOf = [](std::vector<std::string_view> arguments) {
+    try {
+      parse(std::move(arguments));
+    } catch (const UsageError& error) {
+      return error.usageOf();
+    }
+    return std::string("(no error)");
+  };
+  EXPECT_EQ(usageOf({"fit"}), "fit");
+  EXPECT_EQ(usageOf({"plot", "-o"}), "plot");
+  EXPECT_EQ(usageOf({"step", "1", "2", "3"}), "step");
+  EXPECT_EQ(usageOf({"fit", "a.csv", "--colour"}), "") << "an unknown option is not the usage's";
 }
 
 TEST(CommandLine, DecimalArgumentsAreFiniteNumbersInTheirRange) {
