@@ -52,6 +52,8 @@ enum class Option {
   rigFile,
   serialSpeed,
   setConf,
+  listConfiguration,
+  verbose,
   interval,
   minChange,
   format,
@@ -81,7 +83,7 @@ using enum Command;
 
 // follow's radio options are rigctl's, short and long, but for rigctl's
 // --model, which here is the curve's model.
-const std::array<OptionName, 39> kOptions{{
+const std::array<OptionName, 43> kOptions{{
     {"--model", Option::model, true, {fit, step, freq, plot, follow, move}},
     {"--points", Option::points, true, {step, freq, plot, follow, move}},
     {"-o", Option::output, true, {fit, plot, sweep}},
@@ -106,6 +108,10 @@ const std::array<OptionName, 39> kOptions{{
     {"--serial-speed", Option::serialSpeed, true, {follow}},
     {"-C", Option::setConf, true, {follow}},
     {"--set-conf", Option::setConf, true, {follow}},
+    {"-L", Option::listConfiguration, false, {follow}},
+    {"--show-conf", Option::listConfiguration, false, {follow}},
+    {"-v", Option::verbose, false, {follow}},
+    {"--verbose", Option::verbose, false, {follow}},
     {"--interval", Option::interval, true, {follow}},
     {"--min-change", Option::minChange, true, {follow}},
     {"--format", Option::format, true, {step, follow}},
@@ -184,6 +190,20 @@ bool takes(const OptionName& option, Command command) {
          option.commands.end();
 }
 
+// KEY=VALUE, split at the first '='.
+ConfSetting confSettingOf(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  const std::string_view key = text.substr(0, std::min(equals, text.size()));
+  const bool keyOfName = std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  });
+  if (equals == std::string_view::npos || key.empty() || !keyOfName) {
+    throw UsageError("--set-conf wants KEY=VALUE, a key of letters, digits and _, not " +
+                     quoted(text));
+  }
+  return {std::string(key), std::string(text.substr(equals + 1))};
+}
+
 void setOption(CommandLine& line, const OptionName& option, std::string_view value) {
   const std::string_view name = option.name;
   switch (option.option) {
@@ -243,10 +263,13 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       line.serialSpeed = wholeNumber<int>(name, value, 1, std::numeric_limits<int>::max());
       break;
     case Option::setConf:
-      if (value.find('=') == std::string_view::npos || value.front() == '=') {
-        throw UsageError("--set-conf wants KEY=VALUE, not " + quoted(value));
-      }
-      line.configuration.emplace_back(value);
+      line.configuration.push_back(confSettingOf(value));
+      break;
+    case Option::listConfiguration:
+      line.listConfiguration = true;
+      break;
+    case Option::verbose:
+      line.verbosity = std::min(line.verbosity + 1, 99);
       break;
     case Option::interval:
       line.intervalMilliseconds = wholeNumber<int>(name, value, 1, 3'600'000);
@@ -488,6 +511,13 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       throw UsageError(std::string(name) + " is no option of " + std::string(nameOf(line.command)) +
                        nearestOptionHint(name, line.command));
     }
+    // rigctl's "-vvvvv": each v one level more.
+    if (option->option == Option::verbose && name == "-v" && joinedValue &&
+        joinedValue->find_first_not_of('v') == std::string_view::npos) {
+      line.verbosity += 1 + static_cast<int>(std::min<std::size_t>(joinedValue->size(), 99));
+      line.verbosity = std::min(line.verbosity, 99);
+      continue;
+    }
     std::string_view value;
     if (option->takesValue) {
       if (joinedValue) {
@@ -505,7 +535,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     setOption(line, *option, value);
   }
 
-  if (line.operands.size() < command->fewestOperands && !line.listRigs) {
+  if (line.operands.size() < command->fewestOperands && !line.listRigs && !line.listConfiguration) {
     throw UsageError(std::string(command->name) + ": no " + std::string(command->firstOperand) +
                          " given; usage:",
                      command->name);

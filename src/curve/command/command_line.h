@@ -15,6 +15,14 @@ namespace tunlin::curve {
 
 enum class Command { fit, compare, step, freq, plot, follow, move, sweep, help, version };
 
+// A configuration parameter of the radio, -C KEY=VALUE: a key of letters,
+// digits and '_' as Hamlib names them, and any value (Hamlib judges it).
+struct ConfSetting {
+  std::string key;
+  std::string value;
+  bool operator==(const ConfSetting&) const = default;
+};
+
 // The options of every command, as given; each command takes only its own
 // (the parser refuses the others). Names are left as text here where a later
 // unit knows their meaning (the model, the unit).
@@ -39,10 +47,12 @@ struct CommandLine {
 
   // follow; the radio's options as rigctl spells them
   bool listRigs = false;                    // -l, --list-rigs, --list
+  bool listConfiguration = false;           // -L, --show-conf
   std::optional<int> rigModel;              // -m, --rig-model
   std::optional<std::string> rigFile;       // -r, --rig-file
-  std::optional<int> serialSpeed;           // -s, --serial-speed
-  std::vector<std::string> configuration;   // -C, --set-conf KEY=VALUE, repeatable
+  std::optional<int> serialSpeed;           // -s, --serial-speed, positive
+  std::vector<ConfSetting> configuration;   // -C, --set-conf KEY=VALUE, repeatable
+  int verbosity = 0;                        // -v, --verbose, counted ("-vvv" is 3)
   std::optional<int> intervalMilliseconds;  // --interval
   std::optional<double> minimumChangeKHz;   // --min-change
 

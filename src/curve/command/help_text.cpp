@@ -161,13 +161,13 @@ const std::vector<CommandHelp>& commandHelps() {
       {Command::follow,
        "follow",
        {"follow [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] [-m N] "
-        "[-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]... [--interval MS] [--min-change KHZ] "
-        "[--format TEXT]",
+        "[-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]... [-v]... [--interval MS] "
+        "[--min-change FREQ] [--format TEXT]",
         "follow [FILE | --points POINTS ...] [the options above] --controller TARGET [--print] "
         "[--protocol grbl|line] [--controller-speed BAUD] [--command TEXT] [--home] "
         "[--at-step N] [--approach up|down] [--overshoot N] [--controller-timeout S] "
         "[--move-timeout S]",
-        "follow -l"},
+        "follow -l", "follow -L [-m N]"},
        "the step for the radio's frequency, live, through Hamlib",
        "Reads the radio's frequency through Hamlib and prints the step for it, one line each "
        "time it moves by the minimum change, for a controller to read; messages go to standard "
@@ -175,9 +175,11 @@ const std::vector<CommandHelp>& commandHelps() {
        "and prints it only with --print: while a move is under way only the latest new step "
        "waits, and goes when the controller is ready. A controller that fails, stays silent or "
        "goes is reported once and connected to again (after a reset or an alarm only with "
-       "--home), the radio followed meanwhile. SIGINT and SIGTERM end it, holding a GRBL move. "
-       "The radio's options are rigctl's; rigctl's --model is -m here, as --model is the "
-       "curve's model.",
+       "--home), the radio followed meanwhile. SIGINT and SIGTERM end it within a second, "
+       "holding a GRBL move, whatever the radio does: Hamlib runs in a process of its own, "
+       "abandoned when a call passes its port's timeout times its tries and a second, or a line "
+       "of the radio's passes 4096 bytes. The radio's options are rigctl's; rigctl's --model is "
+       "-m here, as --model is the curve's model.",
        {kPointsHelp,
         kModelHelp,
         kDirectionHelp,
@@ -188,8 +190,13 @@ const std::vector<CommandHelp>& commandHelps() {
         {"-s, --serial-speed BAUD", "the speed of the radio's serial port"},
         {"-C, --set-conf KEY=VALUE", "a configuration parameter of the radio; more than once"},
         {"-l, --list-rigs, --list", "list Hamlib's models"},
+        {"-L, --show-conf", "list the configuration keys of model N (2) that -C sets, one a line"},
+        {"-v, --verbose",
+         "Hamlib's debug output on standard error, to report what a radio sends; each -v more "
+         "tells more, five of them every byte"},
         {"--interval MS", "milliseconds between two readings (200)"},
-        {"--min-change KHZ", "the change of frequency that gives a new step (0.5)"},
+        {"--min-change FREQ",
+         "the change of frequency that gives a new step: kHz, or with its unit (0.5)"},
         kFormatHelp,
         kControllerHelp,
         {"--print", "print each step on standard output as well"},

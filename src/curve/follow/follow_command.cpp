@@ -26,12 +26,19 @@ RigSettings rigSettingsOf(const CommandLine& line) {
   settings.model = line.rigModel.value_or(kNetRigctlModel);
   settings.port = line.rigFile.value_or("");
   settings.serialSpeed = line.serialSpeed;
-  for (const std::string& text : line.configuration) {
-    // The command line has checked the form already.
-    settings.conf.push_back(*parseConfSetting(text));
-  }
+  settings.conf = line.configuration;
+  settings.debugLevel = line.verbosity;
   return settings;
 }
+
+// Hamlib's dummy radio answers, but nothing can tune it from outside: a
+// first try of follow with it would show one frequency for ever. The
+// commands are quoted, so that no line break parts them.
+constexpr std::string_view kDummyRadioNotes[] = {
+    "rig model 1 is Hamlib's dummy radio: it sits at 145 MHz, and its frequency cannot be "
+    "changed from outside",
+    "to try follow, start a dummy rigctld with 'rigctld -m 1', follow it with -m 2 (the "
+    "default) and tune it with 'rigctl -m 2 F 7074000'"};
 
 FollowSettings followSettingsOf(const CommandLine& line) {
   FollowSettings settings;
@@ -58,6 +65,18 @@ int runFollowCommand(const CommandLine& line) {
     writeStream(stdout, rigModelList(rigModels(hamlib)), "standard output");
     return 0;
   }
+  if (line.listConfiguration) {
+    std::string keys;
+    try {
+      for (const std::string& key : configurationKeys(hamlib, rigSettingsOf(line).model)) {
+        keys += key + '\n';
+      }
+    } catch (const RigSetupError& error) {
+      throw CurveError(error.what());
+    }
+    writeStream(stdout, keys, "standard output");
+    return 0;
+  }
   // A controller's options are checked before anything is read.
   std::optional<ControllerOptions> controllerOptions;
   if (line.controller) controllerOptions = controllerOptionsOf(line);
@@ -77,7 +96,7 @@ int runFollowCommand(const CommandLine& line) {
   BrokenPipeAsError brokenPipe;
   std::optional<RigConnection> rig;
   try {
-    rig.emplace(hamlib, rigSettingsOf(line));
+    rig.emplace(hamlib, rigSettingsOf(line), &stop);
   } catch (const RigDeviceMissing& error) {
     throw UsageError(error.what());
   } catch (const RigSetupError& error) {
@@ -89,6 +108,11 @@ int runFollowCommand(const CommandLine& line) {
                            },
                            curve.lowestFrequency(), curve.highestFrequency()};
   FollowLoop loop(lookup, followSettingsOf(line));
+  if (line.rigModel == kDummyRigModel) {
+    for (const std::string_view note : kDummyRadioNotes) {
+      writeStream(stderr, withinLineWidth("tunlin-curve: " + std::string(note)), "standard error");
+    }
+  }
   // The steps go to the controller, and to standard output with --print.
   std::optional<ControllerFollower> controller;
   FollowStreams streams;

@@ -35,6 +35,7 @@ Hamlib loadHamlibFrom(const char* library) {
   find(handle, "rig_token_lookup", hamlib.tokenLookup);
   find(handle, "rig_set_conf", hamlib.setConf);
   find(handle, "rig_get_conf2", hamlib.getConf);
+  find(handle, "rig_token_foreach", hamlib.tokenForeach);
   find(handle, "rig_set_cache_timeout_ms", hamlib.setCacheTimeout);
   find(handle, "rigerror2", hamlib.errorText);
   find(handle, "rig_load_all_backends", hamlib.loadAllBackends);

@@ -25,6 +25,7 @@ struct Hamlib {
   decltype(&::rig_token_lookup) tokenLookup = nullptr;
   decltype(&::rig_set_conf) setConf = nullptr;
   decltype(&::rig_get_conf2) getConf = nullptr;
+  decltype(&::rig_token_foreach) tokenForeach = nullptr;
   decltype(&::rig_set_cache_timeout_ms) setCacheTimeout = nullptr;
   decltype(&::rigerror2) errorText = nullptr;
   decltype(&::rig_load_all_backends) loadAllBackends = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ TEST(CommandLine, FollowTakesTheRadioOptions) {
   EXPECT_EQ(line.rigModel, 3073);
   EXPECT_EQ(line.rigFile, "/dev/ttyUSB0");
   EXPECT_EQ(line.serialSpeed, 19200);
-  EXPECT_EQ(line.configuration, (std::vector<std::string>{"civaddr=0x94", "rts_state=OFF"}));
+  EXPECT_EQ(line.configuration,
+            (std::vector<ConfSetting>{{"civaddr", "0x94"}, {"rts_state", "OFF"}}));
   EXPECT_EQ(line.intervalMilliseconds, 100);
   EXPECT_EQ(line.minimumChangeKHz, 0.0);
   EXPECT_TRUE(parse({"follow", "--list-rigs"}).listRigs);
@@ -79,7 +81,7 @@ TEST(CommandLine, FollowTakesTheRadioOptionsAsRigctlSpellsThem) {
     EXPECT_EQ(line.rigModel, 3073);
     EXPECT_EQ(line.rigFile, "/dev/ttyUSB0");
     EXPECT_EQ(line.serialSpeed, 19200);
-    EXPECT_EQ(line.configuration, std::vector<std::string>{"civaddr=0x94"});
+    EXPECT_EQ(line.configuration, (std::vector<ConfSetting>{{"civaddr", "0x94"}}));
     EXPECT_TRUE(line.operands.empty());
   }
   for (const std::string_view list : {"-l", "--list-rigs", "--list"}) {
@@ -88,6 +90,64 @@ TEST(CommandLine, FollowTakesTheRadioOptionsAsRigctlSpellsThem) {
   }
   // --model stays the curve's.
   EXPECT_EQ(parse({"follow", "--points", "p.csv", "--model", "linear", "-m", "2"}).model, "linear");
+}
+
+// Split once, into the key and the value, and checked here: nothing parses
+// the text again.
+TEST(CommandLine, SetConfIsSplitAndCheckedOnce) {
+  struct Case {
+    std::string_view argument;
+    std::optional<ConfSetting> setting;
+  };
+  const Case cases[] = {
+      {"civaddr=0x94", ConfSetting{"civaddr", "0x94"}},
+      {"rig_pathname=a=b", ConfSetting{"rig_pathname", "a=b"}},  // at the first '='
+      {"retry=", ConfSetting{"retry", ""}},                      // Hamlib judges the value
+      {"=5", std::nullopt},
+      {"civaddr", std::nullopt},
+      {"", std::nullopt},
+      {"civ addr=1", std::nullopt},
+      {"civaddr\n=1", std::nullopt},
+      {"t\xc3\xa4st=1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    if (c.setting) {
+      EXPECT_EQ(parse({"follow", "-C", c.argument}).configuration,
+                std::vector<ConfSetting>{*c.setting});
+    } else {
+      EXPECT_EQ(refusal({"follow", "-C", c.argument}),
+                "--set-conf wants KEY=VALUE, a key of letters, digits and _, not '" +
+                    std::string(c.argument) + "'");
+    }
+  }
+}
+
+// rigctl's -v, repeated or run together; -L lists a model's keys and needs
+// no curve.
+TEST(CommandLine, FollowCountsVerbosityAndListsConfigurationKeys) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    int verbosity;
+  };
+  const Case cases[] = {
+      {{"follow"}, 0},
+      {{"follow", "-v"}, 1},
+      {{"follow", "-v", "-v", "--verbose"}, 3},
+      {{"follow", "-vvvvv"}, 5},
+      {{"follow", "-vv", "-v"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    EXPECT_EQ(parse(c.arguments).verbosity, c.verbosity);
+  }
+  EXPECT_EQ(refusal({"follow", "-vx"}), "-v takes no value");
+  EXPECT_EQ(refusal({"fit", "a.csv", "-v"}), "-v is no option of fit");
+  for (const std::string_view list : {"-L", "--show-conf"}) {
+    const CommandLine line = parse({"follow", list, "-m", "3073"});
+    EXPECT_TRUE(line.listConfiguration);
+    EXPECT_EQ(line.rigModel, 3073);
+  }
 }
 
 TEST(CommandLine, SweepTakesFilesWithTheirStepsAndPlotTakesOneSweep) {
@@ -160,7 +220,6 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"plot", "--points", "p.csv", "--sweep", "a.s1p", "-o", "a.svg"},
        "plot --sweep draws the sweep alone, without a curve file or --points"},
       {{"plot", "--swr", "2", "-o", "a.svg"}, "--swr needs --sweep: it bounds the band of a sweep"},
-      {{"follow", "--set-conf", "civaddr"}, "--set-conf wants KEY=VALUE, not 'civaddr'"},
       {{"follow", "--interval", "0"}, "--interval wants a whole number from 1 to 3600000, not '0'"},
       {{"follow", "--min-change", "-1"},
        "--min-change wants a frequency of 0 or more in kHz, or with its unit after it "

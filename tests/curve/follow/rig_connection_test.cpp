@@ -25,31 +25,6 @@ using tunlin::testing::errorMessageOf;
 using tunlin::testing::milliseconds;
 using tunlin::testing::quickestRun;
 
-TEST(ConfSetting, SplitsAtTheFirstEqualsSign) {
-  struct Case {
-    const char* text;
-    std::optional<std::pair<std::string, std::string>> setting;
-  };
-  const std::vector<Case> cases = {
-      {"civaddr=0x94", std::pair{"civaddr", "0x94"}},
-      {"ptt_type=RIG", std::pair{"ptt_type", "RIG"}},
-      {"rig_pathname=a=b", std::pair{"rig_pathname", "a=b"}},
-      {"retry=", std::pair{"retry", ""}},  // Hamlib judges the empty value
-      {"=5", std::nullopt},
-      {"civaddr", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<ConfSetting> setting = parseConfSetting(c.text);
-    ASSERT_EQ(setting.has_value(), c.setting.has_value());
-    if (setting) {
-      EXPECT_EQ(setting->key, c.setting->first);
-      EXPECT_EQ(setting->value, c.setting->second);
-    }
-  }
-}
-
 TEST(RigConnection, RefusesSettingsThatCannotWork) {
   struct Case {
     const char* what;
@@ -67,9 +42,6 @@ TEST(RigConnection, RefusesSettingsThatCannotWork) {
       {"serial speed for rigctld",
        {kNetRigctlModel, "", 9600, {}},
        "rig model 2 has no serial port to set a speed for"},
-      {"no speed",
-       {3073, "/dev/ttyUSB0", 0, {}},
-       "a serial speed must be a positive number of baud"},
       {"unknown parameter",
        {3073, "/dev/ttyUSB0", std::nullopt, {{"nonsense", "1"}}},
        "rig model 3073 has no configuration parameter \"nonsense\""},
@@ -141,7 +113,7 @@ TEST(RigConnection, AMissingRigctldIsAFailureToReadEveryTime) {
   const auto failsToRead = [&](RigConnection& rig) {
     const FrequencyReading reading = rig.read();
     EXPECT_FALSE(reading.hz);
-    EXPECT_EQ(reading.failure, "cannot open " + address + ": IO error");
+    EXPECT_EQ(reading.failure, "cannot open " + address + ": Connection refused");
   };
   const Duration first = quickestRun(5, [&] {
     RigConnection rig(loadHamlib(), settings);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+const std::string kDummyNote =
+    "tunlin-curve: rig model 1 is Hamlib's dummy radio: it sits at 145 MHz, and its frequency "
+    "cannot be changed from outside";
+const std::string kDummyTry =
+    "tunlin-curve: to try follow, start a dummy rigctld with 'rigctld -m 1', follow it with -m "
+    "2 (the default) and tune it with 'rigctl -m 2 F 7074000'";
 const std::string kDummyOutside =
     "tunlin-curve: 145000 kHz is outside the curve (7000 to 7300 kHz)";
 
@@ -81,30 +88,32 @@ TEST_F(FollowCommand, TakesTheRadioOptionsAsRigctlSpellsThem) {
   struct Case {
     std::vector<std::string> options;
     std::optional<std::string> step;
-    std::string message;
+    std::vector<std::string> messages;
   };
   const std::vector<Case> cases = {
       // rigctld: its step, 1000 for 7100 kHz.
-      {{"-m", "2", "-r", address}, "1000", ""},
-      {{"-m2", "-r" + address}, "1000", ""},
-      {{"--rig-model=2", "--rig-file=" + address}, "1000", ""},
-      {{"-r", address, "-C", "timeout=500", "--set-conf=retry=1"}, "1000", ""},
-      // Hamlib's dummy in process, which needs no device; at 145 MHz.
-      {{"-m", "1"}, std::nullopt, kDummyOutside},
-      {{"--rig-model", "1"}, std::nullopt, kDummyOutside},
+      {{"-m", "2", "-r", address}, "1000", {}},
+      {{"-m2", "-r" + address}, "1000", {}},
+      {{"--rig-model=2", "--rig-file=" + address}, "1000", {}},
+      {{"-r", address, "-C", "timeout=500", "--set-conf=retry=1"}, "1000", {}},
+      // Hamlib's dummy, which needs no device, at 145 MHz: said to be of no
+      // use for following, and how to try it instead.
+      {{"-m", "1"}, std::nullopt, {kDummyNote, kDummyTry, kDummyOutside}},
+      {{"--rig-model", "1"}, std::nullopt, {kDummyNote, kDummyTry, kDummyOutside}},
       // A serial radio with a speed: the port is tried (and is no radio).
       {{"-m", "3073", "-r", "/dev/null", "-s", "19200"},
        std::nullopt,
-       "tunlin-curve: the radio does not answer (cannot open /dev/null: Invalid configuration); "
-       "trying again"},
+       {"tunlin-curve: the radio does not answer (cannot open /dev/null: Invalid "
+        "configuration); trying again"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + c.options[1]);
     Driver driver(c.options);
     if (c.step) {
       EXPECT_EQ(driver.steps.next(3s), c.step);
-    } else {
-      EXPECT_EQ(driver.messages.nextMessage(3s), c.message);
+    }
+    for (const std::string& message : c.messages) {
+      EXPECT_EQ(driver.messages.nextMessage(3s), message);
     }
     ::kill(driver.pid, SIGTERM);
     const std::optional<int> status = waitForChild(driver.pid, 3s);
@@ -147,6 +156,41 @@ TEST_F(FollowCommand, ListsTheModelsAsRigctlDoes) {
     EXPECT_TRUE(run.lines[0].starts_with("     1  Hamlib ")) << run.lines[0];
     EXPECT_TRUE(run.lines[0].ends_with(" Dummy")) << run.lines[0];
     EXPECT_TRUE(run.messages.empty());
+  }
+}
+
+// rigctl's -L: the keys -C takes, one a line; and -v: Hamlib's own debug
+// output on standard error, for reporting what a radio sends.
+TEST_F(FollowCommand, ListsAModelsConfigurationKeysAndShowsHamlibsDebugOutput) {
+  const Finished keys = runToTheEnd({"-L", "-m", "2"});
+  EXPECT_EQ(keys.status, 0);
+  for (const std::string key : {"rig_pathname", "timeout", "retry"}) {
+    EXPECT_NE(std::find(keys.lines.begin(), keys.lines.end(), key), keys.lines.end()) << key;
+  }
+  EXPECT_TRUE(keys.messages.empty());
+  const Finished icom = runToTheEnd({"--show-conf", "-m", "3073"});
+  EXPECT_NE(std::find(icom.lines.begin(), icom.lines.end(), "civaddr"), icom.lines.end());
+  EXPECT_NE(std::find(icom.lines.begin(), icom.lines.end(), "serial_speed"), icom.lines.end());
+  const Finished unknown = runToTheEnd({"-L", "-m", "9999"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.messages,
+            std::vector<std::string>{"tunlin-curve: Hamlib has no rig model 9999"});
+
+  for (const std::string verbosity : {"", "-vvvvv"}) {
+    SCOPED_TRACE(verbosity);
+    std::vector<std::string> options = {"-m", "1"};
+    if (!verbosity.empty()) options.push_back(verbosity);
+    Driver driver(options);
+    std::vector<std::string> messages;
+    while (std::optional<std::string> line = driver.messages.next(1s)) {
+      messages.push_back(*line);
+      if (line->find("outside the curve") != std::string::npos) break;
+    }
+    ::kill(driver.pid, SIGTERM);
+    const bool traced = std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+      return line.starts_with("rig_init: ");
+    });
+    EXPECT_EQ(traced, !verbosity.empty());
   }
 }
 

@@ -177,9 +177,9 @@ TEST(FollowRigctld, StartsBeforeRigctldAndWaitsForIt) {
   Rigctld rigctld;
   rigctld.stop();
   Follower follower(rigctld.address());
-  EXPECT_EQ(
-      follower.messages.nextMessage(kSoon),
-      "the radio does not answer (cannot open " + rigctld.address() + ": IO error); trying again");
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), "the radio does not answer (cannot open " +
+                                                      rigctld.address() +
+                                                      ": Connection refused); trying again");
   rigctld.start();
   EXPECT_EQ(follower.messages.nextMessage(8s), "the radio answers");
   EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);

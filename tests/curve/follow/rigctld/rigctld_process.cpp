@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -95,12 +96,47 @@ bool listening(int port) {
 
 }  // namespace
 
+namespace {
+
+// This process and those it started, and theirs: Hamlib talks to the radio
+// from a child process of the follower.
+std::set<pid_t> processTree() {
+  std::map<pid_t, pid_t> parents;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    parents[std::stoi(name)] = parent;
+  }
+  std::set<pid_t> tree = {::getpid()};
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& [pid, parent] : parents) {
+      if (tree.contains(parent) && tree.insert(pid).second) grown = true;
+    }
+  }
+  return tree;
+}
+
+}  // namespace
+
 std::vector<int> localPortsConnectedTo(int port) {
   std::set<std::string> ownSockets;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+  for (const pid_t pid : processTree()) {
     std::error_code error;
-    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (target.starts_with("socket:[")) ownSockets.insert(target.substr(8, target.size() - 9));
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (target.starts_with("socket:[")) ownSockets.insert(target.substr(8, target.size() - 9));
+    }
   }
   std::vector<int> ports;
   for (const TcpRow& row : tcpRows()) {

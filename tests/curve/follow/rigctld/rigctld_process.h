@@ -22,10 +22,11 @@ using tunlin::testing::killChild;
 using tunlin::testing::PipeEnds;
 using tunlin::testing::waitForChild;
 
-// Whether this process has a TCP connection to `port` on the loopback.
+// Whether this process, or one it started, has a TCP connection to `port` on
+// the loopback.
 bool connectedTo(int port);
-// The local ports of this process's TCP connections to `port`: a connection
-// made anew has another one.
+// The local ports of those TCP connections to `port`: a connection made anew
+// has another one.
 std::vector<int> localPortsConnectedTo(int port);
 
 // Hamlib's dummy radio behind a rigctld on the loopback, on a port of its
