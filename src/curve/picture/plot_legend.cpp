@@ -12,8 +12,9 @@ constexpr double kRowHeight = 16;
 constexpr double kPadding = 8;
 constexpr double kMarkWidth = 24;
 constexpr double kTextSize = 12;
-// Room between the legend and the frame.
+// Room between the legend and the frame, and between a mark and its text.
 constexpr double kInset = 6;
+constexpr double kMarkGap = 6;
 
 void drawMark(SvgWriter& svg, const LegendEntry& entry, double x, double y) {
   switch (entry.mark) {
@@ -27,7 +28,10 @@ void drawMark(SvgWriter& svg, const LegendEntry& entry, double x, double y) {
       svg.line("legend-dashed-line", x, y, x + kMarkWidth, y, entry.colour, 1.5, "6 4");
       break;
     case LegendMark::band:
-      svg.area("legend-band", x, y - 5, x + kMarkWidth, y + 5, entry.colour);
+      // As the band is drawn: filled, its edges lined.
+      svg.polygon("legend-band",
+                  {{x, y - 5}, {x + kMarkWidth, y - 5}, {x + kMarkWidth, y + 5}, {x, y + 5}},
+                  entry.colour, entry.edgeColour);
       break;
     case LegendMark::stem:
       svg.line("legend-stem", x + kMarkWidth / 2, y + 5, x + kMarkWidth / 2, y - 5, entry.colour,
@@ -43,11 +47,15 @@ void drawMark(SvgWriter& svg, const LegendEntry& entry, double x, double y) {
 void drawLegend(SvgWriter& svg, const std::vector<LegendEntry>& entries, LegendFrame frame,
                 const std::vector<std::pair<double, double>>& drawn) {
   if (entries.empty()) return;
-  double longest = 0;
+  const double textRoom =
+      frame.right - frame.left - 2 * kInset - 2 * kPadding - kMarkWidth - kMarkGap;
+  std::vector<std::string> texts;
+  double widest = 0;
   for (const LegendEntry& entry : entries) {
-    longest = std::max(longest, textWidth(entry.text, kTextSize));
+    texts.push_back(fittedText(entry.text, textRoom, kTextSize));
+    widest = std::max(widest, textWidth(texts.back(), kTextSize));
   }
-  const double width = 2 * kPadding + kMarkWidth + 6 + longest;
+  const double width = 2 * kPadding + kMarkWidth + kMarkGap + widest;
   const double height = 2 * kPadding + static_cast<double>(entries.size()) * kRowHeight - 4;
 
   // The corners' boxes: top left, top right, bottom right, bottom left.
@@ -77,7 +85,7 @@ void drawLegend(SvgWriter& svg, const std::vector<LegendEntry>& entries, LegendF
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const double rowY = y + kPadding + 6 + static_cast<double>(i) * kRowHeight;
     drawMark(svg, entries[i], x + kPadding, rowY);
-    svg.text(x + kPadding + kMarkWidth + 6, rowY + 4, "start", entries[i].text, 0.0, 12,
+    svg.text(x + kPadding + kMarkWidth + kMarkGap, rowY + 4, "start", texts[i], 0.0, kTextSize,
              "legend-text");
   }
 }

@@ -16,6 +16,7 @@ struct LegendEntry {
   LegendMark mark;
   std::string_view colour;
   std::string text;
+  std::string_view edgeColour = {};  // of a band's mark, its edges drawn as the band's
 };
 
 // The frame a legend is laid in, in SVG user units.
@@ -25,7 +26,8 @@ struct LegendFrame {
 
 // Draws the entries, one a row, in a white box in the corner of `frame` that
 // covers the fewest of the `drawn` positions (the curve's, the points', the
-// band's), the top left where several cover none. Its elements carry the
+// band's), the top left where several cover none; a text too wide for the
+// frame is shortened in its middle. Its elements carry the
 // classes legend (the box), legend-text and legend-MARK (point, line,
 // dashed-line, band, stem).
 void drawLegend(SvgWriter& svg, const std::vector<LegendEntry>& entries, LegendFrame frame,

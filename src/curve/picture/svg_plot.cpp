@@ -8,6 +8,7 @@
 
 #include "curve/picture/plot_legend.h"
 #include "curve/picture/svg_writer.h"
+#include "curve/picture/text_boxes.h"
 
 namespace tunlin::curve {
 namespace {
@@ -21,19 +22,42 @@ constexpr double kFrequencyMargin = 0.05;
 constexpr double kErrorMargin = 0.15;
 
 constexpr std::string_view kCurveColour = "#1f5fa8";
-constexpr std::string_view kBandColour = "#cfe0f3";
-constexpr std::string_view kPointColour = "#c0392b";
-constexpr std::string_view kGuessDashes = "6 4";
+constexpr std::string_view kBandColour = "#b9d3ef";
+constexpr std::string_view kBandEdgeColour = "#6f9fd6";
+// Half the band's height at the least, in pixels: a band narrower than the
+// curve's line would hide under it.
+constexpr double kLeastBandHalf = 3;
+// Room around the title.
+constexpr double kTitleMargin = 10;
+// The rotated axis title: its glyphs reach this far left of its baseline and
+// right of it, at 12 units; and the room between it and the tick labels.
+constexpr double kAscent = 9.5;
+constexpr double kDescent = 3;
+constexpr double kAxisTitleGap = 4;
+constexpr double kLeftmostAxisTitle = 22;
 
-void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& leftOut) {
+Axis errorAxis(const std::vector<LeftOutPoint>& leftOut) {
   double largest = 0.0;
   for (const LeftOutPoint& point : leftOut)
     largest = std::max(largest, std::fabs(point.errorKHz()));
   if (!(largest > 0.0)) largest = 1.0;
-  const Axis y(paddedRange(-largest, largest, kErrorMargin), kErrorBottom, kErrorTop);
+  return Axis(paddedRange(-largest, largest, kErrorMargin), kErrorBottom, kErrorTop);
+}
+
+// The plot's left edge: the usual, or further right where the tick labels
+// are too wide to leave the axis title its room.
+double plotLeftFor(double widestLabel) {
+  return std::max(kPlotLeft, widestLabel + kGridLabelGap + kAxisTitleGap + kDescent + kAscent + 2);
+}
+constexpr std::string_view kPointColour = "#c0392b";
+constexpr std::string_view kGuessDashes = "6 4";
+
+void errorPanel(SvgWriter& svg, const Axis& x, double left,
+                const std::vector<LeftOutPoint>& leftOut) {
+  const Axis y = errorAxis(leftOut);
   verticalGrid(svg, x, kErrorTop, kErrorBottom);
-  horizontalGrid(svg, y, kPlotLeft, kPlotRight, 5);
-  svg.line("zero", kPlotLeft, y(0.0), kPlotRight, y(0.0), "black", 1);
+  horizontalGrid(svg, y, left, kPlotRight, 5);
+  svg.line("zero", left, y(0.0), kPlotRight, y(0.0), "black", 1);
   // Of the errors on one half pixel column only the extremes show.
   for (std::size_t i = 0; i < leftOut.size();) {
     const long column = halfPixel(x(leftOut[i].step));
@@ -50,8 +74,8 @@ void errorPanel(SvgWriter& svg, const Axis& x, const std::vector<LeftOutPoint>& 
     stem(lowest);
     if (highest != lowest) stem(highest);
   }
-  svg.rect("error-area", kPlotLeft, kErrorTop, kPlotRight, kErrorBottom);
-  svg.text(kPlotLeft, kErrorTop - 8, "start",
+  svg.rect("error-area", left, kErrorTop, kPlotRight, kErrorBottom);
+  svg.text(left, kErrorTop - 8, "start",
            "leave-one-out error (kHz): the curve from the other points minus the point");
 }
 
@@ -155,26 +179,36 @@ std::string plotSvg(const PlotData& data) {
 
   const bool withErrors = !data.leftOut.empty();
   const double mainBottom = withErrors ? kMainBottom : kPlotBottom;
-  const Axis x(paddedRange(lowStep, highStep, kStepMargin), kPlotLeft, kPlotRight);
   const Axis y(paddedRange(lowKHz, highKHz, kFrequencyMargin), mainBottom, kPlotTop);
+  const double widestLabel =
+      std::max(gridLabelsWidth(y, 7), withErrors ? gridLabelsWidth(errorAxis(data.leftOut), 5) : 0);
+  const double left = plotLeftFor(widestLabel);
+  const Axis x(paddedRange(lowStep, highStep, kStepMargin), left, kPlotRight);
 
   SvgWriter svg;
   svg.open(kPlotWidth, kPlotHeight);
-  svg.text(kPlotWidth / 2, 26, "middle", data.title, 0.0, 16, "title");
+  svg.text(kPlotWidth / 2, 26, "middle", fittedText(data.title, kPlotWidth - 2 * kTitleMargin, 16),
+           0.0, 16, "title");
   verticalGrid(svg, x, kPlotTop, mainBottom);
-  horizontalGrid(svg, y, kPlotLeft, kPlotRight, 7);
+  horizontalGrid(svg, y, left, kPlotRight, 7);
 
   if (!data.band.empty()) {
-    // Along the high edge, back along the low one.
+    // Along the high edge, back along the low one; at least a few pixels
+    // either side of the curve (in its middle), so that a narrow band shows.
+    const auto edgeAt = [&](const PlotData::BandEdge& edge, bool high) {
+      const double middle = y((edge.lowKHz + edge.highKHz) / 2);
+      return high ? std::min(y(edge.highKHz), middle - kLeastBandHalf)
+                  : std::max(y(edge.lowKHz), middle + kLeastBandHalf);
+    };
     std::vector<std::pair<double, double>> outline;
     outline.reserve(2 * data.band.size());
     for (const PlotData::BandEdge& edge : data.band) {
-      outline.emplace_back(x(edge.step), y(edge.highKHz));
+      outline.emplace_back(x(edge.step), edgeAt(edge, true));
     }
     for (auto edge = data.band.rbegin(); edge != data.band.rend(); ++edge) {
-      outline.emplace_back(x(edge->step), y(edge->lowKHz));
+      outline.emplace_back(x(edge->step), edgeAt(*edge, false));
     }
-    svg.polygon("band", outline, kBandColour);
+    svg.polygon("band", outline, kBandColour, kBandEdgeColour);
   }
   // Without measured points nothing tells where the curve is a guess.
   double firstStep = kNone;
@@ -203,7 +237,7 @@ std::string plotSvg(const PlotData& data) {
       svg.circle("point", place.first / 2.0, place.second / 2.0, 3, kPointColour);
     }
   }
-  svg.rect("plot-area", kPlotLeft, kPlotTop, kPlotRight, mainBottom);
+  svg.rect("plot-area", left, kPlotTop, kPlotRight, mainBottom);
 
   std::vector<LegendEntry> legend;
   if (!data.points.empty()) {
@@ -217,7 +251,8 @@ std::string plotSvg(const PlotData& data) {
                       "dashed: a guess, no point measured over a tenth of the steps"});
   }
   if (!data.band.empty()) {
-    legend.push_back({LegendMark::band, kBandColour, "band: how far a look-up may be off"});
+    legend.push_back(
+        {LegendMark::band, kBandColour, "band: how far a look-up may be off", kBandEdgeColour});
   }
   if (withErrors) {
     legend.push_back({LegendMark::stem, kPointColour, "leave-one-out error of each point (below)"});
@@ -235,11 +270,14 @@ std::string plotSvg(const PlotData& data) {
       occupied.emplace_back(x(edge.step), y(edge.lowKHz + (edge.highKHz - edge.lowKHz) * part / 4));
     }
   }
-  drawLegend(svg, legend, {kPlotLeft, kPlotTop, kPlotRight, mainBottom}, occupied);
-  svg.text(22, (kPlotTop + mainBottom) / 2, "middle", "frequency (kHz)", -90);
+  drawLegend(svg, legend, {left, kPlotTop, kPlotRight, mainBottom}, occupied);
+  // Clear of the widest tick label.
+  const double axisTitleX =
+      std::min(kLeftmostAxisTitle, left - kGridLabelGap - widestLabel - kAxisTitleGap - kDescent);
+  svg.text(axisTitleX, (kPlotTop + mainBottom) / 2, "middle", "frequency (kHz)", -90);
 
-  if (withErrors) errorPanel(svg, x, data.leftOut);
-  svg.text((kPlotLeft + kPlotRight) / 2, kPlotHeight - 18, "middle", "step");
+  if (withErrors) errorPanel(svg, x, left, data.leftOut);
+  svg.text((left + kPlotRight) / 2, kPlotHeight - 18, "middle", "step");
   svg.close();
   return svg.take();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "curve/picture/nice_ticks.h"
+#include "curve/picture/text_boxes.h"
 #include "curve/picture/xml_text.h"
 
 namespace tunlin::curve {
@@ -140,8 +141,12 @@ void SvgWriter::polylines(std::string_view cls,
 }
 
 void SvgWriter::polygon(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
-                        std::string_view colour) {
-  out_ += "<path" + classOf(cls) + " fill=\"" + std::string(colour) + "\" stroke=\"none\" d=\"";
+                        std::string_view colour, std::string_view edgeColour) {
+  out_ += "<path" + classOf(cls) + " fill=\"" + std::string(colour) + "\"";
+  out_ += edgeColour.empty() ? std::string(" stroke=\"none\"")
+                             : " stroke=\"" + std::string(edgeColour) +
+                                   "\" stroke-width=\"0.75\" stroke-linejoin=\"round\"";
+  out_ += " d=\"";
   for (std::size_t i = 0; i < xy.size(); ++i) {
     out_ += i == 0 ? "M" : " L";
     out_ += coordinate(xy[i].first) + ',' + coordinate(xy[i].second);
@@ -161,8 +166,17 @@ void horizontalGrid(SvgWriter& svg, const Axis& y, double left, double right, in
   const Ticks ticks = niceTicks(y.data().low, y.data().high, wanted);
   for (const double value : ticks.values) {
     svg.line("grid", left, y(value), right, y(value), kGridColour, 1);
-    svg.text(left - 6, y(value) + 4, "end", tickLabel(value, ticks.decimals));
+    svg.text(left - kGridLabelGap, y(value) + 4, "end", tickLabel(value, ticks.decimals));
   }
+}
+
+double gridLabelsWidth(const Axis& y, int wanted) {
+  const Ticks ticks = niceTicks(y.data().low, y.data().high, wanted);
+  double widest = 0;
+  for (const double value : ticks.values) {
+    widest = std::max(widest, textWidth(tickLabel(value, ticks.decimals), 12));
+  }
+  return widest;
 }
 
 }  // namespace tunlin::curve

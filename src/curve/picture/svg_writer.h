@@ -71,9 +71,10 @@ class SvgWriter {
   void polylines(std::string_view cls,
                  const std::vector<std::vector<std::pair<double, double>>>& lines,
                  std::string_view colour, std::string_view dashes = {});
-  // A filled shape without a frame, its corners in order.
+  // A filled shape, its corners in order; its outline drawn where an edge
+  // colour is given.
   void polygon(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
-               std::string_view colour);
+               std::string_view colour, std::string_view edgeColour = {});
   std::string take() { return std::move(out_); }
 
  private:
@@ -89,5 +90,9 @@ void verticalGrid(SvgWriter& svg, const Axis& x, double top, double bottom);
 // About `wanted` grid lines at round numbers along `y` from `left` to
 // `right`, labelled left of `left`.
 void horizontalGrid(SvgWriter& svg, const Axis& y, double left, double right, int wanted);
+// The width of the widest label horizontalGrid writes for these.
+double gridLabelsWidth(const Axis& y, int wanted);
+// Where a label of horizontalGrid ends, left of the grid's `left`.
+inline constexpr double kGridLabelGap = 6;
 
 }  // namespace tunlin::curve

@@ -35,6 +35,41 @@ double textWidth(std::string_view text, double size) {
   return width * size;
 }
 
+std::string fittedText(std::string_view text, double width, double size) {
+  if (textWidth(text, size) <= width) return std::string(text);
+  constexpr std::string_view kEllipsis = "\u2026";
+  // Where each character starts: a UTF-8 continuation byte goes with the
+  // byte before it.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!(byte >= 0x80 && byte < 0xC0) || starts.empty()) starts.push_back(i);
+  }
+  const auto character = [&](std::size_t k) {
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+    return text.substr(starts[k], end - starts[k]);
+  };
+  // Characters from both ends in turn, while they fit beside the ellipsis.
+  const double room = width - textWidth(kEllipsis, size);
+  std::size_t front = 0;
+  std::size_t back = starts.size();
+  double used = 0;
+  for (bool fromFront = true; front < back; fromFront = !fromFront) {
+    const double next = textWidth(character(fromFront ? front : back - 1), size);
+    if (used + next > room) break;
+    used += next;
+    if (fromFront) {
+      ++front;
+    } else {
+      --back;
+    }
+  }
+  const std::size_t headEnd = front < starts.size() ? starts[front] : text.size();
+  const std::size_t tailStart = back < starts.size() ? starts[back] : text.size();
+  return std::string(text.substr(0, headEnd)) + std::string(kEllipsis) +
+         std::string(text.substr(tailStart));
+}
+
 TextBox textBox(double x, double y, std::string_view anchor, std::string_view text, double size,
                 double rotation) {
   const double width = textWidth(text, size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct TextBox {
 // most: DejaVu Sans's advances, the widest of the usual sans-serif fonts,
 // rounded up; a character beyond ASCII counts as a wide one.
 double textWidth(std::string_view text, double size);
+
+// `text` within `width`: whole where it fits, else its start and its end
+// with an ellipsis (U+2026) between them, as much of each as fits, the two
+// halves alike; never a character cut.
+std::string fittedText(std::string_view text, double width, double size);
 
 // The box of a text drawn at (x, y) with `anchor` (start, middle or end),
 // horizontal or turned by -90 degrees (reading upwards), from its ascent to

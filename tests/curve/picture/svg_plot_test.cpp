@@ -178,7 +178,7 @@ TEST(SvgPlot, TheBandOfTheUncertaintyLiesUnderTheCurveAroundIt) {
   ASSERT_NE(band, elements.end());
   ASSERT_NE(curve, elements.end());
   EXPECT_LT(band - elements.begin(), curve - elements.begin()) << "drawn first, so under it";
-  EXPECT_EQ(band->attributes.at("stroke"), "none");
+  EXPECT_NE(band->attributes.at("stroke"), "none") << "its edges lined, so that it shows";
   // Out along the high edge, back along the low one: above the curve (a
   // smaller y) on the way out, below it on the way back.
   const std::vector<std::pair<double, double>> outline = pathPoints(band->attributes.at("d"));
@@ -189,6 +189,18 @@ TEST(SvgPlot, TheBandOfTheUncertaintyLiesUnderTheCurveAroundIt) {
   EXPECT_GT(outline[3].second, line[1].second);
   EXPECT_GT(outline[5].second, line[0].second);
   EXPECT_EQ(outline[0].first, outline[5].first);
+
+  // A band far narrower than a pixel still stands a few pixels out of the
+  // curve on either side.
+  data.band = {{0, 6999.999, 7000.001}, {100, 7099.999, 7100.001}};
+  const std::vector<Element> narrow = parseSvg(plotSvg(data));
+  const auto thin = std::find_if(narrow.begin(), narrow.end(),
+                                 [](const Element& e) { return e.hasClass("band"); });
+  ASSERT_NE(thin, narrow.end());
+  const std::vector<std::pair<double, double>> thinOutline = pathPoints(thin->attributes.at("d"));
+  ASSERT_EQ(thinOutline.size(), 4u);
+  EXPECT_NEAR(thinOutline[3].second - thinOutline[0].second, 6, 0.02);
+  EXPECT_NEAR(thinOutline[2].second - thinOutline[1].second, 6, 0.02);
 }
 
 TEST(SvgPlot, LabelsTheAxesAndTheErrorsAtRoundNumbers) {
