@@ -85,11 +85,13 @@ std::string quantityText(double value, std::string_view unit) {
 }
 
 std::string fixedText(double value, int decimals) {
-  // Room for the largest double's 309 digits and the decimals.
-  std::array<char, 400> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::fixed, decimals);
-  return std::string(buffer.data(), result.ptr);
+  // Room for a sign, the largest double's 309 digits, the point and every
+  // decimal asked for: never cut.
+  std::string text(312 + static_cast<std::size_t>(std::max(decimals, 0)), '\0');
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
+                                    std::chars_format::fixed, std::max(decimals, 0));
+  text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+  return text;
 }
 
 std::string countText(std::int64_t count, std::string_view one, std::string_view many) {

@@ -1,9 +1,9 @@
 #include "curve/picture/nice_ticks.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
+
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {
@@ -55,11 +55,8 @@ Ticks niceTicks(double low, double high, int wanted) {
 }
 
 std::string tickLabel(double value, int decimals) {
-  std::array<char, 400> buffer{};
   const double rounded = value == 0.0 ? 0.0 : value;  // no "-0"
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
-                                    std::chars_format::fixed, decimals);
-  std::string label(buffer.data(), result.ptr);
+  std::string label = fixedText(rounded, decimals);
   // A value that rounds to zero shows no sign.
   if (label.starts_with('-') && label.find_first_not_of("-0.") == std::string::npos) {
     label.erase(0, 1);

@@ -24,6 +24,8 @@ constexpr double kErrorMargin = 0.15;
 constexpr std::string_view kCurveColour = "#1f5fa8";
 constexpr std::string_view kBandColour = "#b9d3ef";
 constexpr std::string_view kBandEdgeColour = "#6f9fd6";
+constexpr std::string_view kPointColour = "#c0392b";
+constexpr std::string_view kGuessDashes = "6 4";
 // Half the band's height at the least, in pixels: a band narrower than the
 // curve's line would hide under it.
 constexpr double kLeastBandHalf = 3;
@@ -34,7 +36,8 @@ constexpr double kTitleMargin = 10;
 constexpr double kAscent = 9.5;
 constexpr double kDescent = 3;
 constexpr double kAxisTitleGap = 4;
-constexpr double kLeftmostAxisTitle = 22;
+// Where the axis title stands where the labels leave it room.
+constexpr double kAxisTitleX = 22;
 
 Axis errorAxis(const std::vector<LeftOutPoint>& leftOut) {
   double largest = 0.0;
@@ -47,10 +50,10 @@ Axis errorAxis(const std::vector<LeftOutPoint>& leftOut) {
 // The plot's left edge: the usual, or further right where the tick labels
 // are too wide to leave the axis title its room.
 double plotLeftFor(double widestLabel) {
-  return std::max(kPlotLeft, widestLabel + kGridLabelGap + kAxisTitleGap + kDescent + kAscent + 2);
+  // Labels wider than half the picture are beyond help; the plot keeps half.
+  return std::clamp(widestLabel + kGridLabelGap + kAxisTitleGap + kDescent + kAscent + 2, kPlotLeft,
+                    kPlotWidth / 2);
 }
-constexpr std::string_view kPointColour = "#c0392b";
-constexpr std::string_view kGuessDashes = "6 4";
 
 void errorPanel(SvgWriter& svg, const Axis& x, double left,
                 const std::vector<LeftOutPoint>& leftOut) {
@@ -273,7 +276,7 @@ std::string plotSvg(const PlotData& data) {
   drawLegend(svg, legend, {left, kPlotTop, kPlotRight, mainBottom}, occupied);
   // Clear of the widest tick label.
   const double axisTitleX =
-      std::min(kLeftmostAxisTitle, left - kGridLabelGap - widestLabel - kAxisTitleGap - kDescent);
+      std::min(kAxisTitleX, left - kGridLabelGap - widestLabel - kAxisTitleGap - kDescent);
   svg.text(axisTitleX, (kPlotTop + mainBottom) / 2, "middle", "frequency (kHz)", -90);
 
   if (withErrors) errorPanel(svg, x, left, data.leftOut);
