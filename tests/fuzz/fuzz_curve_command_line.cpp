@@ -53,9 +53,15 @@ void checkAccepted(const CommandLine& line) {
       break;
     case Command::follow:
       require(line.operands.size() <= 1);
-      for (const std::string& setting : line.configuration) {
-        require(setting.find('=') != std::string::npos && setting.front() != '=');
+      // Split once, checked: a key of letters, digits and _.
+      for (const ConfSetting& setting : line.configuration) {
+        require(!setting.key.empty());
+        for (const char c : setting.key) {
+          require((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_');
+        }
       }
+      require(line.verbosity >= 0 && line.verbosity <= 99);
       break;
     case Command::move:
       require(!line.operands.empty() && line.operands.size() <= 2);

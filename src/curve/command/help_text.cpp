@@ -28,7 +28,7 @@ struct CommandHelp {
 
 constexpr OptionHelp kUnitHelp{"--unit kHz|Hz|MHz",
                                "the unit of the points' frequencies, over what their header "
-                               "says; kHz where neither names one"};
+                               "says; kHz where neither names one; not of a typed frequency"};
 constexpr OptionHelp kModelHelp{"--model M",
                                 "the model made from the points: auto (the default), linear, "
                                 "pchip, spline, linear-1/f2 or lc"};
@@ -85,7 +85,8 @@ const std::vector<CommandHelp>& commandHelps() {
         "[--unit kHz|Hz|MHz] [-o FILE] [--all]"},
        "the curve from the points, written as a curve file, and its report",
        "Makes the curve from the measured points and writes it as a curve file in tunlin's "
-       "format, replaced whole or not at all. The report on standard output (on standard "
+       "format, replaced whole or not at all, and only where every row reads back (frequencies "
+       "below 0.5 kHz, points in MHz without their unit say, are refused). The report on standard output (on standard "
        "error when the curve file goes to standard output) gives the model, the leave-one-out "
        "error of the inner points beside the lc model's, points averaged at one step, points "
        "against the direction of the rest and plateaus.",
@@ -108,12 +109,13 @@ const std::vector<CommandHelp>& commandHelps() {
        {}},
       {Command::step,
        "step",
-       {"step KHZ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
+       {"step FREQ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
         "[--error] [--format TEXT]"},
-       "the whole step for a frequency in kHz",
-       "Prints the whole step for a frequency in kHz, alone on one line: from the curve file "
-       "FILE (80loop1.txt by default) by straight lines between its rows, or from the points "
-       "and a model; with --error also how many steps it may be off.",
+       "the whole step for a frequency",
+       "Prints the whole step for a frequency, alone on one line: from the curve file FILE "
+       "(80loop1.txt by default) by straight lines between its rows, or from the points and a "
+       "model; with --error also how many steps it may be off. FREQ is in kHz unless it carries "
+       "its unit (7.074MHz, 7074kHz, 7074000Hz); --unit is the points' unit alone.",
        {kPointsHelp,
         kModelHelp,
         kDirectionHelp,
