@@ -1,6 +1,7 @@
 #include "curve/follow/rig_connection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -73,8 +74,11 @@ std::optional<std::string> RigConnection::start() {
   port_ = reply.text;
   // The deadline of a call: every try waits its timeout, and a second more
   // for the rest of the call's work.
+  // A day at most: a -C timeout of years would pass the clock's range.
   const std::chrono::milliseconds timeout(std::max(0, reply.timeoutMs));
-  callDeadline_ = timeout * (std::max(0, reply.retries) + 1) + std::chrono::seconds(1);
+  const std::int64_t tries = std::int64_t{std::max(0, reply.retries)} + 1;
+  callDeadline_ = std::min<std::chrono::milliseconds>(timeout * tries + std::chrono::seconds(1),
+                                                      std::chrono::hours(24));
   connectTime_ = settings_.model == kNetRigctlModel ? timeout : std::chrono::milliseconds(0);
   return std::nullopt;
 }
