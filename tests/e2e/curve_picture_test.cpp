@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,11 +17,7 @@
 namespace tunlin::e2e {
 namespace {
 
-const std::string kDataDirectory = TUNLIN_SOURCE_DIR "/tests/curve/data";
-
-bool inkscapeFound() {
-  return std::system("command -v inkscape >/dev/null 2>&1") == 0;
-}
+using tunlin::testing::dataFileText;
 
 struct Box {
   double x = 0, y = 0, width = 0, height = 0;
@@ -122,15 +116,8 @@ const Element* firstOfClass(const std::vector<Element>& elements, const std::str
   return nullptr;
 }
 
-std::string dataFileText(const std::string& name) {
-  std::ifstream file(kDataDirectory + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 TEST(CurvePicture, NoTextLeavesThePictureOrLiesOverAnotherWhateverThePathsAndNumbers) {
-  if (!inkscapeFound()) GTEST_SKIP() << "inkscape is not installed";
+  if (!commandFound("inkscape")) GTEST_SKIP() << "inkscape is not installed";
   ScratchDirectory directory;
   // Long paths, of the kind a dated folder of measurements has.
   const std::string deep =
@@ -182,7 +169,7 @@ TEST(CurvePicture, NoTextLeavesThePictureOrLiesOverAnotherWhateverThePathsAndNum
 // The band of how far a look-up may be off shows under the curve, also
 // where it is narrower than the line, and its legend entry shows it.
 TEST(CurvePicture, TheBandOfTheUncertaintyShowsAndItsLegendEntryWithIt) {
-  if (!inkscapeFound()) GTEST_SKIP() << "inkscape is not installed";
+  if (!commandFound("inkscape")) GTEST_SKIP() << "inkscape is not installed";
   ScratchDirectory directory;
   directory.write("points.csv", dataFileText("hb9iiu_40m_detailed.csv"));
   ASSERT_EQ(runCurve(directory, {"fit", "points.csv"}).exitStatus, 0);

@@ -6,18 +6,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "curve/follow/rigctld_relay.h"
+#include "support/fuzz_require.h"
 
 namespace {
 
 using namespace tunlin::curve;
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using tunlin::testing::require;
 
 // Whether some line of `bytes` passes the longest line.
 bool hasOverlongLine(std::string_view bytes) {
