@@ -86,7 +86,8 @@ const std::vector<CommandHelp>& commandHelps() {
        "the curve from the points, written as a curve file, and its report",
        "Makes the curve from the measured points and writes it as a curve file in tunlin's "
        "format, replaced whole or not at all, and only where every row reads back (frequencies "
-       "below 0.5 kHz, points in MHz without their unit say, are refused). The report on standard output (on standard "
+       "below 0.5 kHz, points in MHz without their unit say, are refused). The report on standard "
+       "output (on standard "
        "error when the curve file goes to standard output) gives the model, the leave-one-out "
        "error of the inner points beside the lc model's, points averaged at one step, points "
        "against the direction of the rest and plateaus.",
