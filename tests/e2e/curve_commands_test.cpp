@@ -120,6 +120,7 @@ TEST(CurveCommands, ATypedFrequencyCarriesItsUnit) {
       {{"step", "3360000Hz"}, 0, "25\n"},
       {{"step", "3.36e3"}, 0, "25\n"},  // the points files' number forms
       {{"freq", "2.5e1"}, 0, "3360.000\n"},
+      {{"move", "3.36MHz", "--controller", "/dev/ttyUSB9", "--dry-run"}, 0, "G21 G90\nG0 X25\n"},
       // By straight lines in f between the two points.
       {{"step", "3.36MHz", "--points", points, "--unit", "MHz", "--model", "linear"}, 0, "11\n"},
       {{"step", "3.36", "--points", points, "--unit", "MHz"},

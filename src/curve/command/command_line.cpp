@@ -509,8 +509,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       throw UsageError("unknown option " + quoted(name) + nearestOptionHint(name, line.command));
     }
     if (!takes(*option, line.command)) {
-      throw UsageError(std::string(name) + " is no option of " + std::string(nameOf(line.command)) +
-                       nearestOptionHint(name, line.command));
+      // A real option of another command: no slip to guess at.
+      throw UsageError(std::string(name) + " is no option of " + std::string(nameOf(line.command)));
     }
     // rigctl's "-vvvvv": each v one level more.
     if (option->option == Option::verbose && name == "-v" && joinedValue &&

@@ -215,12 +215,13 @@ const std::vector<CommandHelp>& commandHelps() {
        {"tunlin-curve help move says how the controller is spoken to and set up."}},
       {Command::move,
        "move",
-       {"move KHZ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
+       {"move FREQ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
         "--controller TARGET [--protocol grbl|line] [--controller-speed BAUD] [--command TEXT] "
         "[--home] [--at-step N] [--approach up|down] [--overshoot N] [--controller-timeout S] "
         "[--move-timeout S] [--dry-run]"},
        "the step for a frequency, sent to the stepper's controller",
-       "Looks the step for a frequency in kHz up as step does, sends it to the controller and "
+       "Looks the step for a frequency (in kHz unless it carries its unit) up as step does, "
+       "sends it to the controller and "
        "waits until it has arrived (GRBL) or has acknowledged it (a line controller); then "
        "prints the step. On a terminal one status line shows the move while it is awaited. No "
        "step outside the curve's steps is ever sent: a frequency outside is an error, and an "

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "curve/command/command_inputs.h"
 #include "curve/command/output_file.h"
 #include "curve/controller/controller_options.h"
 #include "curve/controller/move_runner.h"
@@ -25,12 +26,15 @@ void writeNote(const std::string& text) {
 // The move's step: the whole step for the frequency, which the curve holds.
 MoveRequest requestOf(const CommandLine& line, const ControllerCurve& looked,
                       const StepRange& range) {
-  const double kHz = decimalArgument("move", line.operands[0], NumberRange::positive);
+  // In kHz unless it carries its unit, as step reads it.
+  const TypedFrequency typed = frequencyArgument("move", line.operands[0], NumberRange::positive);
+  checkTypedFrequency(looked.curve, typed, line.operands[0], line);
+  const double kHz = typed.kHz;
   const std::int64_t step = nearestWholeStep(looked.curve.stepFor(kHz));
   if (!range.holds(step)) {
-    throw CurveError("the step " + std::to_string(step) + " for " + fixedText(kHz, 3) +
-                     " kHz lies outside the curve's steps (" + std::to_string(range.lowest) +
-                     " to " + std::to_string(range.highest) + ")");
+    throw CurveError("the step " + std::to_string(step) + " for " + quantityText(kHz, "kHz") +
+                     " lies outside the curve's steps (" + std::to_string(range.lowest) + " to " +
+                     std::to_string(range.highest) + ")");
   }
   return {step, kHz};
 }

@@ -7,7 +7,7 @@
 
 #include "curve/follow/hamlib_library.h"
 #include "curve/follow/rigctld_relay.h"
-#include "curve/follow/stop_signals.h"
+#include "curve/command/stop_signals.h"
 #include "curve/input/message_text.h"
 
 namespace tunlin::curve {

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "curve/follow/hamlib_rig.h"
-#include "curve/follow/stop_signals.h"
+#include "curve/command/stop_signals.h"
 
 namespace tunlin::curve {
 namespace {

@@ -184,9 +184,11 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
   };
   const Case cases[] = {
       {{},
-       "no command given; the commands are fit, compare, step, freq, plot, follow, sweep and help"},
+       "no command given; the commands are fit, compare, step, freq, plot, follow, move, sweep and "
+       "help"},
       {{"draw"},
-       "unknown command 'draw'; the commands are fit, compare, step, freq, plot, follow, sweep "
+       "unknown command 'draw'; the commands are fit, compare, step, freq, plot, follow, move, "
+       "sweep "
        "and help"},
       {{"fti"}, "unknown command 'fti'; did you mean 'fit'?"},
       {{"Step"}, "unknown command 'Step'; did you mean 'step'?"},
@@ -234,6 +236,7 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"fit", "a.csv", "-m", "2"}, "-m is no option of fit"},
       {{"help", "draw"},
        "help knows no command 'draw'; the commands are fit, compare, step, freq, plot, follow, "
+       "move, "
        "sweep and help"},
       {{"help", "folow"}, "help knows no command 'folow'; did you mean 'follow'?"},
       {{"help", "fit", "step"}, "help: one operand too many, 'step'; usage:"},
