@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "curve/command/stop_signals.h"
 #include "curve/follow/hamlib_library.h"
 #include "curve/follow/rigctld_relay.h"
-#include "curve/command/stop_signals.h"
 #include "curve/input/message_text.h"
 
 namespace tunlin::curve {

@@ -16,8 +16,8 @@
 #include <system_error>
 #include <thread>
 
-#include "curve/follow/hamlib_rig.h"
 #include "curve/command/stop_signals.h"
+#include "curve/follow/hamlib_rig.h"
 
 namespace tunlin::curve {
 namespace {

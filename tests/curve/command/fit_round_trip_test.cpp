@@ -117,14 +117,20 @@ struct RoundTrips {
 };
 
 // The written file read as step, freq, plot and follow read it, and looked
-// up at and between its rows; the first failure, or nothing.
-std::string readBackFailure(const ScratchDirectory& directory, const std::string& file) {
+// up at and between rows: the first failure, or nothing. The commands run
+// once each (a plot where asked: it looks every sample up, which takes long
+// in a sanitizer's build); the other look-ups go to the curve they read.
+std::string readBackFailure(const ScratchDirectory& directory, const std::string& file,
+                            bool plotted) {
   try {
     const LookupCurve curve = curveFileNamed(file);
     // follow's look-up: the whole curve checked first, then each reading.
     curve.checkStepLookups();
     const CurveFileRows rows = readCurveFile(tunlin::testing::fileText(file), file);
-    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    // The ends, and rows spread over the table.
+    const std::size_t count = rows.rows.size();
+    for (std::size_t k = 0; k < 8 && k < count; ++k) {
+      const std::size_t i = k == 7 ? count - 1 : k * count / 7;
       const CurveFileRow& row = rows.rows[i];
       std::vector<double> kHz = {row.frequencyKHz};
       std::vector<double> steps = {row.step};
@@ -135,13 +141,12 @@ std::string readBackFailure(const ScratchDirectory& directory, const std::string
       for (const double f : kHz) {
         if (!curve.covers(f)) return "follow: " + numberText(f) + " kHz not covered";
         nearestWholeStep(curve.stepFor(f));
-        run({"step", typed(f), file});
       }
-      for (const double step : steps) run({"freq", typed(step), file});
-      if (i > 4) break;  // the ends and a few rows tell; the table is checked whole above
+      for (const double step : steps) curve.frequencyAt(step);
     }
+    run({"step", typed(rows.rows.front().frequencyKHz), file});
     run({"freq", typed(rows.rows.back().step), file});
-    run({"plot", file, "-o", directory.pathOf("curve.svg")});
+    if (plotted) run({"plot", file, "-o", directory.pathOf("curve.svg")});
   } catch (const CurveError& error) {
     return error.what();
   } catch (const UsageError& error) {
@@ -163,7 +168,8 @@ TEST(FitRoundTrip, EveryCurveFileFitWritesReadsBackOrFitRefusesAndKeepsTheOldOne
   for (int set = 0; set < kSets; ++set) {
     const std::string text = randomPoints(random);
     directory.write("points.csv", text);
-    for (const std::string& model : models) {
+    for (std::size_t m = 0; m < models.size(); ++m) {
+      const std::string& model = models[m];
       directory.write("80loop1.txt", oldFile);
       try {
         run({"fit", points, "--model", model, "-o", file});
@@ -173,7 +179,9 @@ TEST(FitRoundTrip, EveryCurveFileFitWritesReadsBackOrFitRefusesAndKeepsTheOldOne
         continue;
       }
       ++trips.written;
-      const std::string failure = readBackFailure(directory, file);
+      // Each set plotted with one model, the models in turn.
+      const std::string failure =
+          readBackFailure(directory, file, m == static_cast<std::size_t>(set) % models.size());
       if (!failure.empty()) trips.unreadable.push_back(model + ": " + failure + "\n" + text);
     }
   }

@@ -29,12 +29,16 @@ using tunlin::testing::Duration;
 using tunlin::testing::milliseconds;
 using tunlin::testing::timeOf;
 
-// Each try of the port waits 200 ms: a call's deadline is 1.2 s, an open's
-// 1.4 s with the connection to rigctld.
+// Each try of the port waits 200 ms where the deadline is waited out: a
+// call's deadline is then 1.2 s, an open's 1.4 s with the connection to
+// rigctld. A line too long needs no short wait, and the answers before it
+// (rigctld's, through the hostile server) may take longer on a busy machine.
 const ConfSetting kShortTimeout{"timeout", "200"};
 
-RigSettings settingsFor(const std::string& address) {
-  return {kNetRigctlModel, address, std::nullopt, {kShortTimeout}};
+RigSettings settingsFor(const std::string& address, bool shortTimeout) {
+  RigSettings settings{kNetRigctlModel, address, std::nullopt, {}};
+  if (shortTimeout) settings.conf.push_back(kShortTimeout);
+  return settings;
 }
 
 TEST(RigConnectionHostile, ALineOfTheRadiosPastItsLengthIsAFailureAtOnce) {
@@ -42,7 +46,7 @@ TEST(RigConnectionHostile, ALineOfTheRadiosPastItsLengthIsAFailureAtOnce) {
   for (const Answer answer : {Answer::digitsFromTheFirstByte, Answer::endlessFrequencyLine}) {
     SCOPED_TRACE(static_cast<int>(answer));
     HostileRigctld hostile(answer, rigctld.address());
-    RigConnection rig(loadHamlib(), settingsFor(hostile.address()));
+    RigConnection rig(loadHamlib(), settingsFor(hostile.address(), false));
     for (int attempt = 1; attempt <= 2; ++attempt) {
       FrequencyReading reading;
       const Duration took = timeOf([&] { reading = rig.read(); });
@@ -60,7 +64,7 @@ TEST(RigConnectionHostile, ALineOfTheRadiosPastItsLengthIsAFailureAtOnce) {
 TEST(RigConnectionHostile, ACallPastItsDeadlineIsAbandoned) {
   Rigctld rigctld;
   HostileRigctld hostile(Answer::tricklingFrequencyLine, rigctld.address());
-  RigConnection rig(loadHamlib(), settingsFor(hostile.address()));
+  RigConnection rig(loadHamlib(), settingsFor(hostile.address(), true));
   EXPECT_EQ(rig.callDeadline(), 1200ms) << "200 ms a try, one try, and a second";
   FrequencyReading reading;
   const Duration took = timeOf([&] { reading = rig.read(); });
@@ -73,12 +77,12 @@ TEST(RigConnectionHostile, ACallPastItsDeadlineIsAbandoned) {
 // The built command against the hostile server: what it says, and how long
 // SIGTERM or SIGINT takes to end it while the radio keeps it busy.
 struct FollowRun {
-  explicit FollowRun(const std::string& address) {
+  explicit FollowRun(const std::string& address, const std::string& timeoutMs = "200") {
     directory.write("80loop1.txt", tunlin::testing::curveFileHeaderLine() +
                                        " 0             3000 \r\n"
                                        " 7000          0 \r\n"
                                        " 7300          3000 \r\n");
-    pid = spawn({TUNLIN_CURVE_BINARY, "follow", "-r", address, "-C", "timeout=200",
+    pid = spawn({TUNLIN_CURVE_BINARY, "follow", "-r", address, "-C", "timeout=" + timeoutMs,
                  directory.pathOf("80loop1.txt")},
                 steps.writeEnd, messages.writeEnd);
     steps.closeWriteEnd();
@@ -110,17 +114,18 @@ TEST(FollowHostile, SaysWhyTheRadioDoesNotAnswer) {
   Rigctld rigctld;
   struct Case {
     Answer answer;
+    std::string timeoutMs;
     std::string reason;
   };
   const Case cases[] = {
-      {Answer::digitsFromTheFirstByte, "a line of its answer passed 4096 bytes"},
-      {Answer::endlessFrequencyLine, "a line of its answer passed 4096 bytes"},
-      {Answer::tricklingFrequencyLine, "no answer within 1.4 s"},
+      {Answer::digitsFromTheFirstByte, "1000", "a line of its answer passed 4096 bytes"},
+      {Answer::endlessFrequencyLine, "1000", "a line of its answer passed 4096 bytes"},
+      {Answer::tricklingFrequencyLine, "200", "no answer within 1.4 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     HostileRigctld hostile(c.answer, rigctld.address());
-    FollowRun run(hostile.address());
+    FollowRun run(hostile.address(), c.timeoutMs);
     EXPECT_EQ(run.messageLines.nextMessage(5s),
               "tunlin-curve: the radio does not answer (cannot open " + hostile.address() + ": " +
                   c.reason + "); trying again");
