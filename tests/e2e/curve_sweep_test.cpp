@@ -165,7 +165,7 @@ TEST(CurveSweep, ANameThatIsNoStepOrAFileGivenTwiceIsRefused) {
        "tunlin-curve: 'a.s1p' is given twice: map.csv names it on line 2\n"},
       {"nothing to read",
        {"sweep", "-o", "out.csv"},
-       "tunlin-curve: sweep wants sweep files ([STEP=]FILE.s1p) or --steps MAP.csv\n"},
+       "tunlin-curve: sweep: no sweep file given, nor --steps MAP.csv; usage: tunlin-curve sweep "},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);

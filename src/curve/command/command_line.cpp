@@ -579,8 +579,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     throw UsageError("plot --sweep draws the sweep alone, without a curve file or --points");
   }
   if (line.command == Command::sweep && line.operands.empty() && !line.steps) {
-    throw UsageError("sweep: no sweep file ([STEP=]FILE.s1p) given, nor --steps MAP.csv; usage:",
-                     "sweep");
+    throw UsageError("sweep: no sweep file given, nor --steps MAP.csv; usage:", "sweep");
   }
   if (line.command == Command::plot && line.swrLimit && !line.sweep) {
     throw UsageError("--swr needs --sweep: it bounds the band of a sweep");

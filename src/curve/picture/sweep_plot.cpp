@@ -272,21 +272,6 @@ std::vector<LegendEntry> chartLegend(const SweepFigures& figures, const QCircleF
   return entries;
 }
 
-// A long title loses its middle, not its ends: a file's name ends a path.
-std::string fittedTitle(std::string_view title, double room) {
-  if (textWidth(title, kTitleSize) <= room) return std::string(title);
-  const std::string_view ellipsis = "\xE2\x80\xA6";
-  std::size_t keep = title.size();
-  while (keep > 2) {
-    --keep;
-    const std::size_t front = keep / 2;
-    const std::string shortened = std::string(title.substr(0, front)) + std::string(ellipsis) +
-                                  std::string(title.substr(title.size() - (keep - front)));
-    if (textWidth(shortened, kTitleSize) <= room) return shortened;
-  }
-  return std::string(ellipsis);
-}
-
 }  // namespace
 
 std::string sweepSvg(std::string_view title, const SweepSamples& samples,
@@ -294,8 +279,9 @@ std::string sweepSvg(std::string_view title, const SweepSamples& samples,
   SvgWriter svg;
   svg.open(kSweepPictureWidth, kSweepPictureHeight);
   TextLayout layout;
+  // A long title loses its middle, not its ends: a file's name ends a path.
   drawText(svg, layout, kSweepPictureWidth / 2, 26, "middle",
-           fittedTitle(title, kSweepPictureWidth - 40), 0.0, kTitleSize, "title");
+           fittedText(title, kSweepPictureWidth - 40, kTitleSize), 0.0, kTitleSize, "title");
   const double resonanceHz = circle.circle ? circle.circle->resonanceHz : figures.resonanceHz;
   swrPanel(svg, layout, samples, figures, resonanceHz, swrLimit);
   smithChart(svg, samples, figures, circle);

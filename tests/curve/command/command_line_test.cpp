@@ -211,7 +211,7 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"step", "7000", "--model", "lc"},
        "--model needs --points: a curve file is interpolated between its rows"},
       {{"plot", "curve.txt"}, "plot: no picture file given (-o OUT.svg); usage:"},
-      {{"sweep"}, "sweep: no sweep file ([STEP=]FILE.s1p) given, nor --steps MAP.csv; usage:"},
+      {{"sweep"}, "sweep: no sweep file given, nor --steps MAP.csv; usage:"},
       {{"step"}, "step: no frequency given; usage:"},
       {{"freq", "--points", "p.csv"}, "freq: no step given; usage:"},
       {{"sweep", "a.s1p", "--swr", "1"}, "--swr wants a number above 1, not '1'"},
