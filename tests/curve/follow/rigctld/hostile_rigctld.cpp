@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace tunlin::curve::testing {
 namespace {
@@ -22,12 +24,36 @@ sockaddr_in loopback(int port) {
   return address;
 }
 
+// A connection to rigctld on the loopback that has answered a question; -1
+// where three tries had none.
+int answeringRigctld(int port) {
+  constexpr std::string_view kQuestion = "\\chk_vfo\n";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(port);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(socket, kQuestion.data(), kQuestion.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(kQuestion.size())) {
+      pollfd answer{socket, POLLIN, 0};
+      char bytes[64];
+      if (::poll(&answer, 1, 1000) == 1 && ::recv(socket, bytes, sizeof bytes, 0) > 0) {
+        return socket;
+      }
+    }
+    ::close(socket);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return -1;
+}
+
 }  // namespace
 
 HostileRigctld::HostileRigctld(Answer answer, std::optional<std::string> rigctldAddress)
     : answer_(answer) {
-  if (rigctldAddress)
-    rigctldPort_ = std::stoi(rigctldAddress->substr(rigctldAddress->rfind(':') + 1));
+  if (rigctldAddress && answer != Answer::digitsFromTheFirstByte) {
+    rigctld_ = answeringRigctld(std::stoi(rigctldAddress->substr(rigctldAddress->rfind(':') + 1)));
+    if (rigctld_ < 0) throw std::runtime_error("rigctld does not answer the hostile server");
+  }
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = loopback(0);
   socklen_t length = sizeof address;
@@ -46,7 +72,9 @@ HostileRigctld::~HostileRigctld() {
   const char byte = 0;
   [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
   thread_.join();
-  for (const int descriptor : {listener_, wake_[0], wake_[1]}) ::close(descriptor);
+  for (const int descriptor : {listener_, wake_[0], wake_[1], rigctld_}) {
+    if (descriptor >= 0) ::close(descriptor);
+  }
 }
 
 std::string HostileRigctld::address() const {
@@ -68,27 +96,18 @@ void HostileRigctld::serve() {
 
 void HostileRigctld::serveOne(int client) {
   using Clock = std::chrono::steady_clock;
-  int rigctld = -1;
-  if (answer_ != Answer::digitsFromTheFirstByte && rigctldPort_ != 0) {
-    rigctld = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(rigctldPort_);
-    if (::connect(rigctld, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      ::close(rigctld);
-      return;
-    }
-  }
+  const bool trickle = answer_ == Answer::tricklingFrequencyLine;
   bool streaming = answer_ == Answer::digitsFromTheFirstByte;
   const std::string digits(4096, '7');
   std::string request;  // the client's line being received
   auto nextTrickle = Clock::now();
   for (;;) {
-    const bool trickle = answer_ == Answer::tricklingFrequencyLine;
     pollfd waits[3] = {
         {client, static_cast<short>(POLLIN | (streaming && !trickle ? POLLOUT : 0)), 0},
         {wake_[0], POLLIN, 0},
-        {rigctld, POLLIN, 0}};
+        {rigctld_, POLLIN, 0}};
     const int timeout = streaming && trickle ? 50 : -1;
-    if (::poll(waits, rigctld >= 0 ? 3 : 2, timeout) < 0) continue;
+    if (::poll(waits, rigctld_ >= 0 ? 3 : 2, timeout) < 0) continue;
     if (waits[1].revents != 0) break;
     char bytes[4096];
     if ((waits[0].revents & POLLIN) != 0) {
@@ -100,15 +119,15 @@ void HostileRigctld::serveOne(int client) {
         // The frequency asked for: the endless answer starts.
         if (!streaming && (request.starts_with("f\n") || request.starts_with("f "))) {
           streaming = true;
-        } else if (!streaming && rigctld >= 0) {
-          ::send(rigctld, request.data(), request.size(), MSG_NOSIGNAL);
+        } else if (!streaming && rigctld_ >= 0) {
+          ::send(rigctld_, request.data(), request.size(), MSG_NOSIGNAL);
         }
         request.clear();
       }
     }
     if ((waits[0].revents & (POLLERR | POLLHUP)) != 0) break;
-    if (rigctld >= 0 && (waits[2].revents & POLLIN) != 0 && !streaming) {
-      const ssize_t got = ::recv(rigctld, bytes, sizeof bytes, 0);
+    if (rigctld_ >= 0 && (waits[2].revents & POLLIN) != 0 && !streaming) {
+      const ssize_t got = ::recv(rigctld_, bytes, sizeof bytes, 0);
       if (got <= 0) break;
       ::send(client, bytes, static_cast<std::size_t>(got), MSG_NOSIGNAL);
     }
@@ -120,7 +139,6 @@ void HostileRigctld::serveOne(int client) {
       nextTrickle = Clock::now() + std::chrono::milliseconds(50);
     }
   }
-  if (rigctld >= 0) ::close(rigctld);
 }
 
 }  // namespace tunlin::curve::testing

@@ -25,7 +25,8 @@ class HostileRigctld {
   };
 
   // `rigctldAddress` is the real rigctld's "127.0.0.1:PORT", for the
-  // answers that come before the frequency.
+  // answers that come before the frequency; throws std::runtime_error where
+  // it does not answer.
   explicit HostileRigctld(Answer answer, std::optional<std::string> rigctldAddress = {});
   ~HostileRigctld();
   HostileRigctld(const HostileRigctld&) = delete;
@@ -41,7 +42,9 @@ class HostileRigctld {
   void serveOne(int client);
 
   Answer answer_;
-  int rigctldPort_ = 0;
+  // One connection to the real rigctld for every client in turn: rigctld
+  // 4.5 may drop a connection that comes right after another one closed.
+  int rigctld_ = -1;
   int listener_ = -1;
   int port_ = 0;
   int wake_[2] = {-1, -1};
