@@ -53,13 +53,10 @@ void checkAccepted(const CommandLine& line) {
       break;
     case Command::follow:
       require(line.operands.size() <= 1);
-      // Split once, checked: a key of letters, digits and _.
+      // Split once, checked: a key of printable characters, no '='.
       for (const ConfSetting& setting : line.configuration) {
         require(!setting.key.empty());
-        for (const char c : setting.key) {
-          require((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_');
-        }
+        for (const char c : setting.key) require(c >= ' ' && c <= '~' && c != '=');
       }
       require(line.verbosity >= 0 && line.verbosity <= 99);
       break;

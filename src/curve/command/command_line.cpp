@@ -194,12 +194,12 @@ bool takes(const OptionName& option, Command command) {
 ConfSetting confSettingOf(std::string_view text) {
   const std::size_t equals = text.find('=');
   const std::string_view key = text.substr(0, std::min(equals, text.size()));
-  // ASCII alone, whatever the locale calls a letter.
-  const bool keyOfName = std::all_of(key.begin(), key.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  // Printable ASCII, as Hamlib names its keys (some with blanks); Hamlib
+  // knows which it has.
+  const bool keyOfName =
+      std::all_of(key.begin(), key.end(), [](char c) { return c >= ' ' && c <= '~'; });
   if (equals == std::string_view::npos || key.empty() || !keyOfName) {
-    throw UsageError("--set-conf wants KEY=VALUE, a key of letters, digits and _, not " +
+    throw UsageError("--set-conf wants KEY=VALUE, a key of printable characters, not " +
                      quoted(text));
   }
   return {std::string(key), std::string(text.substr(equals + 1))};

@@ -15,8 +15,8 @@ namespace tunlin::curve {
 
 enum class Command { fit, compare, step, freq, plot, follow, move, sweep, help, version };
 
-// A configuration parameter of the radio, -C KEY=VALUE: a key of letters,
-// digits and '_' as Hamlib names them, and any value (Hamlib judges it).
+// A configuration parameter of the radio, -C KEY=VALUE: a key of printable
+// ASCII characters, as Hamlib names them, and any value (Hamlib judges it).
 struct ConfSetting {
   std::string key;
   std::string value;

@@ -106,7 +106,7 @@ TEST(CommandLine, SetConfIsSplitAndCheckedOnce) {
       {"=5", std::nullopt},
       {"civaddr", std::nullopt},
       {"", std::nullopt},
-      {"civ addr=1", std::nullopt},
+      {"Selected range list=1", ConfSetting{"Selected range list", "1"}},  // a key of Hamlib's
       {"civaddr\n=1", std::nullopt},
       {"t\xc3\xa4st=1", std::nullopt},
   };
@@ -117,7 +117,7 @@ TEST(CommandLine, SetConfIsSplitAndCheckedOnce) {
                 std::vector<ConfSetting>{*c.setting});
     } else {
       EXPECT_EQ(refusal({"follow", "-C", c.argument}),
-                "--set-conf wants KEY=VALUE, a key of letters, digits and _, not '" +
+                "--set-conf wants KEY=VALUE, a key of printable characters, not '" +
                     std::string(c.argument) + "'");
     }
   }
