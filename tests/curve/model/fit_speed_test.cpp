@@ -4,12 +4,14 @@
 // larger; dense noise makes many small pools). Timed against the same work
 // on an eighth of the points in the same run, both on one processor: the
 // large run would otherwise spread over the machine's and hide a quadratic
-// step behind them.
+// step behind them. The time is the processor time the process takes, not
+// the wall's: on a busy machine the longer run would lose more of the wall
+// to other work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -38,19 +40,25 @@ std::string sweep(int points) {
   return text;
 }
 
-// The shortest of three runs, in seconds.
+double processorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The shortest of three runs, in processor seconds.
 double fitSeconds(const std::string& text, int points) {
   double best = 1e9;
   for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = processorSeconds();
     const PointSet set = makePointSet(readPointsFile(text, "points.csv"), "points.csv");
     const LeaveOneOut pchip = leaveOneOut(ModelKind::pchip, set);
     const LeaveOneOut lc = leaveOneOut(ModelKind::lc, set);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = processorSeconds() - start;
     EXPECT_EQ(pchip.points.size(), static_cast<std::size_t>(points - 2));
     EXPECT_EQ(lc.points.size(), static_cast<std::size_t>(points - 2));
     EXPECT_FALSE(monotoneViolations(set).empty());
-    best = std::min(best, elapsed.count());
+    best = std::min(best, elapsed);
   }
   return best;
 }
