@@ -6,6 +6,7 @@
 
 #include "curve/input/points_file.h"
 #include "curve/model/curve_point.h"
+#include "curve/model/model_table.h"
 #include "support/fixture_files.h"
 
 namespace tunlin::curve::testing {
@@ -36,6 +37,39 @@ struct IdealLoop {
 };
 
 std::vector<MeasuredPoint> measured(const std::vector<CurvePoint>& points);
+
+// A loop of 10 uH whose capacitance in pF is `capacitance(x)` at the share x
+// (0 to 1) of the steps 0 to `lastStep`: its frequency in kHz at a step.
+struct LoopLaw {
+  double lastStep;
+  double (*capacitance)(double x);
+  double kHzAt(double step) const;
+  // The step where the loop resonates at `kHz`, by bisection.
+  double stepOf(double kHz) const;
+};
+
+// The loops the default model is measured on in the tests, made before it
+// was measured on them: capacitance not linear in the step, scatter, and a
+// handful of band edges. Each as a points file's measured points.
+struct GeneratedLoop {
+  std::string name;
+  std::vector<MeasuredPoint> points;
+};
+std::vector<GeneratedLoop> generatedLoops();
+
+// The figures the default model is judged by, as a user meets them: each
+// line of the points whose step is neither the lowest nor the highest left
+// out, the whole step the program gives for its frequency from the rest
+// (`step KHZ --points REDUCED`) against its own step; none where either
+// model's curve refuses the frequency. The RMS in steps of a model's and of
+// straight lines in f, through the same reduced points.
+struct LookupFigures {
+  double modelRms = 0.0;
+  double linearRms = 0.0;
+  std::size_t count = 0;
+  double ratio() const { return modelRms / linearRms; }
+};
+LookupFigures lookupFigures(const std::vector<MeasuredPoint>& lines, const ModelRequest& request);
 
 // The curve file tunlin writes for these steps and this jump with its
 // default frequencies, and the number of its rows.

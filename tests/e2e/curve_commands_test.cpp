@@ -150,7 +150,8 @@ TEST(CurveCommands, ATypedFrequencyCarriesItsUnit) {
 TEST(CurveCommands, StepFromThePointsWithAModel) {
   ScratchDirectory directory;
   const std::string points = dataFilePath("hb9iiu_full_path.csv");
-  const RunOutput pchip = runCurve(directory, {"step", "7000.792", "--points", points});
+  const RunOutput pchip =
+      runCurve(directory, {"step", "7000.792", "--points", points, "--model", "pchip"});
   EXPECT_EQ(pchip.standardOutput, "55000\n") << "a measured point is met exactly";
   const RunOutput lc = runCurve(directory, {"freq", "10000", "--points", points, "--model", "lc"});
   EXPECT_EQ(lc.standardOutput, "6864.038\n") << "lc passes through the lowest step";
@@ -710,7 +711,7 @@ TEST(CurveCommands, ThePictureSaysWhatItDrawsAndDashesTheCurveWhereItIsAGuess) {
   ASSERT_EQ(titles.size(), 1u);
   EXPECT_NE(titles[0].find(std::string(kCurveFileName)), std::string::npos) << titles[0];
   EXPECT_NE(titles[0].find("sh123.csv"), std::string::npos) << titles[0];
-  EXPECT_NE(titles[0].find(", chosen by auto"), std::string::npos) << titles[0];
+  EXPECT_NE(titles[0].find("errors by auto ("), std::string::npos) << titles[0];
   EXPECT_EQ(
       textsOfClass(svg, "legend-text"),
       (std::vector<std::string>{
@@ -820,25 +821,31 @@ TEST(CurveCommands, TheSweepsPictureRendersWithTheFiguresOfItsTable) {
 namespace tunlin::e2e {
 namespace {
 
-// The points table of compare --all: the file line, the step, the measured
-// and the curve's frequency of each point left out.
+// The points table of compare --all: the file line, the step, the curve's
+// step, the measured and the curve's frequency of each point left out.
 struct TableRow {
   int line = 0;
   long step = 0;
+  double curveStep = 0.0;
   double measuredKHz = 0.0;
   double curveKHz = 0.0;
 };
 
 std::vector<TableRow> pointsTable(const std::string& report) {
   std::vector<TableRow> rows;
-  const std::size_t header = report.find("   line      step  measured kHz   curve kHz");
+  const std::size_t header =
+      report.find("   line      step  curve step  error steps  measured kHz");
   if (header == std::string::npos) return rows;
   std::istringstream lines(report.substr(report.find('\n', header) + 1));
   std::string text;
   while (std::getline(lines, text) && !text.empty()) {
     TableRow row;
+    double errorSteps = 0.0;
     std::istringstream fields(text);
-    if (!(fields >> row.line >> row.step >> row.measuredKHz >> row.curveKHz)) break;
+    if (!(fields >> row.line >> row.step >> row.curveStep >> errorSteps >> row.measuredKHz >>
+          row.curveKHz)) {
+      break;
+    }
     rows.push_back(row);
   }
   return rows;
@@ -846,8 +853,9 @@ std::vector<TableRow> pointsTable(const std::string& report) {
 
 TEST(CurveLeaveOneOut, EachFigureIsWhatTheFileWithoutThePointGives) {
   // auto's own figures in compare against the program run on the file
-  // without each line in turn: freq at the line's step with the default
-  // model. sh123 measures one step three times, the 40 m sweep comes both ways.
+  // without each line in turn with the default model: step for the line's
+  // frequency, freq at its step. sh123 measures one step three times, the
+  // 40 m sweep comes both ways.
   for (const std::string name : {"sh123_calpoints.csv", "hb9iiu_40m_detailed.csv"}) {
     SCOPED_TRACE(name);
     ScratchDirectory directory;
@@ -868,6 +876,12 @@ TEST(CurveLeaveOneOut, EachFigureIsWhatTheFileWithoutThePointGives) {
           runCurve(directory, {"freq", std::to_string(row.step), "--points", "reduced.csv"});
       ASSERT_EQ(freq.exitStatus, 0) << freq.standardError;
       EXPECT_NEAR(std::stod(freq.standardOutput), row.curveKHz, 0.0011) << "line " << row.line;
+      std::ostringstream kHz;
+      kHz.precision(3);
+      kHz << std::fixed << row.measuredKHz;
+      const RunOutput step = runCurve(directory, {"step", kHz.str(), "--points", "reduced.csv"});
+      ASSERT_EQ(step.exitStatus, 0) << step.standardError;
+      EXPECT_NEAR(std::stod(step.standardOutput), row.curveStep, 0.55) << "line " << row.line;
     }
   }
 }

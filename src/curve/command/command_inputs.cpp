@@ -5,9 +5,22 @@
 #include "curve/command/input_text.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
+#include "curve/model/model_choice.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
+namespace {
+
+LookupCurve anchoredIfAsked(const CommandLine& line, LookupCurve curve) {
+  return line.anchor ? anchoredCurve(curve, *line.anchor) : curve;
+}
+
+std::string curveFileOperand(const CommandLine& line, std::size_t fileOperand) {
+  return line.operands.size() > fileOperand ? line.operands[fileOperand]
+                                            : std::string(kCurveFileName);
+}
+
+}  // namespace
 
 std::optional<FrequencyUnit> unitOf(const CommandLine& line) {
   if (!line.unit) return std::nullopt;
@@ -20,8 +33,7 @@ ModelRequest modelOf(const CommandLine& line) {
   if (!line.model) return ModelRequest{};
   const std::optional<ModelRequest> request = modelRequestNamed(*line.model);
   if (!request) {
-    throw UsageError("--model wants auto, linear, linear-1/f2, pchip, spline or lc, not '" +
-                     *line.model + "'");
+    throw UsageError("--model wants " + modelNamesText() + ", not '" + *line.model + "'");
   }
   return *request;
 }
@@ -44,20 +56,19 @@ MeasuredCurve measuredPointsOf(const CommandLine& line, std::string_view name) {
   return curve;
 }
 
+CurveAnalysis analysisOf(const CommandLine& line, std::string_view name) {
+  const ModelRequest request = modelOf(line);
+  return CurveAnalysis(measuredPointsOf(line, name), request);
+}
+
 LookupCurve curveFileNamed(std::string_view name) {
   InputFile file(name);
   return LookupCurve::fromCurveFile(file.bytes(), file.name());
 }
 
 LookupCurve curveOf(const CommandLine& line, std::size_t fileOperand) {
-  if (line.points) {
-    const MeasuredCurve points = measuredPointsOf(line, *line.points);
-    return LookupCurve::fromPoints(points,
-                                   resolvedModel(modelOf(line), points.set, points.measured));
-  }
-  const std::string name =
-      line.operands.size() > fileOperand ? line.operands[fileOperand] : std::string(kCurveFileName);
-  return curveFileNamed(name);
+  if (line.points) return anchoredIfAsked(line, analysisOf(line, *line.points).lookupCurve());
+  return anchoredIfAsked(line, curveFileNamed(curveFileOperand(line, fileOperand)));
 }
 
 void checkTypedFrequency(const LookupCurve& curve, const TypedFrequency& typed,
@@ -78,15 +89,21 @@ void checkTypedFrequency(const LookupCurve& curve, const TypedFrequency& typed,
 
 CurveWithUncertainty curveWithUncertaintyOf(const CommandLine& line, std::size_t fileOperand) {
   if (!line.points) {
-    return {curveOf(line, fileOperand), curveFileUncertainty(), true};
+    return {anchoredIfAsked(line, curveFileNamed(curveFileOperand(line, fileOperand))),
+            curveFileUncertainty(),
+            "from a curve file alone the uncertainty is its rounding to whole kHz; --points "
+            "POINTS gives the rest"};
   }
-  const MeasuredCurve points = measuredPointsOf(line, *line.points);
-  const ModelFigures figures = modelFigures(modelOf(line), points.set, points.measured);
-  const Travels travels = travelsOf(points.everyPoint());
-  std::optional<Backlash> backlash;
-  if (travels.up > 0 && travels.down > 0) backlash = backlashOf(points.everyPoint(), figures.kind);
-  return {LookupCurve::fromPoints(points, figures.kind),
-          uncertaintyOf(points, figures.errors, backlash), false};
+  const CurveAnalysis analysis = analysisOf(line, *line.points);
+  CurveWithUncertainty looked{anchoredIfAsked(line, analysis.lookupCurve()), analysis.uncertainty(),
+                              std::nullopt};
+  if (looked.uncertainty.unknown) {
+    const bool twoSteps = analysis.points().set.points.size() < 3;
+    looked.note = analysis.points().name + ": the uncertainty is unknown: " +
+                  (twoSteps ? "points at two steps leave no inner point to leave out"
+                            : "no inner point left out lies within the curve of the rest");
+  }
+  return looked;
 }
 
 }  // namespace tunlin::curve

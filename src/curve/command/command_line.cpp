@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "curve/command/nearest_name.h"
+#include "curve/model/model_table.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
@@ -69,6 +70,7 @@ enum class Option {
   overshoot,
   dryRun,
   print,
+  anchor,
 };
 
 struct OptionName {
@@ -83,7 +85,7 @@ using enum Command;
 
 // follow's radio options are rigctl's, short and long, but for rigctl's
 // --model, which here is the curve's model.
-const std::array<OptionName, 43> kOptions{{
+const std::array<OptionName, 44> kOptions{{
     {"--model", Option::model, true, {fit, step, freq, plot, follow, move}},
     {"--points", Option::points, true, {step, freq, plot, follow, move}},
     {"-o", Option::output, true, {fit, plot, sweep}},
@@ -128,6 +130,7 @@ const std::array<OptionName, 43> kOptions{{
     {"--overshoot", Option::overshoot, true, {move, follow}},
     {"--dry-run", Option::dryRun, false, {move}},
     {"--print", Option::print, false, {follow}},
+    {"--anchor", Option::anchor, true, {step, freq, plot, follow, move}},
 }};
 
 std::string quoted(std::string_view text) {
@@ -210,9 +213,8 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
   switch (option.option) {
     case Option::model:
       if (line.command == Command::follow && isWholeNumber(value)) {
-        throw UsageError(
-            "--model is the curve's model (pchip, linear or lc); the rig model is -m " +
-            std::string(value) + " (--rig-model)");
+        throw UsageError("--model is the curve's model (" + modelNamesText() +
+                         "); the rig model is -m " + std::string(value) + " (--rig-model)");
       }
       line.model = std::string(value);
       break;
@@ -320,6 +322,9 @@ void setOption(CommandLine& line, const OptionName& option, std::string_view val
       break;
     case Option::print:
       line.print = true;
+      break;
+    case Option::anchor:
+      line.anchor = anchorArgument(value);
       break;
   }
 }
@@ -463,6 +468,25 @@ std::vector<std::vector<std::string_view>> optionSpellings(Command command) {
   return spellings;
 }
 
+Anchor anchorArgument(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  const std::string_view stepText = text.substr(0, equals);
+  if (equals == std::string_view::npos || stepText.empty()) {
+    throw UsageError("--anchor wants STEP=KHZ, a step and the frequency measured there, not " +
+                     quoted(text));
+  }
+  Anchor anchor;
+  const bool negative = stepText.front() == '-';
+  const std::string_view digits = negative ? stepText.substr(1) : stepText;
+  if (!isWholeNumber(digits)) {
+    throw UsageError("--anchor wants a whole step before its =, not " + quoted(stepText));
+  }
+  anchor.step = decimalArgument("--anchor's step", stepText, NumberRange::any);
+  anchor.kHz =
+      decimalArgument("--anchor's frequency", text.substr(equals + 1), NumberRange::positive);
+  return anchor;
+}
+
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   if (arguments.empty()) throw UsageError("no command given; the commands are " + commandList());
@@ -575,8 +599,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       throw UsageError(std::string(*option) + " needs --controller TARGET");
     }
   }
-  if (line.command == Command::plot && line.sweep && (!line.operands.empty() || line.points)) {
-    throw UsageError("plot --sweep draws the sweep alone, without a curve file or --points");
+  if (line.command == Command::plot && line.sweep &&
+      (!line.operands.empty() || line.points || line.anchor)) {
+    throw UsageError(
+        "plot --sweep draws the sweep alone, without a curve file, --points or --anchor");
   }
   if (line.command == Command::sweep && line.operands.empty() && !line.steps) {
     throw UsageError("sweep: no sweep file given, nor --steps MAP.csv; usage:", "sweep");

@@ -10,6 +10,7 @@
 #include "curve/command/step_format.h"
 #include "curve/command/usage_error.h"
 #include "curve/input/points_file.h"
+#include "curve/model/anchor.h"
 
 namespace tunlin::curve {
 
@@ -44,6 +45,7 @@ struct CommandLine {
   std::optional<std::string> sweep;      // --sweep, of plot
   std::optional<std::string> steps;      // --steps MAP.csv, of sweep
   std::optional<StepFormat> format;      // --format, of step and follow
+  std::optional<Anchor> anchor;          // --anchor STEP=KHZ, the latest given
 
   // follow; the radio's options as rigctl spells them
   bool listRigs = false;                    // -l, --list-rigs, --list
@@ -91,6 +93,11 @@ TypedFrequency frequencyArgument(std::string_view what, std::string_view text, N
 // The options `command` takes, each as its spellings ("-o", "--output"):
 // what its help and the manual list.
 std::vector<std::vector<std::string_view>> optionSpellings(Command command);
+
+// An operating point measured now, "STEP=KHZ": a whole step (of either sign)
+// and a positive frequency in kHz; a UsageError that names --anchor
+// otherwise. The one reader of it, for every command that takes it.
+Anchor anchorArgument(std::string_view text);
 
 // Reads the arguments after the program's name. Options may come before or
 // after the operands, as "--name VALUE" or "--name=VALUE", a short one also

@@ -15,9 +15,8 @@
 #include "curve/input/message_text.h"
 #include "curve/input/step_map.h"
 #include "curve/input/touchstone.h"
-#include "curve/model/backlash.h"
+#include "curve/model/curve_analysis.h"
 #include "curve/model/fit_table.h"
-#include "curve/model/leave_one_out.h"
 #include "curve/model/lookup_curve.h"
 #include "curve/model/uncertainty.h"
 #include "curve/model/whole_step.h"
@@ -45,13 +44,6 @@ void writeNote(const std::string& text) {
   writeStream(stderr, withinLineWidth("tunlin-curve: " + text), "standard error");
 }
 
-void noteCurveFileUncertainty(const CurveWithUncertainty& looked) {
-  if (!looked.fromCurveFile) return;
-  writeNote(
-      "from a curve file alone the uncertainty is its rounding to whole kHz; --points POINTS "
-      "gives the rest");
-}
-
 void printLine(const std::string& text) {
   writeStream(stdout, text + "\n", "standard output");
 }
@@ -59,21 +51,19 @@ void printLine(const std::string& text) {
 }  // namespace
 
 int runFit(const CommandLine& line) {
-  MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
-  const ModelFigures figures = modelFigures(modelOf(line), points.set, points.measured);
-  // The pools of the monotone fit served the leave-one-out; the report and
-  // the table need none of them.
-  points.set.monotone.reset();
+  const CurveAnalysis analysis = analysisOf(line, line.operands[0]);
+  const PointSet& set = analysis.points().set;
   const double cmaxPF = line.cmaxPF.value_or(kDefaultCmaxPF);
-  const std::int32_t lowest = points.set.points.front().step;
-  const std::int32_t highest = points.set.points.back().step;
+  const std::int32_t lowest = set.points.front().step;
+  const std::int32_t highest = set.points.back().step;
   const std::int32_t jump = line.jump.value_or(defaultJump(lowest, highest));
-  const FittedTable table = fitTable(figures.kind, points.set, cmaxPF, jump, figures.spline());
+  const ChosenCurve& chosen = analysis.chosen();
+  const FittedTable table = fitTable(chosen.curve.kind(), set, cmaxPF, jump, &chosen.curve);
   const std::string output = line.output.value_or(std::string(kCurveFileName));
-  const std::string report = fitReport(
-      points, figures, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
+  const std::string report =
+      fitReport(analysis, table, output == "-" ? "standard output" : output, cmaxPF, line.all);
   // Before the file is opened: rows that would not read back leave the old one.
-  const std::string curveText = readableCurveFileText(table, points.set);
+  const std::string curveText = readableCurveFileText(table, set);
   OutputFile curveFile(output);
   curveFile.write(curveText);
   // With the curve file on standard output, the report goes to the messages.
@@ -86,8 +76,8 @@ int runFit(const CommandLine& line) {
 }
 
 int runCompare(const CommandLine& line) {
-  const MeasuredCurve points = measuredPointsOf(line, line.operands[0]);
-  writeStream(stdout, compareReport(points, line.all), "standard output");
+  const CurveAnalysis analysis = analysisOf(line, line.operands[0]);
+  writeStream(stdout, compareReport(analysis, line.all), "standard output");
   return 0;
 }
 
@@ -105,14 +95,17 @@ int runStep(const CommandLine& line) {
   const CurveWithUncertainty looked = curveWithUncertaintyOf(line, 1);
   checkTypedFrequency(looked.curve, typed, line.operands[0], line);
   const double step = looked.curve.stepFor(kHz);
-  const Spread spread = uncertaintyAt(looked.uncertainty, step, looked.curve.slopeAt(step));
-  noteCurveFileUncertainty(looked);
-  const StepFigures figures{nearestWholeStep(step), kHz, spread.steps};
+  const std::optional<Spread> spread =
+      uncertaintyAt(looked.uncertainty, step, looked.curve.slopeAt(step));
+  if (looked.note) writeNote(*looked.note);
+  StepFigures figures{nearestWholeStep(step), kHz, std::nullopt};
+  if (spread) figures.errorSteps = spread->steps;
+  figures.errorUnknown = !spread;
   if (line.format) {
     writeStream(stdout, format.line(figures), "standard output");
   } else {
     printLine(std::to_string(figures.step) + " " + plusMinus() +
-              fixedText(std::ceil(spread.steps), 0));
+              (spread ? fixedText(std::ceil(spread->steps), 0) : "?"));
   }
   return 0;
 }
@@ -126,10 +119,10 @@ int runFreq(const CommandLine& line) {
   }
   const CurveWithUncertainty looked = curveWithUncertaintyOf(line, 1);
   const double kHz = looked.curve.frequencyAt(stepValue);
-  const Spread spread =
+  const std::optional<Spread> spread =
       uncertaintyAt(looked.uncertainty, stepValue, looked.curve.slopeAt(stepValue));
-  noteCurveFileUncertainty(looked);
-  printLine(fixedText(kHz, 3) + " " + plusMinus() + fixedText(spread.kHz, 3));
+  if (looked.note) writeNote(*looked.note);
+  printLine(fixedText(kHz, 3) + " " + plusMinus() + (spread ? fixedText(spread->kHz, 3) : "?"));
   return 0;
 }
 
@@ -144,51 +137,55 @@ int runPlot(const CommandLine& line) {
     return 0;
   }
   PlotData data;
-  std::optional<MeasuredCurve> points;
-  if (line.points) points = measuredPointsOf(line, *line.points);
-  const bool fromFile = !line.operands.empty() || !points;
-  std::optional<ModelFigures> figures;
-  if (points) figures = modelFigures(modelOf(line), points->set, points->measured);
+  std::optional<CurveAnalysis> analysis;
+  if (line.points) analysis.emplace(measuredPointsOf(line, *line.points), modelOf(line));
+  const bool fromFile = !line.operands.empty() || !analysis;
   const LookupCurve curve =
       fromFile
           ? curveFileNamed(line.operands.empty() ? std::string(kCurveFileName) : line.operands[0])
-          : LookupCurve::fromPoints(*points, figures->kind);
+          : analysis->lookupCurve();
   // The model the points make: the curve itself, or the errors beside a
   // curve file's.
   std::string model;
-  if (figures) {
-    model = std::string(modelName(figures->kind)) + (figures->choice ? ", chosen by auto" : "");
+  if (analysis) {
+    const ModelRequest& request = analysis->request();
+    model = request.automatic
+                ? "auto (" + std::string(modelName(analysis->chosen().curve.kind())) + ")"
+                : std::string(modelName(request.kind));
   }
   if (!fromFile) {
     data.title = curve.name() + ": " + model;
     data.curveName = "the curve: " + model;
-  } else if (points) {
-    data.title = curve.name() + " and the points of " + points->name + ", errors by " + model;
+  } else if (analysis) {
+    data.title =
+        curve.name() + " and the points of " + analysis->points().name + ", errors by " + model;
     data.curveName = "the curve file " + curve.name();
   } else {
     data.title = curve.name();
     data.curveName = "the curve file " + curve.name();
   }
   data.curve = curve.polylines(kCurveSamples);
-  std::optional<Backlash> backlash;
-  if (points) {
-    for (const MeasuredPoint& point : points->measured) {
+  if (line.anchor) {
+    const LookupCurve shifted = anchoredCurve(curve, *line.anchor);
+    data.anchoredCurve = shifted.polylines(kCurveSamples);
+    data.anchor = CurvePoint{line.anchor->step, line.anchor->kHz};
+  }
+  if (analysis) {
+    for (const MeasuredPoint& point : analysis->points().measured) {
       data.points.push_back({static_cast<double>(point.step), point.frequencyKHz});
     }
-    data.leftOut = figures->errors.points;
-    const Travels travels = travelsOf(points->everyPoint());
-    if (travels.up > 0 && travels.down > 0) {
-      backlash = backlashOf(points->everyPoint(), figures->kind);
-    }
+    data.leftOut = analysis->leaveOneOut().points;
   }
   // The band of what a look-up may be off by: a curve file's rounding, or the
   // points' own figures.
-  const Uncertainty uncertainty =
-      fromFile ? curveFileUncertainty() : uncertaintyOf(*points, figures->errors, backlash);
+  const Uncertainty uncertainty = fromFile ? curveFileUncertainty() : analysis->uncertainty();
   for (const std::vector<CurvePoint>& piece : data.curve) {
     for (const CurvePoint& sample : piece) {
-      const double kHz = uncertaintyAt(uncertainty, sample.step, curve.slopeAt(sample.step)).kHz;
-      data.band.push_back({sample.step, sample.frequencyKHz - kHz, sample.frequencyKHz + kHz});
+      const std::optional<Spread> spread =
+          uncertaintyAt(uncertainty, sample.step, curve.slopeAt(sample.step));
+      if (!spread) continue;
+      data.band.push_back(
+          {sample.step, sample.frequencyKHz - spread->kHz, sample.frequencyKHz + spread->kHz});
     }
   }
   writeOutputFile(*line.output, plotSvg(data));

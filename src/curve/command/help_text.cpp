@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "curve/input/message_text.h"
+#include "curve/model/model_table.h"
 
 namespace tunlin::curve {
 namespace {
 
 struct OptionHelp {
   std::string_view spellings;  // "-o, --output FILE"
-  std::string_view text;
+  std::string text;
 };
 
 // A command's help. Each form of its usage follows "tunlin-curve "; the
@@ -26,23 +27,33 @@ struct CommandHelp {
   std::vector<std::string_view> notes;
 };
 
-constexpr OptionHelp kUnitHelp{"--unit kHz|Hz|MHz",
-                               "the unit of the points' frequencies, over what their header "
-                               "says; kHz where neither names one; not of a typed frequency"};
-constexpr OptionHelp kModelHelp{"--model M",
-                                "the model made from the points: auto (the default), linear, "
-                                "pchip, spline, linear-1/f2 or lc"};
-constexpr OptionHelp kDirectionHelp{"--direction up|down",
-                                    "the curve from the points taken that way alone, as the "
-                                    "controller comes to its steps; the points need a direction "
-                                    "column"};
-constexpr OptionHelp kPointsHelp{"--points POINTS",
-                                 "make the curve from these measured points, not from a curve "
-                                 "file"};
-constexpr OptionHelp kFormatHelp{"--format TEXT",
-                                 "print each step as TEXT: {step} the step, {khz} the radio's "
-                                 "frequency in kHz with three decimals, {{ and }} braces; no "
-                                 "backslash escapes"};
+const OptionHelp kUnitHelp{"--unit kHz|Hz|MHz",
+                           "the unit of the points' frequencies, over what their header "
+                           "says; kHz where neither names one; not of a typed frequency"};
+// The models' names as the table of models has them, auto the default.
+std::string modelOptionText() {
+  std::string names = modelNamesText();
+  const std::string_view automatic = automaticEntry().name;
+  names.insert(automatic.size(), " (the default)");
+  return "the model made from the points: " + names;
+}
+
+const OptionHelp kModelHelp{"--model M", modelOptionText()};
+const OptionHelp kAnchorHelp{"--anchor STEP=KHZ",
+                             "shift the curve through a point measured now, by an offset of the "
+                             "capacitance (of 1/f^2): the loop's drift; more than once, the "
+                             "latest counts"};
+const OptionHelp kDirectionHelp{"--direction up|down",
+                                "the curve from the points taken that way alone, as the "
+                                "controller comes to its steps; the points need a direction "
+                                "column"};
+const OptionHelp kPointsHelp{"--points POINTS",
+                             "make the curve from these measured points, not from a curve "
+                             "file"};
+const OptionHelp kFormatHelp{"--format TEXT",
+                             "print each step as TEXT: {step} the step, {khz} the radio's "
+                             "frequency in kHz with three decimals, {{ and }} braces; no "
+                             "backslash escapes"};
 
 // The controller's options, of move and follow.
 constexpr OptionHelp kControllerHelp{"--controller TARGET",
@@ -89,8 +100,9 @@ const std::vector<CommandHelp>& commandHelps() {
        "below 0.5 kHz, points in MHz without their unit say, are refused). The report on standard "
        "output (on standard "
        "error when the curve file goes to standard output) gives the model, the leave-one-out "
-       "error of the inner points beside the lc model's, points averaged at one step, points "
-       "against the direction of the rest and plateaus.",
+       "error of the inner points in steps and kHz beside the lc model's, the directions and "
+       "backlash, the uncertainty of a looked-up step, points averaged at one step, points "
+       "against the direction of the rest, plateaus and steps listed over several bands.",
        {kModelHelp,
         kDirectionHelp,
         {"--cmax PF", "the lc model's maximum capacitance in pF (120)"},
@@ -104,14 +116,14 @@ const std::vector<CommandHelp>& commandHelps() {
        {"compare POINTS [--direction up|down] [--unit kHz|Hz|MHz] [--all]"},
        "the leave-one-out errors of every model and of auto side by side",
        "Prints, for each model and for auto, the leave-one-out errors of the inner points (RMS "
-       "and maximum, in kHz and in steps) beside those of straight lines in f, and the worst "
-       "points of auto.",
+       "and maximum, in steps and in kHz) beside those of straight lines in f, how each was "
+       "found, and the worst points of auto; fit prints the same figures.",
        {kDirectionHelp, kUnitHelp, {"--all", "list every inner point, not only the 20 worst"}},
        {}},
       {Command::step,
        "step",
        {"step FREQ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
-        "[--error] [--format TEXT]"},
+        "[--anchor STEP=KHZ] [--error] [--format TEXT]"},
        "the whole step for a frequency",
        "Prints the whole step for a frequency, alone on one line: from the curve file FILE "
        "(80loop1.txt by default) by straight lines between its rows, or from the points and a "
@@ -121,9 +133,11 @@ const std::vector<CommandHelp>& commandHelps() {
         kModelHelp,
         kDirectionHelp,
         kUnitHelp,
+        kAnchorHelp,
         {"--error",
-         "add the uncertainty: the answer's leave-one-out error, repeatability, "
-         "backlash and the rounding of a curve file"},
+         "add how many steps it may be off, from the leave-one-out errors of the points around "
+         "it, repeatability, backlash and the rounding of a curve file; ? where too few points "
+         "leave nothing to leave out"},
         {"--format TEXT",
          "print the step as TEXT: {step} the step, {khz} the frequency asked for with three "
          "decimals, {error} the uncertainty in steps (with --error), {{ and }} braces; no "
@@ -132,7 +146,7 @@ const std::vector<CommandHelp>& commandHelps() {
       {Command::freq,
        "freq",
        {"freq STEP [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
-        "[--error]"},
+        "[--anchor STEP=KHZ] [--error]"},
        "the frequency in kHz at a step",
        "Prints the frequency in kHz at a step, with three decimals: from the curve file FILE "
        "(80loop1.txt by default), or from the points and a model; with --error also how many "
@@ -141,22 +155,25 @@ const std::vector<CommandHelp>& commandHelps() {
         kModelHelp,
         kDirectionHelp,
         kUnitHelp,
+        kAnchorHelp,
         {"--error", "add the uncertainty in kHz, as step --error"}},
        {}},
       {Command::plot,
        "plot",
-       {"plot [FILE] [--points POINTS] [--model M] [--direction D] [--unit kHz|Hz|MHz] -o OUT.svg",
+       {"plot [FILE] [--points POINTS] [--model M] [--direction D] [--unit kHz|Hz|MHz] "
+        "[--anchor STEP=KHZ] -o OUT.svg",
         "plot --sweep FILE.s1p [--swr S] -o OUT.svg"},
        "an SVG picture of the curve and the points, or of a sweep",
        "Draws the curve (the curve file's, or with --points alone the model's), the measured "
-       "points and a panel of their leave-one-out errors. With --sweep it draws one sweep "
-       "instead: its SWR with the resonance and the band where the SWR is at most S shaded, and "
-       "beside it the reflection on a Smith chart with the fitted Q-circle, q0, ql and the "
-       "coupling.",
+       "points and a panel of their leave-one-out errors, and with --anchor the curve shifted "
+       "through the anchor beside it. With --sweep it draws one sweep instead: its SWR with "
+       "the resonance and the band where the SWR is at most S shaded, and beside it the "
+       "reflection on a Smith chart with the fitted Q-circle, q0, ql and the coupling.",
        {{"--points POINTS", "the measured points to draw, and the curve from them without FILE"},
         kModelHelp,
         kDirectionHelp,
         kUnitHelp,
+        kAnchorHelp,
         {"--sweep FILE.s1p", "draw this sweep's SWR and Smith chart"},
         {"--swr S", "the SWR that bounds the band, above 1 (2)"},
         {"-o, --output OUT.svg", "the picture (- for standard output)"}},
@@ -165,7 +182,7 @@ const std::vector<CommandHelp>& commandHelps() {
        "follow",
        {"follow [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] [-m N] "
         "[-r PATH|HOST:PORT] [-s BAUD] [-C KEY=VALUE]... [-v]... [--interval MS] "
-        "[--min-change FREQ] [--format TEXT]",
+        "[--min-change FREQ] [--anchor STEP=KHZ] [--format TEXT]",
         "follow [FILE | --points POINTS ...] [the options above] --controller TARGET [--print] "
         "[--protocol grbl|line] [--controller-speed BAUD] [--command TEXT] [--home] "
         "[--at-step N] [--approach up|down] [--overshoot N] [--controller-timeout S] "
@@ -200,6 +217,7 @@ const std::vector<CommandHelp>& commandHelps() {
         {"--interval MS", "milliseconds between two readings (200)"},
         {"--min-change FREQ",
          "the change of frequency that gives a new step: kHz, or with its unit (0.5)"},
+        kAnchorHelp,
         kFormatHelp,
         kControllerHelp,
         {"--print", "print each step on standard output as well"},
@@ -216,7 +234,8 @@ const std::vector<CommandHelp>& commandHelps() {
       {Command::move,
        "move",
        {"move FREQ [FILE | --points POINTS [--model M] [--direction D]] [--unit kHz|Hz|MHz] "
-        "--controller TARGET [--protocol grbl|line] [--controller-speed BAUD] [--command TEXT] "
+        "[--anchor STEP=KHZ] --controller TARGET [--protocol grbl|line] "
+        "[--controller-speed BAUD] [--command TEXT] "
         "[--home] [--at-step N] [--approach up|down] [--overshoot N] [--controller-timeout S] "
         "[--move-timeout S] [--dry-run]"},
        "the step for a frequency, sent to the stepper's controller",
@@ -233,6 +252,7 @@ const std::vector<CommandHelp>& commandHelps() {
         kModelHelp,
         kDirectionHelp,
         kUnitHelp,
+        kAnchorHelp,
         kControllerHelp,
         kProtocolHelp,
         kControllerSpeedHelp,
@@ -354,6 +374,17 @@ std::string optionLines(const OptionHelp& option) {
   return text + wrappedText(option.text, kOptionColumn, kOptionColumn);
 }
 
+// The models, each named and described as the table of models has it.
+std::string modelsParagraph() {
+  std::string text = paragraph(
+      "Models (1/f^2 is linear in the capacitance, so an ideal loop is a straight line there; "
+      "auto judges its choices by the error in steps):");
+  for (const ModelEntry& entry : kModelTable) {
+    text += optionLines({entry.name, std::string(entry.description)});
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string commandHelpText(Command command) {
@@ -402,13 +433,7 @@ std::string helpText() {
       "as tunlin writes it, 80loop1.txt in the current directory by default. - is standard "
       "input or output.");
   text += '\n';
-  text += paragraph(
-      "Models: auto (the default) chooses, by leaving each point out, among linear, pchip and "
-      "spline. linear joins the points by straight lines in f, as loop controllers do; pchip "
-      "is a monotone cubic through them in 1/f^2, which is linear in the capacitance, so an "
-      "ideal loop is a straight line there; spline a smoothing spline in 1/f^2, its smoothing "
-      "chosen by leaving each point out; linear-1/f2 straight lines in 1/f^2; lc tunlin's "
-      "two-point model through the lowest and highest step.");
+  text += modelsParagraph();
   text +=
       "\nExample:\n"
       "  tunlin-curve fit sweep.csv && tunlin-curve step 7074\n\n";

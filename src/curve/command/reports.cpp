@@ -1,64 +1,42 @@
 #include "curve/command/reports.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
-#include <iterator>
-#include <map>
-#include <numeric>
 #include <vector>
 
+#include "curve/command/worst_first.h"
 #include "curve/input/message_text.h"
-#include "curve/model/backlash.h"
-#include "curve/model/leave_one_out.h"
-#include "curve/model/model_choice.h"
-#include "curve/model/plateaus.h"
-#include "curve/model/uncertainty.h"
+#include "curve/model/model_table.h"
 
 namespace tunlin::curve {
 namespace {
 
 // The report lists this many of the worst points unless asked for all.
 constexpr std::size_t kWorstShown = 20;
-
-// The models compare shows, auto after them.
-constexpr std::array<ModelKind, 5> kComparedModels = {
-    ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::pchip, ModelKind::spline,
-    ModelKind::lc};
+// Of a step whose points spread over bands, this many of their lines are named.
+constexpr std::size_t kLinesNamed = 10;
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* format, ...) {
-  std::array<char, 256> buffer{};
   va_list arguments;
   va_start(arguments, format);
-  const int length = std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
   va_end(arguments);
-  return std::string(buffer.data(), static_cast<std::size_t>(std::clamp(
-                                        length, 0, static_cast<int>(buffer.size()) - 1)));
+  std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.pop_back();
+  return text;
 }
 
 // A figure that prints as zero is shown as zero, not as a negative zero.
 double tidied(double value, double resolution) {
   return std::abs(value) < resolution / 2 ? 0.0 : value;
-}
-
-std::string description(ModelKind kind) {
-  switch (kind) {
-    case ModelKind::lc:
-      return "lc, the two-point LC model through the lowest and highest step";
-    case ModelKind::linear:
-      return "linear, straight lines in f between the points";
-    case ModelKind::linearInverseSquare:
-      return "linear-1/f2, straight lines in 1/f^2 between the points";
-    case ModelKind::pchip:
-      return "pchip, a monotone cubic in 1/f^2 through the points";
-    case ModelKind::spline:
-      return "spline, a smoothing spline in 1/f^2";
-  }
-  return std::string(modelName(kind));
 }
 
 std::string directionText(Direction direction) {
@@ -68,26 +46,60 @@ std::string directionText(Direction direction) {
 
 std::string pointsLine(const MeasuredCurve& points) {
   const PointSet& set = points.set;
-  return formatted("Points: %zu in %s\n  at %zu steps, %d to %d; ", points.measured.size(),
-                   points.name.c_str(), set.points.size(), set.points.front().step,
+  return "Points: " + std::to_string(points.measured.size()) + " in " + points.name +
+         formatted("\n  at %zu steps, %d to %d; ", set.points.size(), set.points.front().step,
                    set.points.back().step) +
          directionText(set.direction) + "\n";
 }
 
+std::string requestName(const ModelRequest& request) {
+  return std::string(request.automatic ? automaticEntry().name : modelName(request.kind));
+}
+
+// The model's line and, for auto and the spline, how its smoothing came
+// about.
+std::string modelLines(const CurveAnalysis& analysis) {
+  const ModelRequest& request = analysis.request();
+  const ModelEntry& entry = request.automatic ? automaticEntry() : modelEntryOf(request.kind);
+  std::string out =
+      "Model: " + std::string(entry.name) + ", " + std::string(entry.description) + "\n";
+  if (!request.automatic && request.kind != ModelKind::spline) return out;
+  const ChosenCurve& chosen = analysis.chosen();
+  const SplineSmoothing& how = chosen.smoothing;
+  const std::size_t points = analysis.points().set.points.size();
+  if (points < 3) return out + "  two steps: the straight line in 1/f^2 through them\n";
+  if (!how.searched) {
+    out += formatted("  fewer than %zu steps: the interpolating cubic in 1/f^2, no smoothing\n",
+                     kFewestSearched);
+  } else if (how.chosen == 0.0) {
+    out += "  no smoothing, the interpolating cubic: the least leave-one-out error in steps\n";
+  } else {
+    out += formatted("  smoothing %.3g has the least leave-one-out error in steps\n", how.chosen);
+  }
+  if (how.pchipInstead) {
+    out += "  that spline turns back, and no smoothing keeps it from that: pchip in 1/f^2\n";
+  } else if (how.smoothing != how.chosen) {
+    out += formatted("  that spline turns back; the least smoothing that does not is %.3g\n",
+                     how.smoothing);
+  }
+  return out;
+}
+
+// The summary of models' figures side by side, steps first.
 void appendSummary(std::string& out,
-                   const std::vector<std::pair<std::string, LeaveOneOut>>& models) {
+                   const std::vector<std::pair<std::string, const LeaveOneOut*>>& models) {
   out += "                 ";
   for (const auto& entry : models) out += formatted("%12s", entry.first.c_str());
   out += "\n";
   const auto row = [&](const char* label, double LeaveOneOut::*figure, const char* format) {
     out += formatted("  %-15s", label);
-    for (const auto& entry : models) out += formatted(format, entry.second.*figure);
+    for (const auto& entry : models) out += formatted(format, entry.second->*figure);
     out += "\n";
   };
-  row("max error kHz", &LeaveOneOut::maxKHz, "%12.3f");
-  row("RMS error kHz", &LeaveOneOut::rmsKHz, "%12.3f");
-  row("max error steps", &LeaveOneOut::maxSteps, "%12.1f");
   row("RMS error steps", &LeaveOneOut::rmsSteps, "%12.1f");
+  row("max error steps", &LeaveOneOut::maxSteps, "%12.1f");
+  row("RMS error kHz", &LeaveOneOut::rmsKHz, "%12.3f");
+  row("max error kHz", &LeaveOneOut::maxKHz, "%12.3f");
 }
 
 // What a list holds, as "1 more plateau" and "3 more plateaus" name it.
@@ -101,46 +113,61 @@ struct Noun {
 template <typename Item>
 void appendBounded(std::string& out, const std::vector<Item>& items, bool everyOne,
                    const std::function<double(const Item&)>& badness,
-                   const std::function<std::string(const Item&)>& line, const Noun& restText,
-                   std::string_view allHint) {
-  std::vector<std::size_t> shown(items.size());
-  std::iota(shown.begin(), shown.end(), std::size_t{0});
+                   const std::function<std::string(const Item&)>& line, const Noun& restText) {
   const bool cut = !everyOne && items.size() > kWorstShown;
-  if (cut) {
-    std::partial_sort(shown.begin(), shown.begin() + kWorstShown, shown.end(),
-                      [&](std::size_t a, std::size_t b) {
-                        const double badA = badness(items[a]);
-                        const double badB = badness(items[b]);
-                        return badA != badB ? badA > badB : a < b;
-                      });
-    shown.resize(kWorstShown);
+  if (!cut) {
+    for (const Item& item : items) out += line(item) + "\n";
+    return;
   }
-  for (const std::size_t i : shown) out += line(items[i]) + "\n";
-  if (cut) {
-    out += "  ... and " +
-           countText(static_cast<std::int64_t>(items.size() - kWorstShown), restText.one,
-                     restText.many) +
-           "; " + std::string(allHint) + "\n";
+  for (const std::size_t i :
+       largestFirst(items.size(), kWorstShown, [&](std::size_t i) { return badness(items[i]); })) {
+    out += line(items[i]) + "\n";
   }
+  out += "  ... and " +
+         countText(static_cast<std::int64_t>(items.size() - kWorstShown), restText.one,
+                   restText.many) +
+         "; --all shows every one\n";
 }
 
-void appendWarnings(std::string& out, const MeasuredCurve& points, bool everyOne,
-                    std::string_view allHint) {
-  const std::vector<MonotoneViolation> violations = monotoneViolations(points.set);
-  const std::vector<Plateau> plateaus = findPlateaus(curvePoints(points.set));
-  if (violations.empty() && plateaus.empty()) return;
+std::string linesText(const std::vector<int>& lines) {
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < lines.size() && i < kLinesNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(lines[i]);
+  }
+  if (lines.size() > kLinesNamed) {
+    text += " and " + std::to_string(lines.size() - kLinesNamed) + " more";
+  }
+  return text;
+}
+
+void appendWarnings(std::string& out, const CurveAnalysis& analysis, bool everyOne) {
+  const MeasuredCurve& points = analysis.points();
+  const std::vector<MonotoneViolation>& violations = analysis.againstTheRest();
+  const std::vector<Plateau>& plateaus = analysis.plateaus();
+  const std::vector<StepOverBands>& overBands = analysis.stepsOverBands();
+  if (violations.empty() && plateaus.empty() && overBands.empty()) return;
   out += "\nWarnings:\n";
+  for (const StepOverBands& step : overBands) {
+    const StepPoint& point = points.set.points[step.step.index];
+    out += formatted("  %s: step %d is listed at %.3f to %.3f kHz (", points.name.c_str(),
+                     point.step, step.step.lowestKHz, step.step.highestKHz) +
+           linesText(step.lines) +
+           "), wider than the gaps to the steps beside it: a step resonates on one band, so "
+           "these points are of several bands or named with the wrong step\n";
+  }
   appendBounded<MonotoneViolation>(
       out, violations, everyOne,
       [](const MonotoneViolation& violation) { return std::abs(violation.distanceKHz); },
       [&points](const MonotoneViolation& violation) {
-        return formatted(
-            "  %s:%d: step %d at %.3f kHz runs against the rest: %+.3f kHz "
-            "from the curve, which passes it monotone",
-            points.name.c_str(), violation.firstLine, violation.step, violation.measuredKHz,
-            violation.distanceKHz);
+        return "  " + points.name +
+               formatted(
+                   ":%d: step %d at %.3f kHz runs against the rest: %+.3f kHz "
+                   "from the curve, which passes it monotone",
+                   violation.firstLine, violation.step, violation.measuredKHz,
+                   violation.distanceKHz);
       },
-      {"more point against the rest", "more points against the rest"}, allHint);
+      {"more point against the rest", "more points against the rest"});
   appendBounded<Plateau>(
       out, plateaus, everyOne,
       [](const Plateau& plateau) { return plateau.lastStep - plateau.firstStep; },
@@ -151,236 +178,163 @@ void appendWarnings(std::string& out, const MeasuredCurve& points, bool everyOne
             "ill-defined",
             plateau.firstStep, plateau.lastStep, plateau.firstKHz, plateau.lastKHz);
       },
-      {"more plateau", "more plateaus"}, allHint);
+      {"more plateau", "more plateaus"});
 }
 
-void appendAveraged(std::string& out, const MeasuredCurve& points, bool everyOne) {
-  const std::vector<RepeatedStep> averaged = repeatedSteps(points.set, points.measured);
+void appendAveraged(std::string& out, const CurveAnalysis& analysis, bool everyOne) {
+  const std::vector<RepeatedStep>& averaged = analysis.repeatedSteps();
   if (averaged.empty()) return;
+  const PointSet& set = analysis.points().set;
   out += "\nPoints at one step, averaged:\n";
   appendBounded<RepeatedStep>(
-      out, averaged, everyOne, [](const RepeatedStep& step) { return step.spreadKHz; },
-      [&points](const RepeatedStep& step) {
-        const StepPoint& point = points.set.points[step.index];
+      out, averaged, everyOne, [](const RepeatedStep& step) { return step.spreadKHz(); },
+      [&set](const RepeatedStep& step) {
+        const StepPoint& point = set.points[step.index];
         return formatted("  step %d: %d points, mean %.3f kHz, spread %.3f kHz", point.step,
-                         point.count, point.measuredKHz, step.spreadKHz);
+                         point.count, point.measuredKHz, step.spreadKHz());
       },
-      {"more step of more than one point", "more steps of more than one point"},
-      "--all shows every one");
+      {"more step of more than one point", "more steps of more than one point"});
 }
 
-}  // namespace
-
-namespace {
-
-// The indices of the `count` largest of `size` figures, the largest first,
-// the earlier of equal ones first; O(n log count) in O(count) storage.
-template <typename Figure>
-std::vector<std::size_t> largestFirst(std::size_t size, std::size_t count, Figure figure) {
-  struct Ranked {
-    double figure;
-    std::size_t index;
-  };
-  // Whether a ranks before b: the larger figure, of equal ones the earlier.
-  const auto before = [](const Ranked& a, const Ranked& b) {
-    return a.figure > b.figure || (a.figure == b.figure && a.index < b.index);
-  };
-  // A heap of the best so far whose top is the last of them.
-  std::vector<Ranked> best;
-  best.reserve(std::min(count, size) + 1);
-  for (std::size_t i = 0; i < size && count > 0; ++i) {
-    const Ranked candidate{figure(i), i};
-    if (best.size() == count && !before(candidate, best.front())) continue;
-    best.push_back(candidate);
-    std::push_heap(best.begin(), best.end(), before);
-    if (best.size() > count) {
-      std::pop_heap(best.begin(), best.end(), before);
-      best.pop_back();
-    }
-  }
-  std::sort_heap(best.begin(), best.end(), before);
-  std::vector<std::size_t> order;
-  order.reserve(best.size());
-  for (const Ranked& ranked : best) order.push_back(ranked.index);
-  return order;
-}
-
-// A leave-one-out's figures without its points, to stand in a table beside
-// others.
-LeaveOneOut summaryOf(const LeaveOneOut& errors) {
-  LeaveOneOut summary;
-  summary.maxKHz = errors.maxKHz;
-  summary.rmsKHz = errors.rmsKHz;
-  summary.typicalKHz = errors.typicalKHz;
-  summary.maxSteps = errors.maxSteps;
-  summary.rmsSteps = errors.rmsSteps;
-  summary.smoothing = errors.smoothing;
-  summary.count = errors.count;
-  return summary;
-}
-
-// The 20 worst of a leave-one-out by their error in kHz, or every one, by
-// rising step; "(...)" says which.
+// The 20 worst of a leave-one-out by their error in steps, or every one, by
+// rising step; `heading` says which.
 std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& heading) {
   const bool cut = !everyPoint && errors.points.size() > kWorstShown;
-  std::vector<LeftOutPoint> shown;
+  std::vector<const LeftOutPoint*> shown;
   if (cut) {
-    for (const std::size_t i :
-         largestFirst(errors.points.size(), kWorstShown,
-                      [&errors](std::size_t i) { return std::abs(errors.points[i].errorKHz()); })) {
-      shown.push_back(errors.points[i]);
+    for (const std::size_t i : largestFirst(errors.points.size(), kWorstShown, [&](std::size_t i) {
+           return std::abs(errors.points[i].errorSteps());
+         })) {
+      shown.push_back(&errors.points[i]);
     }
   } else {
-    shown = errors.points;
+    for (const LeftOutPoint& point : errors.points) shown.push_back(&point);
   }
-  heading = cut ? formatted("the %zu worst of %zu; --all shows every one", kWorstShown,
+  heading = cut ? formatted("the %zu worst in steps of %zu; --all shows every one", kWorstShown,
                             errors.points.size())
                 : countText(static_cast<std::int64_t>(errors.points.size()), "point", "points");
   std::string out =
-      "   line      step  measured kHz   curve kHz   error kHz  curve step  error steps\n";
-  for (const LeftOutPoint& point : shown) {
-    out +=
-        formatted("  %5d  %8.0f  %12.3f  %10.3f  %+10.3f  %10.1f  %+11.1f\n", point.line,
-                  point.step, point.frequencyKHz, point.curveKHz, tidied(point.errorKHz(), 0.001),
-                  point.curveStep, tidied(point.errorSteps(), 0.1));
+      "   line      step  curve step  error steps  measured kHz   curve kHz   error kHz\n";
+  for (const LeftOutPoint* point : shown) {
+    out += formatted("  %5d  %8.0f  %10.1f  %+11.1f  %12.3f  %10.3f  %+10.3f\n", point->line,
+                     point->step, point->curveStep, tidied(point->errorSteps(), 0.1),
+                     point->frequencyKHz, point->curveKHz, tidied(point->errorKHz(), 0.001));
   }
   return out;
 }
 
-// Why auto chose its model: its figure beside the others', the points they
-// leave aside, and the rule.
-std::string choiceLines(const ModelChoice& choice) {
-  const LeaveOneOut& chosen = choice.of(choice.chosen).errors;
-  const std::size_t inner = choice.of(ModelKind::linear).errors.count;
-  const auto aside = static_cast<std::size_t>(kWorstShareAside * static_cast<double>(inner));
-  std::string out = formatted("  chosen by auto: leave-one-out RMS %.3f kHz", typicalKHzOf(chosen));
-  if (aside > 0) out += formatted(" without the worst %zu of %zu points", aside, inner);
-  // The runner-up first, then the other candidates.
-  std::vector<ModelKind> others = {choice.runnerUp};
-  for (const Candidate& candidate : choice.candidates) {
-    if (candidate.kind != choice.chosen && candidate.kind != choice.runnerUp) {
-      others.push_back(candidate.kind);
-    }
+// How a request's figures were found, named at every size.
+std::string leaveOneOutHeading(const ModelRequest& request, const LeaveOneOut& errors) {
+  if (request.automatic && errors.method == LeftOutMethod::nested) {
+    return "Leave-one-out of auto, nested: each inner point left out, auto made again on the "
+           "rest (its smoothing searched again) and the step looked up on its curve";
   }
-  for (std::size_t i = 0; i < others.size(); ++i) {
-    out += formatted("%s%s %.3f kHz", i == 0 ? "; " : ", ", modelName(others[i]).data(),
-                     typicalKHzOf(choice.of(others[i]).errors));
+  if (request.automatic) {
+    return formatted(
+        "Leave-one-out of auto: above %zu points its smoothing is searched once, on all the "
+        "points, and the figures come from the spline's hat matrix; each inner point left out",
+        kExactPoints);
   }
-  const double cubicShare = cubicShareFor(inner);
-  out += formatted("\n  (a cubic is taken at %.0f%% of straight lines' figure or less",
-                   cubicShare * 100);
-  if (inner > 0 && inner < kFewInnerPoints) {
-    out += formatted(" with as few as %zu inner points", inner);
+  if (errors.method == LeftOutMethod::hatMatrix) {
+    return "Leave-one-out: each inner point left out, the spline's smoothing kept and its "
+           "figures from its hat matrix";
   }
-  out += formatted(", the spline at %.0f%% of pchip's)\n", kSplineShare * 100);
-  return out;
+  return "Leave-one-out: each inner point left out, the curve made from the rest";
 }
 
-std::string leaveOneOutHeading(const ModelFigures& figures) {
-  if (!figures.choice) {
-    return "Leave-one-out: each inner point left out, the curve made from the rest";
-  }
-  if (figures.nested) {
-    return "Leave-one-out of auto: each inner point left out, the model chosen again and the "
-           "curve made from the rest";
-  }
-  return formatted(
-      "Leave-one-out of auto: above %zu points the choice is made once from all the points, "
-      "and the spline's figures come from its hat matrix; each inner point left out",
-      kExactPoints);
+std::string outsideLine(const LeaveOneOut& errors) {
+  if (errors.outside == 0) return "";
+  return "  " +
+         countText(static_cast<std::int64_t>(errors.outside), "point left out lies",
+                   "points left out lie") +
+         " outside the curve of the rest: no step, no figure\n";
 }
 
 // The directions the points came from, the backlash between them and what
 // mixing them does.
-void appendDirections(std::string& out, const MeasuredCurve& points, ModelKind kind) {
-  const Travels travels = travelsOf(points.everyPoint());
+void appendDirections(std::string& out, const CurveAnalysis& analysis) {
+  const MeasuredCurve& points = analysis.points();
+  const Travels& travels = analysis.travels();
   if (travels.up == 0 && travels.down == 0) return;
   const char* madeOf = !points.travel                 ? "both"
                        : *points.travel == Travel::up ? "those up"
                                                       : "those down";
   out += formatted("\nDirections: %zu points up, %zu down", travels.up, travels.down);
   if (travels.unknown > 0) out += formatted(", %zu without", travels.unknown);
-  if (travels.up == 0 || travels.down == 0) {
+  if (!analysis.cameBothWays()) {
     out += formatted("\n  note: every point came %s, so the backlash is unknown\n",
                      travels.up == 0 ? "down" : "up");
     return;
   }
   out += formatted("; the curve is made from %s\n", madeOf);
-  if (const std::optional<Backlash> backlash = backlashOf(points.everyPoint(), kind)) {
+  if (const std::optional<Backlash>& backlash = analysis.backlash()) {
     out += formatted(
         "  backlash by %s, down minus up: median %+.0f steps (quartiles %+.0f to %+.0f,\n"
         "  %zu points), %.3f kHz at %.3f kHz\n",
-        modelName(backlash->kind).data(), backlash->medianSteps, backlash->lowerQuartileSteps,
+        requestName(backlash->model).c_str(), backlash->medianSteps, backlash->lowerQuartileSteps,
         backlash->upperQuartileSteps, backlash->points, backlash->offsetKHz, backlash->middleKHz);
   } else {
     out += "  backlash: the two directions' curves share no frequency\n";
   }
-  if (!points.travel) {
+  if (analysis.mixesDirections()) {
     out +=
-        "  warning: the leave-one-out errors mix the backlash in; --direction up or down\n"
-        "  makes the curve from one way's points\n";
+        "  warning: the leave-one-out errors mix the backlash in, and the uncertainty of a\n"
+        "  look-up holds the backlash; --direction up or down makes the curve from one\n"
+        "  way's points\n";
   }
 }
 
-// The worst uncertainty of a looked-up step in each stretch between measured
-// points (the 20 worst, or every one), and what it cannot know.
-void appendUncertainty(std::string& out, const MeasuredCurve& points, const ModelFigures& figures,
-                       bool everyPoint) {
-  const Travels travels = travelsOf(points.everyPoint());
-  std::optional<Backlash> backlash;
-  if (travels.up > 0 && travels.down > 0) {
-    backlash = backlashOf(points.everyPoint(), figures.kind);
+// The uncertainty of a looked-up step in each stretch between measured points
+// (the 20 worst, or every one), and what it cannot know.
+void appendUncertainty(std::string& out, const CurveAnalysis& analysis, bool everyPoint) {
+  const Uncertainty& uncertainty = analysis.uncertainty();
+  if (uncertainty.unknown) {
+    out += "\nUncertainty of a looked-up step: unknown, without an inner point to leave out\n";
+    return;
   }
-  const Uncertainty uncertainty = uncertaintyOf(points, figures.errors, backlash);
-  const std::vector<StepPoint>& set = points.set.points;
-  // The stretch from point i to the next: the secant's slope stands for the
-  // stretch's, and the leave-one-out part is the same all along it: its
-  // middle tells. Found in step order, each from the last.
-  const auto middle = [&set](std::size_t i) {
-    return (static_cast<double>(set[i].step) + set[i + 1].step) / 2;
+  const std::vector<StepPoint>& set = analysis.points().set.points;
+  // The stretch from point i to the next, at its middle, the secant's slope
+  // standing for the stretch's.
+  const auto spreadOf = [&](std::size_t i) {
+    const double middle = (static_cast<double>(set[i].step) + set[i + 1].step) / 2;
+    const double slope = (set[i + 1].curveKHz - set[i].curveKHz) /
+                         (static_cast<double>(set[i + 1].step) - set[i].step);
+    return uncertaintyAt(uncertainty, middle, slope)->steps;
   };
-  const auto slope = [&set](std::size_t i) {
-    return (set[i + 1].curveKHz - set[i].curveKHz) /
-           (static_cast<double>(set[i + 1].step) - set[i].step);
-  };
-  UncertaintyWalk walk(uncertainty);
-  const auto walked = [&](std::size_t i) { return walk.at(middle(i), slope(i)).steps; };
   const std::size_t stretches = set.size() - 1;
   const bool cut = !everyPoint && stretches > kWorstShown;
   std::vector<std::pair<std::size_t, double>> shown;
   if (cut) {
-    for (const std::size_t i : largestFirst(stretches, kWorstShown, walked)) {
-      shown.emplace_back(i, uncertaintyAt(uncertainty, middle(i), slope(i)).steps);
+    for (const std::size_t i : largestFirst(stretches, kWorstShown, spreadOf)) {
+      shown.emplace_back(i, spreadOf(i));
     }
   } else {
-    for (std::size_t i = 0; i < stretches; ++i) shown.emplace_back(i, walked(i));
+    for (std::size_t i = 0; i < stretches; ++i) shown.emplace_back(i, spreadOf(i));
   }
-  out += "\nUncertainty of a looked-up step, the worst of each stretch between points";
+  out += "\nUncertainty of a looked-up step, in the middle of each stretch between points";
   out +=
       cut ? formatted("\n(the %zu worst of %zu; --all shows every one):\n", kWorstShown, stretches)
           : ":\n";
   out += "   from step     to step  uncertainty steps\n";
   for (const auto& [i, steps] : shown) {
-    out += formatted("  %10d  %10d  %17.0f\n", set[i].step, set[i + 1].step, steps);
+    out += formatted("  %10d  %10d  %17.0f\n", set[i].step, set[i + 1].step, std::ceil(steps));
   }
-  if (!uncertainty.repeatabilityKHz) {
-    out += "  warning: no step was measured more than once, so the repeatability is unknown\n";
+  if (!uncertainty.repeatabilitySteps) {
+    out += "  note: no step was measured more than once, so the repeatability is unknown\n";
   }
-  if (!uncertainty.backlashKnown) {
+  if (!analysis.cameBothWays()) {
     out +=
-        "  warning: no points came both up and down (a direction column), so the backlash\n"
+        "  note: no points came both up and down (a direction column), so the backlash\n"
         "  is unknown\n";
   }
 }
 
 }  // namespace
 
-std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
-                      const FittedTable& table, std::string_view curveFileName, double cmaxPF,
-                      bool everyPoint) {
-  std::string out = pointsLine(points);
-  out += "Model: " + description(figures.kind) + "\n";
-  if (figures.choice) out += choiceLines(*figures.choice);
+std::string fitReport(const CurveAnalysis& analysis, const FittedTable& table,
+                      std::string_view curveFileName, double cmaxPF, bool everyPoint) {
+  std::string out = pointsLine(analysis.points());
+  out += modelLines(analysis);
   out += "Curve file: " + std::string(curveFileName) +
          (table.byTunlin ? ", by tunlin's own calculation" : "") + "\n";
   out += formatted("  %d rows from step %d to %d, a row every ", table.table.rowCount,
@@ -389,87 +343,106 @@ std::string fitReport(const MeasuredCurve& points, const ModelFigures& figures,
   out += formatted("LC model with Cmax %g pF:\n  L %.4f uH, Cmin %.4f pF, delta C %.6g pF a step\n",
                    cmaxPF, table.lc.inductanceHenry * 1e6, table.lc.cminPF, table.lc.deltaCPF);
 
+  const ModelRequest& request = analysis.request();
+  const LeaveOneOut& errors = analysis.leaveOneOut();
   // Appended piece by piece: g++ 12 at -O3 takes "\n" + text for an
   // overlapping copy (-Wrestrict).
   out += '\n';
-  if (figures.errors.points.empty()) {
-    out += leaveOneOutHeading(figures);
-    out += ": no inner point\n";
+  if (analysis.points().set.points.size() < 3) {
+    out += "Leave-one-out: no inner point to leave out, so the curve's error is unknown\n";
   } else {
     std::string heading;
-    const std::string rows = pointTable(figures.errors, everyPoint, heading);
+    const std::string rows = pointTable(errors, everyPoint, heading);
     // The count stays whole, on a line of its own where the heading has no room for it.
-    const std::string title = leaveOneOutHeading(figures);
+    const std::string title = leaveOneOutHeading(request, errors);
     const std::string count = "(" + heading + "):";
     out += title.size() + 1 + count.size() <= kLineWidth ? title + " " : wrappedText(title, 0, 0);
     out += count;
     out += '\n';
     out += rows;
+    out += outsideLine(errors);
+    std::vector<std::pair<std::string, const LeaveOneOut*>> models = {
+        {requestName(request), &errors}};
+    if (request.automatic || request.kind != ModelKind::lc) {
+      models.emplace_back("lc", &analysis.modelSummary(ModelKind::lc));
+    }
+    out += "\n";
+    appendSummary(out, models);
   }
-  std::vector<std::pair<std::string, LeaveOneOut>> models = {
-      {figures.choice ? "auto" : std::string(modelName(figures.kind)), summaryOf(figures.errors)}};
-  if (figures.kind != ModelKind::lc || figures.choice) {
-    models.emplace_back("lc", summaryOf(figures.lc));
-  }
-  out += "\n";
-  appendSummary(out, models);
-  appendDirections(out, points, figures.kind);
-  appendUncertainty(out, points, figures, everyPoint);
-  appendAveraged(out, points, everyPoint);
-  appendWarnings(out, points, everyPoint, "--all shows every one");
+  appendDirections(out, analysis);
+  appendUncertainty(out, analysis, everyPoint);
+  appendAveraged(out, analysis, everyPoint);
+  appendWarnings(out, analysis, everyPoint);
   return withinLineWidth(out);
 }
 
-std::string compareReport(const MeasuredCurve& points, bool everyPoint) {
+std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
+  const MeasuredCurve& points = analysis.points();
   std::string out = pointsLine(points);
-  // Every candidate's figures in steps too, also where the choice is made
-  // once from all the points.
-  const ModelFigures automatic =
-      modelFigures(ModelRequest{}, points.set, points.measured, LeftOutDetail::summaryOnly);
-  std::vector<std::pair<std::string, LeaveOneOut>> models;
-  for (const ModelKind kind : kComparedModels) {
-    if (kind == ModelKind::lc) {
-      models.emplace_back(modelName(kind), summaryOf(automatic.lc));
-    } else if (automatic.choice && kind != ModelKind::linearInverseSquare) {
-      models.emplace_back(modelName(kind), summaryOf(automatic.choice->of(kind).errors));
-    } else {
-      models.emplace_back(modelName(kind), leaveOneOut(kind, points.set, points.measured,
-                                                       LeftOutDetail::summaryOnly));
-    }
+  if (points.set.points.size() < 3) {
+    out +=
+        "\nLeave-one-out: no inner point to leave out; every model passes through both "
+        "points\n";
+    appendWarnings(out, analysis, everyPoint);
+    return withinLineWidth(out);
   }
-  models.emplace_back(automatic.nested ? "auto, nested" : "auto", summaryOf(automatic.errors));
-  const LeaveOneOut& linear = models.front().second;
-  out += linear.count == 1
+  // Every model's summary, auto's own after them.
+  std::vector<std::pair<std::string, const LeaveOneOut*>> models;
+  for (const ModelEntry& entry : kModelTable) {
+    if (!entry.compared || entry.request.automatic) continue;
+    models.emplace_back(std::string(entry.name), &analysis.modelSummary(entry.request.kind));
+  }
+  const LeaveOneOut& automatic = analysis.leaveOneOut();
+  models.emplace_back(automatic.method == LeftOutMethod::nested ? "auto, nested" : "auto",
+                      &automatic);
+  const LeaveOneOut& linear = *models.front().second;
+  const std::size_t inner = points.set.points.size() - 2;
+  out += inner == 1
              ? "\nLeave-one-out: the one inner point left out, the curve made from the rest\n"
              : formatted(
                    "\nLeave-one-out: each of %zu inner points left out, the curve made from "
                    "the rest\n",
-                   linear.count);
-  out += "  model            RMS kHz    max kHz  RMS steps  max steps  ratio: kHz  steps\n";
+                   inner);
+  out += "  model          RMS steps  max steps    RMS kHz    max kHz  ratio: steps    kHz\n";
   const auto ratio = [](double figure, double base) {
     return base > 0.0 ? formatted("%5.2f", figure / base)
                       : std::string(figure > 0 ? "    -" : " 1.00");
   };
   for (const auto& [name, errors] : models) {
-    out += formatted("  %-14s %9.3f  %9.3f  %9.1f  %9.1f       %s  %s\n", name.c_str(),
-                     errors.rmsKHz, errors.maxKHz, errors.rmsSteps, errors.maxSteps,
-                     ratio(errors.rmsKHz, linear.rmsKHz).c_str(),
-                     ratio(errors.rmsSteps, linear.rmsSteps).c_str());
+    out += formatted("  %-14s %9.1f  %9.1f  %9.3f  %9.3f         %s  %s\n", name.c_str(),
+                     errors->rmsSteps, errors->maxSteps, errors->rmsKHz, errors->maxKHz,
+                     ratio(errors->rmsSteps, linear.rmsSteps).c_str(),
+                     ratio(errors->rmsKHz, linear.rmsKHz).c_str());
   }
-  out += formatted("auto chooses %s.", modelName(automatic.kind).data());
-  if (!automatic.nested) {
-    out += formatted(
-        " Above %zu points the choice is made once from all the points and the "
-        "spline's figures come from its hat matrix.",
-        kExactPoints);
+  const LeaveOneOut& spline = analysis.modelSummary(ModelKind::spline);
+  out += "spline: " +
+         std::string(spline.method == LeftOutMethod::hatMatrix
+                         ? "its smoothing kept, its figures from its hat matrix"
+                         : "pchip's figures, as no smoothing keeps it from turning back") +
+         "; auto: " +
+         (automatic.method == LeftOutMethod::nested
+              ? std::string("nested, made again without each point, its smoothing searched "
+                            "again")
+              : formatted("above %zu points its smoothing searched once on all the points, "
+                          "its figures from the spline's hat matrix",
+                          kExactPoints)) +
+         "; the others' curves made again around each point.\n";
+  std::size_t outside = 0;
+  for (const auto& entry : models) outside = std::max(outside, entry.second->outside);
+  if (outside > 0) {
+    out += "Left out, but outside the curve of the rest (no step, no figure): ";
+    for (std::size_t i = 0; i < models.size(); ++i) {
+      out += formatted("%s%s %zu", i == 0 ? "" : ", ", models[i].first.c_str(),
+                       models[i].second->outside);
+    }
+    out += ".\n";
   }
-  out += "\n";
-  if (!automatic.errors.points.empty()) {
+  if (!automatic.points.empty()) {
     std::string heading;
-    const std::string rows = pointTable(automatic.errors, everyPoint, heading);
+    const std::string rows = pointTable(automatic, everyPoint, heading);
     out += "\nThe points by auto (" + heading + "):\n" + rows;
   }
-  appendWarnings(out, points, everyPoint, "--all shows every one");
+  appendWarnings(out, analysis, everyPoint);
   return withinLineWidth(out);
 }
 

@@ -37,6 +37,7 @@ std::string figureText(StepField field, const StepFigures& figures) {
     case StepField::error:
       // Whole steps, rounded up: a controller is sent whole steps, and the
       // uncertainty is a bound.
+      if (figures.errorUnknown) return "?";
       return figures.errorSteps ? fixedText(std::ceil(*figures.errorSteps), 0) : "";
   }
   return "";

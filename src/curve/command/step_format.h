@@ -12,11 +12,13 @@ namespace tunlin::curve {
 enum class StepField { step, khz, error };
 
 // The figures of one step line: the step, the frequency it is for, and its
-// uncertainty in steps where one is asked for.
+// uncertainty in steps where one is asked for; "?" where it is asked for but
+// unknown (too few points for a leave-one-out).
 struct StepFigures {
   std::int64_t step = 0;
   double kHz = 0.0;
   std::optional<double> errorSteps;
+  bool errorUnknown = false;
 };
 
 // The line a step is printed as, for a controller that reads it: --format's

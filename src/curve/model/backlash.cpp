@@ -4,16 +4,17 @@
 #include <cmath>
 
 #include "curve/input/curve_error.h"
+#include "curve/model/model_choice.h"
 #include "curve/model/point_set.h"
 
 namespace tunlin::curve {
 namespace {
 
 std::optional<FittedCurve> curveOfTravel(std::span<const MeasuredPoint> measured, Travel travel,
-                                         ModelKind kind) {
+                                         const ModelRequest& model) {
   const std::vector<MeasuredPoint> points = pointsOfTravel(measured, travel);
   try {
-    return makeCurve(kind, curvePoints(makePointSet(points, "")));
+    return chooseCurve(model, curvePoints(makePointSet(points, ""))).curve;
   } catch (const CurveError&) {
     return std::nullopt;
   }
@@ -62,9 +63,14 @@ std::vector<MeasuredPoint> pointsOfTravel(std::span<const MeasuredPoint> measure
   return points;
 }
 
-std::optional<Backlash> backlashOf(std::span<const MeasuredPoint> measured, ModelKind kind) {
-  const std::optional<FittedCurve> up = curveOfTravel(measured, Travel::up, kind);
-  const std::optional<FittedCurve> down = curveOfTravel(measured, Travel::down, kind);
+bool cameBothWays(const Travels& travels) {
+  return travels.up > 0 && travels.down > 0;
+}
+
+std::optional<Backlash> backlashOf(std::span<const MeasuredPoint> measured,
+                                   const ModelRequest& model) {
+  const std::optional<FittedCurve> up = curveOfTravel(measured, Travel::up, model);
+  const std::optional<FittedCurve> down = curveOfTravel(measured, Travel::down, model);
   if (!up || !down) return std::nullopt;
   const double lowest = std::max(up->lowestFrequency(), down->lowestFrequency());
   const double highest = std::min(up->highestFrequency(), down->highestFrequency());
@@ -79,7 +85,7 @@ std::optional<Backlash> backlashOf(std::span<const MeasuredPoint> measured, Mode
   if (differences.empty()) return std::nullopt;
   std::sort(differences.begin(), differences.end());
   Backlash backlash;
-  backlash.kind = kind;
+  backlash.model = model;
   backlash.points = differences.size();
   backlash.medianSteps = quantile(differences, 0.5);
   backlash.lowerQuartileSteps = quantile(differences, 0.25);

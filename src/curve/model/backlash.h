@@ -7,6 +7,7 @@
 
 #include "curve/input/points_file.h"
 #include "curve/model/curve_model.h"
+#include "curve/model/model_table.h"
 
 namespace tunlin::curve {
 
@@ -26,7 +27,7 @@ std::vector<MeasuredPoint> pointsOfTravel(std::span<const MeasuredPoint> measure
 // directions' curves cover, the step of the other direction's curve there
 // minus the point's own, signed down minus up.
 struct Backlash {
-  ModelKind kind = ModelKind::linear;
+  ModelRequest model;      // each direction's curve made by
   std::size_t points = 0;  // compared
   double medianSteps = 0.0;
   double lowerQuartileSteps = 0.0;
@@ -35,9 +36,13 @@ struct Backlash {
   double offsetKHz = 0.0;  // what the median makes there, from the slope
 };
 
-// Each direction's curve made by `kind` from its own points; no value where
-// either direction has fewer than two steps, makes no curve, or the two share
-// no frequency.
-std::optional<Backlash> backlashOf(std::span<const MeasuredPoint> measured, ModelKind kind);
+// Whether points came both up and down: the backlash can be measured.
+bool cameBothWays(const Travels& travels);
+
+// Each direction's curve made by the model from its own points; no value
+// where either direction has fewer than two steps, makes no curve, or the
+// two share no frequency.
+std::optional<Backlash> backlashOf(std::span<const MeasuredPoint> measured,
+                                   const ModelRequest& model);
 
 }  // namespace tunlin::curve

@@ -7,6 +7,9 @@
 
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
+#include "curve/model/equal_run.h"
+#include "curve/model/inverse_square.h"
+#include "curve/model/model_table.h"
 
 namespace tunlin::curve {
 namespace {
@@ -153,28 +156,8 @@ double hermite(double t, double y0, double y1, double m0, double m1) {
 
 }  // namespace
 
-std::optional<ModelKind> modelNamed(std::string_view name) {
-  for (const ModelKind kind : {ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::pchip,
-                               ModelKind::spline, ModelKind::lc}) {
-    if (name == modelName(kind)) return kind;
-  }
-  return std::nullopt;
-}
-
 std::string_view modelName(ModelKind kind) {
-  switch (kind) {
-    case ModelKind::pchip:
-      return "pchip";
-    case ModelKind::linear:
-      return "linear";
-    case ModelKind::linearInverseSquare:
-      return "linear-1/f2";
-    case ModelKind::spline:
-      return "spline";
-    case ModelKind::lc:
-      return "lc";
-  }
-  return "?";
+  return modelEntryOf(kind).name;
 }
 
 InterpolationSpace spaceOf(ModelKind kind) {
@@ -184,12 +167,35 @@ InterpolationSpace spaceOf(ModelKind kind) {
 
 FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points) {
   requireUsable(points);
-  if (kind == ModelKind::spline && points.size() >= 3) {
-    return makeSplineCurve(points, smoothestFit(points));
-  }
+  if (kind == ModelKind::spline && points.size() >= 3) return makeSplineModel(points, 3);
   FittedCurve curve(kind, spaceOf(kind));
   curve.assignKnots(points);
   return curve;
+}
+
+FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewestSearched,
+                            SplineSmoothing* how) {
+  requireUsable(points);
+  SplineSmoothing smoothing;
+  if (points.size() < 3) {
+    // Two points: the straight line in 1/f^2 that any cubic through them is.
+    FittedCurve curve(ModelKind::spline, InterpolationSpace::inverseSquare);
+    curve.assignKnots(points);
+    if (how) *how = smoothing;
+    return curve;
+  }
+  smoothing.searched = points.size() >= fewestSearched;
+  smoothing.chosen = smoothing.searched ? searchedSmoothing(points) : 0.0;
+  const std::optional<SmoothingSpline> spline = leastMonotoneSpline(points, smoothing.chosen);
+  smoothing.pchipInstead = !spline;
+  smoothing.smoothing = spline ? spline->smoothing : 0.0;
+  if (how) *how = smoothing;
+  if (!spline) {
+    FittedCurve curve(ModelKind::pchip, InterpolationSpace::inverseSquare);
+    curve.assignKnots(points);
+    return curve;
+  }
+  return makeSplineCurve(points, *spline);
 }
 
 void FittedCurve::assign(ModelKind kind, std::span<const CurvePoint> points) {
@@ -228,35 +234,42 @@ FittedCurve makeSplineCurve(std::span<const CurvePoint> points, const SmoothingS
   requireUsable(points);
   const std::vector<double>& g = spline.inverseSquares;
   const bool positive = std::all_of(g.begin(), g.end(), [](double v) { return v > 0.0; });
-  if (!positive || g.front() == g.back()) return makeCurve(ModelKind::pchip, points);
+  if (!positive || g.front() == g.back()) {
+    FittedCurve curve(ModelKind::pchip, InterpolationSpace::inverseSquare);
+    curve.assignKnots(points);
+    return curve;
+  }
   FittedCurve curve(ModelKind::spline, InterpolationSpace::inverseSquare);
   curve.steps_.reserve(points.size());
   curve.knotsKHz_.reserve(points.size());
   for (const CurvePoint& point : points) curve.steps_.push_back(point.step);
   curve.values_ = g;
-  const bool falling = g.back() < g.front();
-  bool monotone = true;
-  for (std::size_t i = 1; i < g.size(); ++i) {
-    if (falling ? g[i] > g[i - 1] : g[i] < g[i - 1]) monotone = false;
+  curve.slopes_ = spline.slopes;
+  if (!spline.monotone) {
+    const bool falling = g.back() < g.front();
+    bool valuesMonotone = true;
+    for (std::size_t i = 1; i < g.size(); ++i) {
+      if (falling ? g[i] > g[i - 1] : g[i] < g[i - 1]) valuesMonotone = false;
+    }
+    if (valuesMonotone) {
+      limitToMonotone(curve.steps_, curve.values_, curve.slopes_);
+    } else {
+      curve.values_ = closestMonotone(g, falling);
+      curve.slopes_ = monotoneSlopes(curve.steps_, curve.values_);
+    }
   }
-  if (monotone) {
-    curve.slopes_ = spline.slopes;
-    limitToMonotone(curve.steps_, curve.values_, curve.slopes_);
-  } else {
-    curve.values_ = closestMonotone(g, falling);
-    curve.slopes_ = monotoneSlopes(curve.steps_, curve.values_);
+  for (const double value : curve.values_) {
+    curve.knotsKHz_.push_back(frequencyOfInverseSquare(value));
   }
-  for (const double value : curve.values_) curve.knotsKHz_.push_back(1.0 / std::sqrt(value));
   return curve;
 }
 
 double FittedCurve::toValue(double frequencyKHz) const {
-  return space_ == InterpolationSpace::frequency ? frequencyKHz
-                                                 : 1.0 / (frequencyKHz * frequencyKHz);
+  return space_ == InterpolationSpace::frequency ? frequencyKHz : inverseSquareOf(frequencyKHz);
 }
 
 double FittedCurve::toFrequency(double value) const {
-  return space_ == InterpolationSpace::frequency ? value : 1.0 / std::sqrt(value);
+  return space_ == InterpolationSpace::frequency ? value : frequencyOfInverseSquare(value);
 }
 
 std::size_t FittedCurve::pieceOf(double step) const {
@@ -329,19 +342,12 @@ double FittedCurve::stepFor(double frequencyKHz) const {
                      " kHz");
   }
   const double value = toValue(frequencyKHz);
-  // The knots in rising value; a falling sequence is read through its negation.
-  const bool risingValues = values_.back() > values_.front();
-  const auto before = [risingValues](double a, double b) { return risingValues ? a < b : a > b; };
-  const auto [runBegin, runEnd] = std::equal_range(values_.begin(), values_.end(), value, before);
-  if (runBegin != runEnd) {
-    const auto first = static_cast<std::size_t>(runBegin - values_.begin());
-    const auto last = static_cast<std::size_t>(runEnd - values_.begin()) - 1;
-    return (steps_[first] + steps_[last]) / 2;
-  }
+  const EqualRun run = equalRun(values_.size(), value, values_.back() > values_.front(),
+                                [this](std::size_t i) { return values_[i]; });
+  if (!run.empty()) return (steps_[run.first] + steps_[run.end - 1]) / 2;
   // Between two knots: the ends of the range are knots, so the value has one
   // on either side.
-  const auto above = static_cast<std::size_t>(runBegin - values_.begin());
-  return stepInPiece(std::clamp<std::size_t>(above, 1, values_.size() - 1) - 1, value);
+  return stepInPiece(std::clamp<std::size_t>(run.first, 1, values_.size() - 1) - 1, value);
 }
 
 std::vector<CurvePoint> curveSamples(const FittedCurve& curve, int count) {

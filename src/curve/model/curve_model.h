@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "curve/model/curve_point.h"
+#include "curve/model/model_kind.h"
 #include "curve/model/smoothing_spline.h"
 
 namespace tunlin::curve {
 
-enum class ModelKind {
-  linear,               // straight lines in f between the points, as loop controllers join them
-  linearInverseSquare,  // straight lines in 1/f^2
-  pchip,                // a monotone piecewise cubic in 1/f^2 through the points, no overshoot
-  spline,               // a smoothing spline in 1/f^2, its smoothing chosen by leave-one-out
-  lc,                   // tunlin's two-point model through the lowest and the highest step
-};
-
-// "linear", "linear-1/f2", "pchip", "spline" or "lc"; no value for any other
-// name.
-std::optional<ModelKind> modelNamed(std::string_view name);
+// The model's name in the table of models.
 std::string_view modelName(ModelKind kind);
 
 // What a model's pieces are laid in. 1/f^2 is linear in the capacitance, so
@@ -31,6 +22,8 @@ std::string_view modelName(ModelKind kind);
 // what straight lines in f do.
 enum class InterpolationSpace { frequency, inverseSquare };
 InterpolationSpace spaceOf(ModelKind kind);
+
+struct SplineSmoothing;
 
 // A monotone step-to-frequency curve over a closed step range.
 class FittedCurve {
@@ -63,6 +56,7 @@ class FittedCurve {
  private:
   friend FittedCurve makeCurve(ModelKind, std::span<const CurvePoint>);
   friend FittedCurve makeSplineCurve(std::span<const CurvePoint>, const SmoothingSpline&);
+  friend FittedCurve makeSplineModel(std::span<const CurvePoint>, std::size_t, SplineSmoothing*);
   FittedCurve(ModelKind kind, InterpolationSpace space) : kind_(kind), space_(space) {}
 
   void assignKnots(std::span<const CurvePoint> points);
@@ -75,20 +69,38 @@ class FittedCurve {
   InterpolationSpace space_;
   std::vector<double> steps_;   // knots, strictly rising
   std::vector<double> values_;  // f or 1/f^2 at the knots, monotone
-  std::vector<double> slopes_;  // d value / d step at the knots (pchip only)
+  std::vector<double> slopes_;  // d value / d step at the knots (the cubics only)
   std::vector<double> knotsKHz_;
 };
 
 // The curve of a model through `points`: at least two, by strictly rising
 // step, frequencies positive and monotone, the first and the last different
 // (as a PointSet gives them); std::invalid_argument otherwise.
-// The spline's smoothing is chosen by leave-one-out on the points.
+// The spline is makeSplineModel's from three points on.
 FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points);
 
-// The curve of a smoothing spline fitted to `points`, kept monotone: its
-// slopes held where they would turn a piece back, and where its values turn
-// back themselves, their closest monotone values joined as pchip joins
-// points.
+// How the smoothing of a spline model's curve came about.
+struct SplineSmoothing {
+  bool searched = false;      // chosen by leave-one-out in steps; else none
+  double chosen = 0.0;        // the smoothing of the least leave-one-out
+  double smoothing = 0.0;     // the curve's: the least from `chosen` up that is monotone
+  bool pchipInstead = false;  // no smoothing made it monotone
+};
+
+// The spline model: a smoothing spline of 1/f^2 over the step whose
+// smoothing, from `fewestSearched` points on, is that of the least
+// leave-one-out error in steps (none allowed: the interpolating spline), and
+// below them none; where that spline turns back somewhere (the step for a
+// frequency must be unique), the least smoothing that does not, else pchip
+// in 1/f^2. Its knots are the spline's own values and slopes, so that the
+// curve between them is the spline itself. `how` is told how it came about.
+FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewestSearched,
+                            SplineSmoothing* how = nullptr);
+
+// The curve of a smoothing spline fitted to `points`: the spline itself where
+// it is monotone; else kept monotone, its slopes held where they would turn a
+// piece back, and where its values turn back themselves, their closest
+// monotone values joined as pchip joins points.
 FittedCurve makeSplineCurve(std::span<const CurvePoint> points, const SmoothingSpline& spline);
 
 // The curve at `count` (at least 2) evenly spaced steps from its lowest to

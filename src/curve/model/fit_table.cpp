@@ -140,7 +140,7 @@ LcValues lcValues(const PointSet& set, double cmaxPF) {
 }
 
 FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump,
-                     const SmoothingSpline* spline) {
+                     const FittedCurve* curve) {
   FittedTable fitted;
   fitted.lowestStep = set.points.front().step;
   fitted.highestStep = set.points.back().step;
@@ -155,17 +155,21 @@ FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::in
     }
   }
   fitted.lc = lcValues(set, cmaxPF);
+  if (curve) {
+    fitted.table = modelTable(
+        [curve](std::int64_t step) { return curve->frequencyAt(static_cast<double>(step)); },
+        fitted.lowestStep, fitted.highestStep, jump);
+    return fitted;
+  }
   if (LocalCurve::covers(kind)) {
-    LocalCurve curve(kind, set.points);
-    fitted.table = modelTable([&curve](std::int64_t step) { return curve.frequencyAt(step); },
+    LocalCurve local(kind, set.points);
+    fitted.table = modelTable([&local](std::int64_t step) { return local.frequencyAt(step); },
                               fitted.lowestStep, fitted.highestStep, jump);
     return fitted;
   }
-  const FittedCurve curve = kind == ModelKind::spline && spline
-                                ? makeSplineCurve(curvePoints(set), *spline)
-                                : makeCurve(kind, curvePoints(set));
+  const FittedCurve made = makeCurve(kind, curvePoints(set));
   fitted.table = modelTable(
-      [&curve](std::int64_t step) { return curve.frequencyAt(static_cast<double>(step)); },
+      [&made](std::int64_t step) { return made.frequencyAt(static_cast<double>(step)); },
       fitted.lowestStep, fitted.highestStep, jump);
   return fitted;
 }

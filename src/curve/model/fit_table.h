@@ -48,10 +48,10 @@ struct FittedTable {
 
 // The table of a model. For lc within tunlin's bounds, tunlin's own
 // calculation makes it; its faults become CurveErrors.
-// A spline of the set's points, where it was fitted already, is given (else
-// its smoothing is chosen here).
+// The model's curve of the set's points, where it is made already, is given
+// (else it is made here).
 FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::int32_t jump,
-                     const SmoothingSpline* spline = nullptr);
+                     const FittedCurve* curve = nullptr);
 
 // The two-point model's values alone, for the report beside another model.
 LcValues lcValues(const PointSet& set, double cmaxPF);

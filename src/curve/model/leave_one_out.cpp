@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "curve/input/curve_error.h"
+#include "curve/model/equal_run.h"
+#include "curve/model/inverse_square.h"
 #include "curve/model/local_curve.h"
 #include "curve/model/monotone_fit.h"
 #include "curve/model/parts_on_threads.h"
@@ -20,10 +22,8 @@ namespace {
 // the rest's own pieces but its first and last.
 constexpr std::size_t kReach = 3;
 
-// Above this many inner points the points are left out on several threads,
-// at most this many.
+// Above this many inner points the points are left out on several threads.
 constexpr std::size_t kPointsForThreads = 20000;
-constexpr std::size_t kMostThreads = 16;
 // Points left out a stretch of about this many at a time.
 constexpr std::size_t kStretch = 4096;
 
@@ -32,47 +32,6 @@ constexpr std::size_t kStretch = 4096;
 // one point moves by a hair, and the others keep their values. Refitting
 // them all would cost O(n^2) on a long stretch.
 constexpr std::size_t kMostRefitValues = 64;
-
-// The first index in [0, size) where `below` is false (size where none is),
-// `below` true up to some index and false from there: sought outwards from
-// `hint`, so that an index near it takes a few looks instead of a search of
-// all.
-template <typename Below>
-std::size_t partitionNear(std::size_t size, std::size_t hint, Below below) {
-  std::size_t low = 0;      // below is true before low
-  std::size_t high = size;  // and false from high on
-  hint = std::min(hint, size);
-  if (hint < size && below(hint)) {
-    low = hint + 1;
-    for (std::size_t reach = 1; low < size; reach *= 2) {
-      const std::size_t probe = std::min(size - 1, low + reach - 1);
-      if (!below(probe)) {
-        high = probe;
-        break;
-      }
-      low = probe + 1;
-    }
-  } else {
-    high = hint;
-    for (std::size_t reach = 1; high > 0; reach *= 2) {
-      const std::size_t probe = high - std::min(high, reach);
-      if (below(probe)) {
-        low = probe + 1;
-        break;
-      }
-      high = probe;
-    }
-  }
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (below(middle)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
 
 // The monotone points without point k: the whole fit's, but in the refitted
 // window, by their index among the rest.
@@ -155,26 +114,28 @@ class RestCurve {
     return gapFlat_ ? rest_[gapPiece_].frequencyKHz : curve_->frequencyAt(step);
   }
 
-  // The step for a frequency held to the rest's range. Where knots of the
-  // rest share it, the middle of the first and the last of them, which may
-  // lie far away.
-  double stepFor(double f) {
+  // The step for a frequency within the rest's range, none outside it. Where
+  // knots of the rest share it, the middle of the first and the last of
+  // them, which may lie far away.
+  std::optional<double> stepFor(double f) {
     if (lcOnly_) {
-      return curve_->stepFor(std::clamp(f, curve_->lowestFrequency(), curve_->highestFrequency()));
+      if (!(f >= curve_->lowestFrequency() && f <= curve_->highestFrequency())) {
+        return std::nullopt;
+      }
+      return curve_->stepFor(f);
     }
     const double firstKHz = rest_[0].frequencyKHz;
     const double lastKHz = rest_[rest_.size() - 1].frequencyKHz;
-    const bool rising = lastKHz > firstKHz;
-    f = std::clamp(f, std::min(firstKHz, lastKHz), std::max(firstKHz, lastKHz));
-    const auto before = [rising](double a, double b) { return rising ? a < b : a > b; };
-    // The first of the rest at or past f, and the first past it: sought from
-    // the gap of the point left out, where its frequency mostly lies.
-    const std::size_t at = partitionNear(rest_.size(), rest_.leftOut(), [&](std::size_t i) {
-      return before(rest_[i].frequencyKHz, f);
-    });
-    const std::size_t end = partitionNear(
-        rest_.size(), at, [&](std::size_t i) { return !before(f, rest_[i].frequencyKHz); });
-    if (at < end) return (rest_[at].step + rest_[end - 1].step) / 2;
+    if (!(f >= std::min(firstKHz, lastKHz) && f <= std::max(firstKHz, lastKHz))) {
+      return std::nullopt;
+    }
+    // Sought from the gap of the point left out, where its frequency mostly
+    // lies.
+    const EqualRun run =
+        equalRunNear(rest_.size(), f, lastKHz > firstKHz, rest_.leftOut(),
+                     [this](std::size_t i) { return rest_[i].frequencyKHz; });
+    const std::size_t at = run.first;
+    if (!run.empty()) return (rest_[at].step + rest_[run.end - 1].step) / 2;
     // Strictly inside the piece from at - 1 to at: the ends are knots, and
     // the piece is not flat.
     const std::size_t piece = at - 1;
@@ -258,10 +219,11 @@ RefitWindow monotoneWithout(const PointSet& set, const MonotonePools& pools,
 }
 
 // The figures of each line at step k, measured more than once: the set with
-// the others' mean at the step in its place.
+// the others' mean at the step in its place. `smoothing`: the spline's,
+// where the model is the spline.
 void repeatedStepFigures(ModelKind kind, const PointSet& set, std::span<const MeasuredPoint> lines,
-                         std::size_t k, const FittedCurve* whole, double smoothing,
-                         std::vector<LeftOutPoint>& out) {
+                         std::size_t k, const FittedCurve* whole, std::optional<double> smoothing,
+                         std::vector<LeftOutPoint>& out, std::size_t& outside) {
   const StepPoint& point = set.points[k];
   for (const MeasuredPoint& line : lines) {
     if (line.step != point.step) continue;
@@ -278,18 +240,24 @@ void repeatedStepFigures(ModelKind kind, const PointSet& set, std::span<const Me
       }
       const std::vector<CurvePoint> restPoints = curvePoints(rest);
       const FittedCurve curve =
-          kind == ModelKind::spline && restPoints.size() >= 3
-              ? makeSplineCurve(restPoints, fitSmoothingSpline(restPoints, smoothing))
+          smoothing && restPoints.size() >= 3
+              ? makeSplineCurve(restPoints, fitSmoothingSpline(restPoints, *smoothing))
               : makeCurve(kind, restPoints);
-      left.curveKHz = curve.frequencyAt(left.step);
-      left.curveStep = curve.stepFor(
-          std::clamp(left.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency()));
+      if (const std::optional<LeftOutPoint> scored = scoredAgainst(curve, left)) {
+        out.push_back(*scored);
+      } else {
+        ++outside;
+      }
     } else {
       left.curveKHz = (point.measuredKHz * point.count - line.frequencyKHz) / (point.count - 1);
-      left.curveStep = whole->stepFor(
-          std::clamp(left.frequencyKHz, whole->lowestFrequency(), whole->highestFrequency()));
+      if (!(left.frequencyKHz >= whole->lowestFrequency() &&
+            left.frequencyKHz <= whole->highestFrequency())) {
+        ++outside;
+        continue;
+      }
+      left.curveStep = whole->stepFor(left.frequencyKHz);
+      out.push_back(left);
     }
-    out.push_back(left);
   }
 }
 
@@ -304,6 +272,7 @@ struct Accumulated {
   double sumKHz = 0.0;
   double sumSteps = 0.0;
   std::size_t count = 0;
+  std::size_t outside = 0;
   void add(const LeftOutPoint& out) {
     maxKHz = std::max(maxKHz, std::fabs(out.errorKHz()));
     maxSteps = std::max(maxSteps, std::fabs(out.errorSteps()));
@@ -317,88 +286,72 @@ struct Accumulated {
     sumKHz += other.sumKHz;
     sumSteps += other.sumSteps;
     count += other.count;
+    outside += other.outside;
   }
   void into(LeaveOneOut& errors) const {
     errors.maxKHz = maxKHz;
     errors.maxSteps = maxSteps;
     errors.count = count;
+    errors.outside = outside;
     const double n = count == 0 ? 1.0 : static_cast<double>(count);
     errors.rmsKHz = std::sqrt(sumKHz / n);
     errors.rmsSteps = std::sqrt(sumSteps / n);
   }
 };
 
-// The RMS of `count` squared errors, square(i) the i-th, but the worst
-// kWorstShareAside of them: the least of the worst found in a heap of those
-// alone, then what lies below it summed with the equal ones not set aside.
-template <typename Square>
-double typicalRms(std::size_t count, Square square) {
-  if (count == 0) return 0.0;
-  const auto aside = static_cast<std::size_t>(kWorstShareAside * static_cast<double>(count));
-  double sum = 0.0;
-  if (aside == 0) {
-    for (std::size_t i = 0; i < count; ++i) sum += square(i);
-    return std::sqrt(sum / static_cast<double>(count));
-  }
-  std::vector<double> worst;
-  worst.reserve(aside);
-  const std::greater<double> heapOrder;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double value = square(i);
-    if (worst.size() < aside) {
-      worst.push_back(value);
-      std::push_heap(worst.begin(), worst.end(), heapOrder);
-    } else if (value > worst.front()) {
-      std::pop_heap(worst.begin(), worst.end(), heapOrder);
-      worst.back() = value;
-      std::push_heap(worst.begin(), worst.end(), heapOrder);
-    }
-  }
-  const double least = worst.front();
-  const auto above = static_cast<std::size_t>(
-      std::count_if(worst.begin(), worst.end(), [least](double value) { return value > least; }));
-  std::size_t equal = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double value = square(i);
-    if (value < least) {
-      sum += value;
-    } else if (value == least) {
-      ++equal;
-    }
-  }
-  sum += static_cast<double>(equal - (aside - above)) * least;
-  return std::sqrt(sum / static_cast<double>(count - aside));
-}
-
-// The same of squares that may be reordered: selected in place.
-double typicalRmsOf(std::vector<double> squares) {
-  if (squares.empty()) return 0.0;
-  const auto aside =
-      static_cast<std::size_t>(kWorstShareAside * static_cast<double>(squares.size()));
-  const auto kept = static_cast<std::ptrdiff_t>(squares.size() - aside);
-  if (aside > 0) std::nth_element(squares.begin(), squares.begin() + kept - 1, squares.end());
-  double sum = 0.0;
-  for (auto square = squares.begin(); square != squares.begin() + kept; ++square) sum += *square;
-  return std::sqrt(sum / static_cast<double>(kept));
-}
-
-double typicalRmsOf(std::span<const LeftOutPoint> points) {
-  return typicalRms(points.size(), [points](std::size_t i) {
-    const double error = points[i].errorKHz();
-    return error * error;
-  });
-}
-
 }  // namespace
 
 void summarise(LeaveOneOut& errors) {
   Accumulated sums;
   for (const LeftOutPoint& out : errors.points) sums.add(out);
+  sums.outside = errors.outside;
   sums.into(errors);
 }
 
-double typicalKHzOf(const LeaveOneOut& errors) {
-  return errors.typicalKHz ? *errors.typicalKHz : typicalRmsOf(errors.points);
+std::optional<LeftOutPoint> scoredAgainst(const FittedCurve& rest, LeftOutPoint point) {
+  if (!(point.frequencyKHz >= rest.lowestFrequency() &&
+        point.frequencyKHz <= rest.highestFrequency())) {
+    return std::nullopt;
+  }
+  point.curveKHz = rest.frequencyAt(point.step);
+  point.curveStep = rest.stepFor(point.frequencyKHz);
+  return point;
+}
+
+std::vector<Removal> removalsOf(const PointSet& set, std::span<const MeasuredPoint> lines) {
+  std::vector<Removal> removals;
+  for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
+    const StepPoint& point = set.points[k];
+    if (point.count == 1 || lines.empty()) {
+      removals.push_back({k, nullptr});
+      continue;
+    }
+    for (const MeasuredPoint& line : lines) {
+      if (line.step == point.step) removals.push_back({k, &line});
+    }
+  }
+  return removals;
+}
+
+std::optional<RemovedSet> withoutRemoval(const PointSet& set, std::span<const MeasuredPoint> lines,
+                                         const Removal& removal) {
+  const StepPoint& point = set.points[removal.k];
+  RemovedSet removed;
+  removed.point.step = point.step;
+  try {
+    if (removal.line) {
+      removed.rest = withoutLine(set, removal.k, lines, *removal.line);
+      removed.point.line = removal.line->line;
+      removed.point.frequencyKHz = removal.line->frequencyKHz;
+    } else {
+      removed.rest = withoutPoint(set, removal.k);
+      removed.point.line = point.firstLine;
+      removed.point.frequencyKHz = point.measuredKHz;
+    }
+  } catch (const CurveError&) {
+    return std::nullopt;
+  }
+  return removed;
 }
 
 LeaveOneOutBasis::LeaveOneOutBasis(const PointSet& pointSet,
@@ -426,39 +379,50 @@ LeaveOneOut leaveOneOut(ModelKind kind, const PointSet& set, std::span<const Mea
 }
 
 LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDetail detail,
-                        std::shared_ptr<const SmoothingSpline> knownSpline) {
+                        std::optional<WholeCurve> given) {
   LeaveOneOut result;
   const PointSet& set = basis.set;
   const std::size_t n = set.points.size();
   if (n < 3) return result;
-  const bool spline = kind == ModelKind::spline;
-  std::shared_ptr<const SmoothingSpline> smoothed;
   const bool byLines =
       !basis.lines.empty() && std::any_of(set.points.begin(), set.points.end(),
                                           [](const StepPoint& point) { return point.count > 1; });
   // The whole curve, where a rest needs more of it than the knots near its
   // gap: the spline's, lc's line (of the ends alone), and the answers for
   // the lines of a step measured more than once among many. A local model's
-  // rest takes what it needs beyond its own knots from a LocalCurve.
+  // rest takes what it needs beyond its own knots from a LocalCurve. The
+  // spline's figures come from its hat matrix, at the smoothing of the
+  // curve of all the points; where no smoothing made it monotone, pchip's.
   std::optional<FittedCurve> whole;
-  if (spline) {
+  const FittedCurve* wholeCurve = given ? &given->curve : nullptr;
+  std::vector<SplineLeftOut> splineFigures;
+  std::optional<double> smoothing;
+  if (kind == ModelKind::spline) {
     const std::vector<CurvePoint> points = curvePoints(set);
-    smoothed = knownSpline ? std::move(knownSpline)
-                           : std::make_shared<const SmoothingSpline>(smoothestFit(points));
-    result.smoothing = smoothed->smoothing;
-    result.spline = smoothed;
-    whole.emplace(makeSplineCurve(points, *smoothed));
+    double chosen = given ? given->smoothing : 0.0;
+    if (!given) {
+      SplineSmoothing how;
+      wholeCurve = &whole.emplace(makeSplineModel(points, 3, &how));
+      chosen = how.smoothing;
+    }
+    if (wholeCurve->kind() == ModelKind::spline) {
+      smoothing = chosen;
+      result.smoothing = chosen;
+      result.method = LeftOutMethod::hatMatrix;
+      splineFigures = splineLeftOut(points, weightedFrequencies(set).kHz, chosen);
+    }
   } else if (kind == ModelKind::lc) {
     const CurvePoint ends[] = {
         {static_cast<double>(set.points.front().step), set.points.front().curveKHz},
         {static_cast<double>(set.points.back().step), set.points.back().curveKHz}};
-    whole.emplace(makeCurve(kind, ends));
-  } else if (!LocalCurve::covers(kind) || (byLines && n > kExactPoints)) {
-    whole.emplace(makeCurve(kind, curvePoints(set)));
+    if (!wholeCurve) wholeCurve = &whole.emplace(makeCurve(kind, ends));
+  } else if (!wholeCurve && (!LocalCurve::covers(kind) || (byLines && n > kExactPoints))) {
+    wholeCurve = &whole.emplace(makeCurve(kind, curvePoints(set)));
   }
-  const FittedCurve* wholeCurve = whole ? &*whole : nullptr;
-  const bool keep = detail == LeftOutDetail::everyFigure || detail == LeftOutDetail::kiloHertzOnly;
-  const bool steps = detail == LeftOutDetail::everyFigure || detail == LeftOutDetail::summaryOnly;
+  // The model the rests are made by: the spline's where no smoothing kept
+  // it running one way, pchip's.
+  const ModelKind restKind = wholeCurve ? wholeCurve->kind() : kind;
+  const bool keep = detail == LeftOutDetail::everyFigure;
   // Each point's place in the figures, found before they are: one a point,
   // one a line of a step measured more than once, so that the threads fill
   // one vector. A place a point gives no figure for (its rest makes no
@@ -476,9 +440,6 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
     return byLines ? place[k] : k - 1;
   };
   std::vector<LeftOutPoint> figures(keep ? places : 0);
-  // Every figure's squared error in kHz, for the typical figure, where the
-  // figures are not kept; -1 where a place gives none.
-  std::vector<double> squares(keep ? 0 : places, -1.0);
   struct Part {
     Accumulated sums;
   };
@@ -486,17 +447,13 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
     std::vector<LeftOutPoint> repeated;
     std::vector<CurvePoint> buffer;
     std::optional<FittedCurve> scratch;
-    LocalCurve pieces(kind, set.points);
+    LocalCurve pieces(restKind, set.points);
     for (std::size_t k = first; k < last; ++k) {
       std::size_t at = placeOf(k);
       const std::size_t end = placeOf(k + 1);
       const auto add = [&](const LeftOutPoint& out) {
         part.sums.add(out);
-        if (keep) {
-          figures[at] = out;
-        } else {
-          squares[at] = out.errorKHz() * out.errorKHz();
-        }
+        if (keep) figures[at] = out;
         ++at;
       };
       const auto closeUp = [&] {
@@ -504,7 +461,8 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
       };
       if (set.points[k].count > 1 && !basis.lines.empty()) {
         repeated.clear();
-        repeatedStepFigures(kind, set, basis.lines, k, wholeCurve, result.smoothing, repeated);
+        repeatedStepFigures(restKind, set, basis.lines, k, wholeCurve, smoothing, repeated,
+                            part.sums.outside);
         for (const LeftOutPoint& out : repeated) add(out);
         closeUp();
         continue;
@@ -512,7 +470,24 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
       // lc's rest is the line through its ends, which no refit reaches from
       // far inside: a refit spans at most kMostRefitValues values, and only a
       // rest that turns is fitted whole.
-      const bool endsOnly = kind == ModelKind::lc && k >= kMostRefitValues &&
+      LeftOutPoint out;
+      out.step = set.points[k].step;
+      out.line = set.points[k].firstLine;
+      out.frequencyKHz = set.points[k].measuredKHz;
+      if (smoothing) {
+        const SplineLeftOut& left = splineFigures[k];
+        if (!left.withinRest()) {
+          ++part.sums.outside;
+          closeUp();
+          continue;
+        }
+        out.curveKHz = frequencyOfInverseSquare(left.inverseSquare);
+        out.curveStep = out.step + left.stepsOff;
+        add(out);
+        closeUp();
+        continue;
+      }
+      const bool endsOnly = restKind == ModelKind::lc && k >= kMostRefitValues &&
                             k + kMostRefitValues < n - 1 &&
                             (basis.trends.empty() || basis.trends[k] == set.direction);
       RefitWindow window = endsOnly ? RefitWindow{k, k + 1, {}}
@@ -522,22 +497,15 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
         closeUp();
         continue;
       }
-      LeftOutPoint out;
-      out.step = set.points[k].step;
-      out.line = set.points[k].firstLine;
-      out.frequencyKHz = set.points[k].measuredKHz;
-      if (spline) {
-        // The hat matrix's figure, and the step it is off by the curve's slope.
-        out.curveKHz = smoothed->leftOutKHz[k];
-        const double f = whole->frequencyAt(out.step);
-        const double slope = -f * f * f / 2 * smoothed->slopes[k];
-        const double off = slope != 0.0 ? (out.frequencyKHz - out.curveKHz) / slope : 0.0;
-        out.curveStep = std::clamp(out.step + off, whole->lowestStep(), whole->highestStep());
-      } else {
-        RestCurve curve(kind, rest, wholeCurve, pieces, buffer, scratch);
-        out.curveKHz = curve.frequencyAt(out.step);
-        out.curveStep = steps ? curve.stepFor(out.frequencyKHz) : out.step;
+      RestCurve curve(restKind, rest, wholeCurve, pieces, buffer, scratch);
+      const std::optional<double> step = curve.stepFor(out.frequencyKHz);
+      if (!step) {
+        ++part.sums.outside;
+        closeUp();
+        continue;
       }
+      out.curveKHz = curve.frequencyAt(out.step);
+      out.curveStep = *step;
       add(out);
       closeUp();
     }
@@ -550,8 +518,7 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   // depend on how many threads ran. Few points, in this thread (as a nested
   // choice asks for them, itself spread over the threads).
   const std::size_t inner = n - 2;
-  const std::size_t threads =
-      inner < kPointsForThreads ? 1 : std::min(processorsToRunOn(), kMostThreads);
+  const std::size_t threads = inner < kPointsForThreads ? 1 : partsFor(inner, kStretch);
   const std::size_t stretches = inner < kPointsForThreads ? 1 : (inner + kStretch - 1) / kStretch;
   std::vector<Part> parts(stretches);
   std::atomic<std::size_t> nextStretch = 0;
@@ -565,9 +532,6 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   if (keep) {
     std::erase_if(figures, [](const LeftOutPoint& out) { return out.line == -1; });
     result.points = std::move(figures);
-  } else {
-    std::erase_if(squares, [](double square) { return square < 0.0; });
-    result.typicalKHz = typicalRmsOf(std::move(squares));
   }
   sums.into(result);
   return result;

@@ -11,6 +11,19 @@
 
 namespace tunlin::curve {
 
+std::size_t partsFor(std::size_t items, std::size_t leastPerPart) {
+  const std::size_t most = std::min(processorsToRunOn(), kMostParts);
+  return std::clamp<std::size_t>(items / std::max<std::size_t>(leastPerPart, 1), 1, most);
+}
+
+void runStretches(std::size_t items, std::size_t leastPerPart,
+                  const std::function<void(std::size_t, std::size_t, std::size_t)>& stretch) {
+  const std::size_t parts = partsFor(items, leastPerPart);
+  runParts(parts, [&](std::size_t part) {
+    stretch(part, items * part / parts, items * (part + 1) / parts);
+  });
+}
+
 void runParts(std::size_t count, const std::function<void(std::size_t)>& part) {
   std::vector<std::exception_ptr> failures(count);
   const auto run = [&](std::size_t index) {

@@ -1,6 +1,7 @@
 #include "curve/model/point_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "curve/input/curve_error.h"
@@ -94,6 +95,10 @@ PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view na
   const std::string prefix = std::string(name) + ": ";
   PointSet set;
   set.points = averagedBySteps(points);
+  if (set.points.size() == 1) {
+    throw CurveError(prefix + "every point stands at step " + std::to_string(set.points[0].step) +
+                     "; a curve needs points at two steps at least");
+  }
   if (set.points.size() < 2) {
     throw CurveError(prefix + "a curve needs points at two steps at least, found " +
                      std::to_string(set.points.size()));
@@ -156,9 +161,38 @@ std::vector<RepeatedStep> repeatedSteps(const PointSet& set, std::span<const Mea
     seen[slot] = true;
   }
   for (std::size_t slot = 0; slot < repeated.size(); ++slot) {
-    repeated[slot].spreadKHz = range[slot].second - range[slot].first;
+    repeated[slot].lowestKHz = range[slot].first;
+    repeated[slot].highestKHz = range[slot].second;
   }
   return repeated;
+}
+
+std::vector<StepOverBands> stepsOverBands(const PointSet& set,
+                                          std::span<const RepeatedStep> repeated,
+                                          std::span<const MeasuredPoint> lines) {
+  std::vector<StepOverBands> over;
+  const std::vector<StepPoint>& points = set.points;
+  for (const RepeatedStep& step : repeated) {
+    const std::size_t k = step.index;
+    const double own = points[k].measuredKHz;
+    const bool widerBefore =
+        k == 0 || step.spreadKHz() > std::fabs(own - points[k - 1].measuredKHz);
+    const bool widerAfter =
+        k + 1 == points.size() || step.spreadKHz() > std::fabs(points[k + 1].measuredKHz - own);
+    if (widerBefore && widerAfter) over.push_back({step, {}});
+  }
+  if (over.empty()) return over;
+  for (const MeasuredPoint& line : lines) {
+    const auto at = std::lower_bound(over.begin(), over.end(), line.step,
+                                     [&points](const StepOverBands& step, std::int32_t value) {
+                                       return points[step.step.index].step < value;
+                                     });
+    if (at != over.end() && points[at->step.index].step == line.step) {
+      at->lines.push_back(line.line);
+    }
+  }
+  for (StepOverBands& step : over) std::sort(step.lines.begin(), step.lines.end());
+  return over;
 }
 
 std::vector<MonotoneViolation> monotoneViolations(const PointSet& set) {

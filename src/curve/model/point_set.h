@@ -38,8 +38,9 @@ struct PointSet {
 
 // Sorts and averages the points, decides the direction by the pairs of points
 // (so that a wrong point cannot turn it) and pools the points against it.
-// Fewer than two distinct steps, one frequency at every step, or as many
-// pairs rising as falling are a CurveError naming `name`.
+// Fewer than two distinct steps (every point at one step names it), one
+// frequency at every step, or as many pairs rising as falling are a
+// CurveError naming `name`.
 PointSet makePointSet(std::span<const MeasuredPoint> points, std::string_view name);
 
 // The set the points file would give without the points at the set's point
@@ -83,16 +84,31 @@ WeightedFrequencies weightedFrequencies(const PointSet& set);
 // The set's points as a curve passes through them: (step, curveKHz).
 std::vector<CurvePoint> curvePoints(const PointSet& set);
 
-// A step measured more than once: the set's point and the highest minus the
-// lowest of its points.
+// A step measured more than once: the set's point and the lowest and the
+// highest of its points.
 struct RepeatedStep {
   std::size_t index = 0;
-  double spreadKHz = 0.0;
+  double lowestKHz = 0.0;
+  double highestKHz = 0.0;
+  double spreadKHz() const { return highestKHz - lowestKHz; }
 };
 
 // The set's steps measured more than once, by rising step, from the points
 // the set was made of; O(n log n).
 std::vector<RepeatedStep> repeatedSteps(const PointSet& set, std::span<const MeasuredPoint> lines);
+
+// A step whose frequencies spread wider than the gaps to its neighbours'
+// (the steps before and after it, where it has them): a step resonates on one
+// band, so its points are of several bands or named with a wrong step. A step
+// listed over one band (a plateau) is no such step. With the lines of its
+// points in the file.
+struct StepOverBands {
+  RepeatedStep step;
+  std::vector<int> lines;
+};
+std::vector<StepOverBands> stepsOverBands(const PointSet& set,
+                                          std::span<const RepeatedStep> repeated,
+                                          std::span<const MeasuredPoint> lines);
 
 // A point against the direction of the rest, for the report.
 struct MonotoneViolation {

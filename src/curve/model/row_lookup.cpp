@@ -6,6 +6,7 @@
 
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
+#include "curve/model/equal_run.h"
 
 namespace tunlin::curve {
 namespace {
@@ -66,20 +67,12 @@ double lookUp(const CurveFileRows& curve, const Lookup& lookup, double target) {
         lookup.keyText(std::min(first, last)) + " to " + lookup.keyText(std::max(first, last)));
   }
   checkNotInGap(curve, lookup, target);
-  const auto before = [&](const CurveFileRow& row, double x) {
-    return rising ? row.*lookup.key < x : row.*lookup.key > x;
-  };
-  const auto after = [&](double x, const CurveFileRow& row) {
-    return rising ? x < row.*lookup.key : x > row.*lookup.key;
-  };
-  const auto runBegin = std::lower_bound(rows.begin(), rows.end(), target, before);
-  const auto runEnd = std::upper_bound(runBegin, rows.end(), target, after);
-  if (runBegin != runEnd) {
-    return ((*runBegin).*lookup.value + (*(runEnd - 1)).*lookup.value) / 2;
-  }
-  // Strictly between the row before and the row at runBegin.
-  const CurveFileRow& low = *(runBegin - 1);
-  const CurveFileRow& high = *runBegin;
+  const EqualRun run =
+      equalRun(rows.size(), target, rising, [&](std::size_t i) { return rows[i].*lookup.key; });
+  if (!run.empty()) return (rows[run.first].*lookup.value + rows[run.end - 1].*lookup.value) / 2;
+  // Strictly between the row before and the row at the run's place.
+  const CurveFileRow& low = rows[run.first - 1];
+  const CurveFileRow& high = rows[run.first];
   const double share = (target - low.*lookup.key) / (high.*lookup.key - low.*lookup.key);
   return low.*lookup.value + share * (high.*lookup.value - low.*lookup.value);
 }

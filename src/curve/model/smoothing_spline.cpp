@@ -6,54 +6,56 @@
 #include <optional>
 #include <stdexcept>
 
+#include "curve/model/inverse_square.h"
+
 namespace tunlin::curve {
 namespace {
 
-// A left-out value of 1/f^2 at or below 0 has no frequency: it counts as
-// far off.
-constexpr double kNoFrequencyKHz = 1e9;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The smoothing grid, in decades of the points' mean spacing to the fourth
 // power (where the spline starts to smooth): from a hundredth of it up to a
-// smoothing beyond which the spline is a straight line in 1/f^2.
+// smoothing beyond which the spline barely changes.
 constexpr double kLowestDecade = -2.0;
 constexpr double kHighestSmoothing = 10.0;
 // The grid's step, in decades; then refined by half and a quarter of it.
-constexpr double kCoarseDecades = 2.0;
+constexpr double kCoarseDecades = 1.0;
 // The subsample's valleys that the search of many points starts from.
 constexpr std::size_t kSubsampleStarts = 3;
+// The monotone search: half decades up from the smoothing chosen, then
+// halved three times; up to a smoothing of this many times the points, where
+// the spline is a straight line in 1/f^2 to the figures' precision.
+constexpr double kMonotoneDecades = 0.5;
+constexpr int kMonotoneHalvings = 3;
+constexpr double kStraightSmoothingPerPoint = 1e4;
+constexpr double kBelowGridDecades = 6.0;
 
-// The steps scaled to 0..1, 1/f^2 and the weights to the first point's (which
-// a leave-one-out keeps).
+// The steps scaled to 0..1 and 1/f^2 to the first point's, which a
+// leave-one-out keeps.
 struct Scaled {
   double stepScale = 1.0;
   double valueScale = 1.0;
   std::vector<double> x;
   std::vector<double> y;
-  std::vector<double> inverseWeights;
 };
 
 Scaled scaled(std::span<const CurvePoint> points) {
   const std::size_t n = points.size();
   Scaled s;
   s.stepScale = points.back().step - points.front().step;
-  s.valueScale = 1.0 / (points.front().frequencyKHz * points.front().frequencyKHz);
+  s.valueScale = inverseSquareOf(points.front().frequencyKHz);
   s.x.resize(n);
   s.y.resize(n);
-  s.inverseWeights.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double f = points[i].frequencyKHz;
     s.x[i] = (points[i].step - points.front().step) / s.stepScale;
-    s.y[i] = 1.0 / (f * f) / s.valueScale;
-    const double ratio = f / points.front().frequencyKHz;
-    const double cube = ratio * ratio * ratio;
-    s.inverseWeights[i] = 1.0 / (cube * cube);
+    s.y[i] = inverseSquareOf(points[i].frequencyKHz) / s.valueScale;
   }
   return s;
 }
 
 // The system of one set of points, its parts that do not depend on the
-// smoothing made once: B = R + smoothing Q' W^-1 Q, pentadiagonal.
+// smoothing made once: B = R + smoothing Q'Q, pentadiagonal, for the second
+// derivatives gamma at the inner points; g = y - smoothing Q gamma.
 class SplineSystem {
  public:
   explicit SplineSystem(const Scaled& s) : s_(s) {
@@ -69,7 +71,6 @@ class SplineSystem {
       q2_[a] = 1.0 / h_[a + 1];
       q1_[a] = -q0_[a] - q2_[a];
     }
-    const std::vector<double>& iw = s.inverseWeights;
     rDiag_.resize(m_);
     rOff_.assign(m_, 0.0);
     pDiag_.resize(m_);
@@ -78,13 +79,12 @@ class SplineSystem {
     b_.resize(m_);
     for (std::size_t a = 0; a < m_; ++a) {
       rDiag_[a] = (h_[a] + h_[a + 1]) / 3;
-      pDiag_[a] =
-          q0_[a] * q0_[a] * iw[a] + q1_[a] * q1_[a] * iw[a + 1] + q2_[a] * q2_[a] * iw[a + 2];
+      pDiag_[a] = q0_[a] * q0_[a] + q1_[a] * q1_[a] + q2_[a] * q2_[a];
       if (a + 1 < m_) {
         rOff_[a] = h_[a + 1] / 6;
-        pOff1_[a] = q1_[a] * q0_[a + 1] * iw[a + 1] + q2_[a] * q1_[a + 1] * iw[a + 2];
+        pOff1_[a] = q1_[a] * q0_[a + 1] + q2_[a] * q1_[a + 1];
       }
-      if (a + 2 < m_) pOff2_[a] = q2_[a] * q0_[a + 2] * iw[a + 2];
+      if (a + 2 < m_) pOff2_[a] = q2_[a] * q0_[a + 2];
       b_[a] = q0_[a] * s.y[a] + q1_[a] * s.y[a + 1] + q2_[a] * s.y[a + 2];
     }
     d_.resize(m_);
@@ -96,9 +96,10 @@ class SplineSystem {
     s2_.assign(m_, 0.0);
   }
 
-  // Factors B, solves for the second derivatives and finds the band of B^-1
-  // (Hutchinson and de Hoog): s0 the diagonal, s1 and s2 above it.
+  // Factors B (L D L'), solves for the second derivatives and finds the band
+  // of B^-1 (Hutchinson and de Hoog): s0 the diagonal, s1 and s2 above it.
   void solve(double smoothing) {
+    smoothing_ = smoothing;
     const std::size_t m = m_;
     double forward1 = 0.0;  // the forward substitution at i - 1 and i - 2
     double forward2 = 0.0;
@@ -139,17 +140,48 @@ class SplineSystem {
     }
   }
 
-  // (Q gamma)_i and the left-out value of 1/f^2 at inner point i: the
-  // left-out residual is the residual over 1 - H_ii, where the smoothing and
-  // the weight cancel, so that this holds for smoothing 0 too.
-  double qGamma(std::size_t i) const {
+  // B^-1 times the unit vector at inner index `at`, by the factors of the
+  // last solve.
+  std::vector<double> inverseColumn(std::size_t at) const {
+    const std::size_t m = m_;
+    std::vector<double> u(m, 0.0);
+    for (std::size_t i = 0; i < m; ++i) {
+      double z = i == at ? 1.0 : 0.0;
+      if (i >= 1) z -= l1_[i] * u[i - 1];
+      if (i >= 2) z -= l2_[i] * u[i - 2];
+      u[i] = z;
+    }
+    for (std::size_t i = 0; i < m; ++i) u[i] /= d_[i];
+    for (std::size_t i = m; i-- > 0;) {
+      if (i + 1 < m) u[i] -= l1_[i + 1] * u[i + 1];
+      if (i + 2 < m) u[i] -= l2_[i + 2] * u[i + 2];
+    }
+    return u;
+  }
+
+  // (Q v)_i of a vector over the inner points.
+  double qTimes(const std::vector<double>& v, std::size_t i) const {
     double sum = 0.0;
-    if (i >= 2) sum += q2_[i - 2] * gamma_[i - 2];
-    if (i >= 1 && i - 1 < m_) sum += q1_[i - 1] * gamma_[i - 1];
-    if (i < m_) sum += q0_[i] * gamma_[i];
+    if (i >= 2) sum += q2_[i - 2] * v[i - 2];
+    if (i >= 1 && i - 1 < m_) sum += q1_[i - 1] * v[i - 1];
+    if (i < m_) sum += q0_[i] * v[i];
     return sum;
   }
-  double leftOutValue(std::size_t i) const {
+
+  double value(std::size_t i) const { return s_.y[i] - smoothing_ * qTimes(gamma_, i); }
+  double second(std::size_t i) const { return i == 0 || i == m_ + 1 ? 0.0 : gamma_[i - 1]; }
+  // g' at knot i, from its values and second derivatives.
+  double slope(std::size_t i) const {
+    if (i + 1 < s_.x.size()) {
+      return (value(i + 1) - value(i)) / h_[i] - h_[i] * (2 * second(i) + second(i + 1)) / 6;
+    }
+    return (value(i) - value(i - 1)) / h_[i - 1] + h_[i - 1] * (second(i - 1) + 2 * second(i)) / 6;
+  }
+
+  // The left-out residual of inner point i, y_i less the spline of the
+  // others there: the residual over 1 - H_ii, where the smoothing cancels,
+  // so that this holds for smoothing 0 too.
+  double leftOutResidual(std::size_t i) const {
     const double c1 = q1_[i - 1];
     double quadratic = c1 * c1 * s0_[i - 1];
     if (i >= 2) {
@@ -158,85 +190,164 @@ class SplineSystem {
       if (i < m_) quadratic += 2 * c2 * q0_[i] * s2_[i - 2];
     }
     if (i < m_) quadratic += q0_[i] * q0_[i] * s0_[i] + 2 * c1 * q0_[i] * s1_[i - 1];
-    return s_.y[i] - qGamma(i) / quadratic;
-  }
-  double leftOutKHz(std::size_t i) const {
-    const double left = leftOutValue(i);
-    return left > 0.0 ? 1.0 / std::sqrt(left * s_.valueScale) : kNoFrequencyKHz;
+    return qTimes(gamma_, i) / quadratic;
   }
 
-  // The same, infinite where a left-out value has no frequency: the
-  // smoothing has taken the figures past their precision.
-  double leftOutRmsOfUsable(std::span<const CurvePoint> points) const {
-    double sum = 0.0;
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-      const double left = leftOutValue(i);
-      if (left <= 0.0) return std::numeric_limits<double>::infinity();
-      const double error = 1.0 / std::sqrt(left * s_.valueScale) - points[i].frequencyKHz;
-      sum += error * error;
+  // B^-1 at (a, b), |a - b| at most 3: the band of the last solve, and
+  // beyond it by the same recursion (Sigma = D^-1 L^-1 + (I - L') Sigma).
+  double inverseAt(std::size_t a, std::size_t b) const {
+    if (a > b) std::swap(a, b);
+    switch (b - a) {
+      case 0:
+        return s0_[a];
+      case 1:
+        return s1_[a];
+      case 2:
+        return s2_[a];
+      default:
+        return -l1_[a + 1] * s2_[a + 1] - (a + 2 < m_ ? l2_[a + 2] * s1_[a + 2] : 0.0);
     }
-    return std::sqrt(sum / static_cast<double>(points.size() - 2));
   }
 
-  double leftOutRms(std::span<const CurvePoint> points) const {
-    double sum = 0.0;
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-      const double error = leftOutKHz(i) - points[i].frequencyKHz;
-      sum += error * error;
+  // The slope at inner point i of the spline of the others, whose left-out
+  // residual is `residual`: the spline of the others is the whole spline of
+  // the points with y_i less that residual, so it is the whole spline less
+  // the residual times the spline of a unit at i, whose slope there comes
+  // from the second derivatives B^-1 Q' u_i near i.
+  double restSlope(std::size_t i, double residual) const {
+    // beta_a for the inner indices a from i - 2 to i + 1.
+    double beta[4] = {0.0, 0.0, 0.0, 0.0};
+    const auto betaAt = [&](std::size_t a) {
+      return a + 2 >= i && a <= i + 1 && a < m_ ? beta[a + 2 - i] : 0.0;
+    };
+    for (std::size_t a = i >= 2 ? i - 2 : 0; a <= i + 1 && a < m_; ++a) {
+      double sum = 0.0;
+      if (i < m_) sum += q0_[i] * inverseAt(a, i);
+      sum += q1_[i - 1] * inverseAt(a, i - 1);
+      if (i >= 2) sum += q2_[i - 2] * inverseAt(a, i - 2);
+      beta[a + 2 - i] = sum;
     }
-    return std::sqrt(sum / static_cast<double>(points.size() - 2));
+    const auto unitValue = [&](std::size_t j) {
+      double q = 0.0;
+      if (j >= 2) q += q2_[j - 2] * betaAt(j - 2);
+      if (j >= 1 && j - 1 < m_) q += q1_[j - 1] * betaAt(j - 1);
+      if (j < m_) q += q0_[j] * betaAt(j);
+      return (j == i ? 1.0 : 0.0) - smoothing_ * q;
+    };
+    const auto unitSecond = [&](std::size_t j) {
+      return j == 0 || j == m_ + 1 ? 0.0 : betaAt(j - 1);
+    };
+    const double unitSlope = (unitValue(i + 1) - unitValue(i)) / h_[i] -
+                             h_[i] * (2 * unitSecond(i) + unitSecond(i + 1)) / 6;
+    return slope(i) - residual * unitSlope;
+  }
+
+  // The RMS in steps of the left-out residuals over the slope of the spline
+  // of the others there; infinite where a left-out value has no frequency
+  // (the smoothing has taken the figures past their precision) or that
+  // spline is flat at a point.
+  double leftOutStepsRms() const {
+    const std::size_t n = s_.x.size();
+    double sum = 0.0;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      const double residual = leftOutResidual(i);
+      const double g = restSlope(i, residual);
+      if (!(s_.y[i] - residual > 0.0) || g == 0.0) return kInfinity;
+      const double off = residual / g;
+      sum += off * off;
+    }
+    return std::sqrt(sum / static_cast<double>(n - 2)) * s_.stepScale;
+  }
+
+  // Whether the spline runs one way, the way the points run from the first
+  // to the last, and stays positive: g' of each piece is a quadratic, checked
+  // at its ends and where g'' crosses 0.
+  bool monotone() const {
+    const std::size_t n = s_.x.size();
+    // The points' own direction, from their first to their last.
+    const double sign = s_.y[n - 1] > s_.y[0] ? 1.0 : s_.y[n - 1] < s_.y[0] ? -1.0 : 0.0;
+    if (sign == 0.0) return false;
+    // A slope against the direction within a hair of the piece's own is
+    // rounding.
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      if (!(value(k) > 0.0)) return false;
+      const double secant = (value(k + 1) - value(k)) / h_[k];
+      const double tolerance = 1e-12 * std::fabs(secant);
+      const double left = slope(k);
+      const double right = slope(k + 1);
+      if (sign * left < -tolerance || sign * right < -tolerance || sign * secant <= 0.0) {
+        return false;
+      }
+      const double m0 = second(k);
+      const double m1 = second(k + 1);
+      if ((m0 > 0.0) != (m1 > 0.0) && m0 != m1) {
+        const double t = m0 / (m0 - m1);
+        const double inside = left + h_[k] * (m0 * t + (m1 - m0) * t * t / 2);
+        if (sign * inside < -tolerance) return false;
+      }
+    }
+    return value(n - 1) > 0.0;
   }
 
   // The spline of the last solve.
-  SmoothingSpline spline(double smoothing) const {
+  SmoothingSpline spline() const {
     const std::size_t n = s_.x.size();
     SmoothingSpline spline;
-    spline.smoothing = smoothing;
-    std::vector<double> g(n);
-    spline.leftOutKHz.assign(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-      g[i] = s_.y[i] - smoothing * s_.inverseWeights[i] * qGamma(i);
-      if (i > 0 && i + 1 < n) spline.leftOutKHz[i] = leftOutKHz(i);
-    }
-    // The natural spline's slopes at the knots from its second derivatives,
-    // 0 at the ends.
-    const auto second = [this, n](std::size_t i) {
-      return i == 0 || i + 1 == n ? 0.0 : gamma_[i - 1];
-    };
+    spline.smoothing = smoothing_;
     spline.inverseSquares.resize(n);
     spline.slopes.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      double slope = 0.0;
-      if (i + 1 < n) {
-        slope = (g[i + 1] - g[i]) / h_[i] - h_[i] * (2 * second(i) + second(i + 1)) / 6;
-      } else {
-        slope = (g[i] - g[i - 1]) / h_[i - 1] + h_[i - 1] * (second(i - 1) + 2 * second(i)) / 6;
-      }
-      spline.inverseSquares[i] = g[i] * s_.valueScale;
-      spline.slopes[i] = slope * s_.valueScale / s_.stepScale;
+      spline.inverseSquares[i] = value(i) * s_.valueScale;
+      spline.slopes[i] = slope(i) * s_.valueScale / s_.stepScale;
     }
+    spline.monotone = monotone();
     return spline;
+  }
+
+  // Each inner point of the last solve left out.
+  std::vector<SplineLeftOut> leftOut(std::span<const double> measuredKHz) const {
+    const std::size_t n = s_.x.size();
+    std::vector<SplineLeftOut> out(n);
+    // The rest's ends move by a column of the hat matrix times the residual:
+    // H_0i and H_n-1,i from the first and the last row of B^-1.
+    const std::vector<double> first = smoothing_ > 0.0 ? inverseColumn(0) : std::vector<double>();
+    const std::vector<double> last =
+        smoothing_ > 0.0 ? inverseColumn(m_ - 1) : std::vector<double>();
+    const double g0 = value(0);
+    const double gn = value(n - 1);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      const double residual = leftOutResidual(i);
+      const double measured = inverseSquareOf(measuredKHz[i]) / s_.valueScale;
+      const double rest = s_.y[i] - residual;
+      double restFirst = g0;
+      double restLast = gn;
+      if (smoothing_ > 0.0) {
+        restFirst += smoothing_ * q0_[0] * qTimes(first, i) * residual;
+        restLast += smoothing_ * q2_[m_ - 1] * qTimes(last, i) * residual;
+      }
+      SplineLeftOut& point = out[i];
+      point.inverseSquare = rest * s_.valueScale;
+      const double g = restSlope(i, residual);
+      const bool within = measured >= std::min(restFirst, restLast) &&
+                          measured <= std::max(restFirst, restLast) && g != 0.0 && rest > 0.0;
+      point.stepsOff =
+          within ? (measured - rest) / g * s_.stepScale : std::numeric_limits<double>::quiet_NaN();
+    }
+    return out;
   }
 
  private:
   const Scaled& s_;
   std::size_t m_ = 0;
+  double smoothing_ = 0.0;
   std::vector<double> h_, q0_, q1_, q2_;
   std::vector<double> rDiag_, rOff_, pDiag_, pOff1_, pOff2_, b_;
   std::vector<double> d_, l1_, l2_, gamma_, s0_, s1_, s2_;
 };
 
-}  // namespace
-
-SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double smoothing) {
+void requireThree(std::span<const CurvePoint> points) {
   if (points.size() < 3) throw std::invalid_argument("a smoothing spline needs three points");
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
-  system.solve(smoothing);
-  return system.spline(smoothing);
 }
-
-namespace {
 
 // The points' mean spacing (of 0..1) to the fourth power: where the spline
 // starts to smooth, the grid's unit.
@@ -253,21 +364,20 @@ struct GridSearch {
   std::vector<std::pair<double, double>> coarse;
 };
 
-GridSearch searchedSmoothing(std::span<const CurvePoint> points) {
+GridSearch gridSearch(std::span<const CurvePoint> points) {
   const Scaled s = scaled(points);
   SplineSystem system(s);
   const double base = smoothingUnit(points.size());
   GridSearch search;
   system.solve(0.0);
-  double bestRms = system.leftOutRms(points);
+  double bestRms = system.leftOutStepsRms();
   std::optional<double> bestDecade;
   const auto consider = [&](double decade) {
-    const double smoothing = base * std::pow(10.0, decade);
-    system.solve(smoothing);
-    const double rms = system.leftOutRms(points);
+    system.solve(base * std::pow(10.0, decade));
+    const double rms = system.leftOutStepsRms();
     if (rms < bestRms) {
       bestRms = rms;
-      search.smoothing = smoothing;
+      search.smoothing = base * std::pow(10.0, decade);
       bestDecade = decade;
     }
     return rms;
@@ -291,16 +401,14 @@ GridSearch searchedSmoothing(std::span<const CurvePoint> points) {
 // more than one valley (points off in a repeating pattern, as a drive's
 // screw may give). From the better start it walks by kCoarseDecades while
 // the RMS falls, then refines by half and a quarter of that, as the whole
-// grid does: about ten fits of all the points instead of about twenty. A
-// smoothing whose left-out values lose their precision (above about 1e-3 for
-// a million points) counts as no fit.
-SmoothingSpline subsampledSmoothestFit(std::span<const CurvePoint> points) {
+// grid does.
+double subsampledSmoothing(std::span<const CurvePoint> points) {
   const std::size_t n = points.size();
   std::vector<CurvePoint> subsample(kWholeSearchPoints);
   for (std::size_t j = 0; j < kWholeSearchPoints; ++j) {
     subsample[j] = points[j * (n - 1) / (kWholeSearchPoints - 1)];
   }
-  const GridSearch sampled = searchedSmoothing(subsample);
+  const GridSearch sampled = gridSearch(subsample);
   // The subsample's valleys, the deepest first.
   std::vector<std::pair<double, double>> valleys;
   const auto& coarse = sampled.coarse;
@@ -318,10 +426,10 @@ SmoothingSpline subsampledSmoothestFit(std::span<const CurvePoint> points) {
   const double highestDecade = std::log10(kHighestSmoothing / base);
   const auto rmsAt = [&](double decade) {
     system.solve(base * std::pow(10.0, decade));
-    return system.leftOutRmsOfUsable(points);
+    return system.leftOutStepsRms();
   };
   double bestDecade = kLowestDecade;
-  double bestRms = std::numeric_limits<double>::infinity();
+  double bestRms = kInfinity;
   for (const auto& valley : valleys) {
     // Past the precision of the figures, down until they have it.
     for (double decade = std::min(valley.second, highestDecade); decade >= kLowestDecade;
@@ -353,27 +461,76 @@ SmoothingSpline subsampledSmoothestFit(std::span<const CurvePoint> points) {
     const double centre = bestDecade;
     if (!tryDecade(centre - step)) tryDecade(centre + step);
   }
-  double bestSmoothing = base * std::pow(10.0, bestDecade);
   // None at all, where the subsample took none or no smoothing kept the
   // figures' precision.
   if (sampled.smoothing == 0.0 || !std::isfinite(bestRms)) {
     system.solve(0.0);
-    if (!(system.leftOutRmsOfUsable(points) >= bestRms)) bestSmoothing = 0.0;
+    if (!(system.leftOutStepsRms() >= bestRms)) return 0.0;
   }
-  system.solve(bestSmoothing);
-  return system.spline(bestSmoothing);
+  return base * std::pow(10.0, bestDecade);
 }
 
 }  // namespace
 
-SmoothingSpline smoothestFit(std::span<const CurvePoint> points) {
-  if (points.size() < 3) throw std::invalid_argument("a smoothing spline needs three points");
-  if (points.size() > kWholeSearchPoints) return subsampledSmoothestFit(points);
-  const double smoothing = searchedSmoothing(points).smoothing;
+SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double smoothing) {
+  requireThree(points);
   const Scaled s = scaled(points);
   SplineSystem system(s);
   system.solve(smoothing);
-  return system.spline(smoothing);
+  return system.spline();
+}
+
+std::vector<SplineLeftOut> splineLeftOut(std::span<const CurvePoint> points,
+                                         std::span<const double> measuredKHz, double smoothing) {
+  requireThree(points);
+  const Scaled s = scaled(points);
+  SplineSystem system(s);
+  system.solve(smoothing);
+  return system.leftOut(measuredKHz);
+}
+
+double searchedSmoothing(std::span<const CurvePoint> points, std::size_t wholeSearchPoints) {
+  requireThree(points);
+  if (points.size() > wholeSearchPoints) return subsampledSmoothing(points);
+  return gridSearch(points).smoothing;
+}
+
+std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> points,
+                                                   double from) {
+  requireThree(points);
+  const Scaled s = scaled(points);
+  SplineSystem system(s);
+  system.solve(from);
+  if (system.monotone()) return system.spline();
+  const double base = smoothingUnit(points.size());
+  const double highest =
+      std::log10(kStraightSmoothingPerPoint * static_cast<double>(points.size()) / base);
+  // Half decades up; where none was chosen, from so little that the spline
+  // is the interpolating one to many digits, and turns back as it does.
+  double below = from > 0.0 ? std::log10(from / base) : kLowestDecade - kBelowGridDecades;
+  double above = below;
+  bool found = false;
+  while (above < highest) {
+    above = std::min(above + kMonotoneDecades, highest);
+    system.solve(base * std::pow(10.0, above));
+    if (system.monotone()) {
+      found = true;
+      break;
+    }
+    below = above;
+  }
+  if (!found) return std::nullopt;
+  for (int i = 0; i < kMonotoneHalvings; ++i) {
+    const double middle = (below + above) / 2;
+    system.solve(base * std::pow(10.0, middle));
+    if (system.monotone()) {
+      above = middle;
+    } else {
+      below = middle;
+    }
+  }
+  system.solve(base * std::pow(10.0, above));
+  return system.spline();
 }
 
 }  // namespace tunlin::curve

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -8,33 +10,62 @@
 namespace tunlin::curve {
 
 // A cubic smoothing spline of 1/f^2 over the step: the curve g that makes
-// sum w_i (y_i - g(x_i))^2 + smoothing * integral g''^2 least, y = 1/f^2,
-// a natural cubic spline with a knot at each point (Reinsch's algorithm,
-// O(n)). The steps are scaled to 0..1 and 1/f^2 to its value at the first
-// point; the weights are (f_i / f_0)^6, so that equal errors in kHz weigh
-// the same at every frequency. Smoothing 0 is the interpolating spline.
+// sum (y_i - g(x_i))^2 + smoothing * integral g''^2 least, y = 1/f^2, a
+// natural cubic spline with a knot at each point (Reinsch's algorithm, O(n)).
+// Each step is one point (a set has averaged the points at a step). The steps
+// are scaled to 0..1 and 1/f^2 to its value at the first point, so that a
+// smoothing means the same for any loop. Smoothing 0 is the interpolating
+// spline.
 struct SmoothingSpline {
   double smoothing = 0.0;
   std::vector<double> inverseSquares;  // g at the points' steps, 1/kHz^2
   std::vector<double> slopes;          // g' at them, 1/kHz^2 a step
-  // At each inner point, the frequency of the spline of the other points
-  // with the same smoothing, from the diagonal of the hat matrix (exact for
-  // the spline, O(n) for all of them); 0 at the ends.
-  std::vector<double> leftOutKHz;
+  // Whether g runs one way over the whole range, between the knots too, the
+  // way the points run from the first to the last, and stays positive.
+  bool monotone = false;
 };
 
 // The points by strictly rising step, at least three, positive frequencies.
 SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double smoothing);
 
+// One inner point left out of a spline of a fixed smoothing, exactly from
+// the diagonal of the hat matrix (Hutchinson and de Hoog) and two of its
+// rows, O(n) for all of them.
+struct SplineLeftOut {
+  double inverseSquare = 0.0;  // the rest's spline at the point's step
+  // The steps from the point to where the rest's spline meets the point's
+  // measured 1/f^2: the left-out residual over the rest's slope there (fit
+  // and compare's figures in steps of the spline model). Not a number where the
+  // measured frequency lies outside the rest's range (the 1/f^2 of the
+  // rest's spline at its ends): such a point is no figure.
+  double stepsOff = 0.0;
+  bool withinRest() const { return !std::isnan(stepsOff); }
+};
+
+// At each inner point (the first and the last have none, and are left at
+// their defaults), against `measuredKHz`, the frequency measured there.
+std::vector<SplineLeftOut> splineLeftOut(std::span<const CurvePoint> points,
+                                         std::span<const double> measuredKHz, double smoothing);
+
 // Up to this many points the smoothing is searched on all of them.
 inline constexpr std::size_t kWholeSearchPoints = 2000;
 
-// The smoothing of the least leave-one-out RMS in kHz (from the hat matrix),
-// from 0 and a grid of decades refined by half decades, with its spline.
+// The smoothing of the least leave-one-out RMS in steps: at each inner point
+// the left-out residual of 1/f^2 over the slope there of the spline of the
+// others. From 0 (the
+// interpolating spline) and a grid of decades refined to quarter decades.
 // Above kWholeSearchPoints points the grid is searched on kWholeSearchPoints
 // of them, evenly spread and both ends among them, and the smoothing it gives,
-// scaled to all the points, is refined on all of them from a decade each way
-// down to half decades: a few fits of all the points instead of about twenty.
-SmoothingSpline smoothestFit(std::span<const CurvePoint> points);
+// scaled to all the points, is refined on all of them: a few fits of all the
+// points instead of about twenty.
+// `wholeSearchPoints`: up to how many points the whole grid is searched (a
+// test searches it on all of them).
+double searchedSmoothing(std::span<const CurvePoint> points,
+                         std::size_t wholeSearchPoints = kWholeSearchPoints);
+
+// The least smoothing from `from` up that makes the spline monotone, found to
+// a sixteenth of a decade, with its spline; none where no smoothing up to one
+// that leaves a straight line in 1/f^2 does.
+std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> points, double from);
 
 }  // namespace tunlin::curve

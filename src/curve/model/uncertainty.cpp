@@ -4,67 +4,38 @@
 #include <cmath>
 
 namespace tunlin::curve {
-namespace {
 
-// Half a kHz: a curve file's rows hold whole kHz.
-constexpr double kRowRoundingKHz = 0.5;
-
-std::optional<double> pooledDeviation(std::span<const MeasuredPoint> measured,
-                                      const PointSet& set) {
-  if (std::none_of(set.points.begin(), set.points.end(),
-                   [](const StepPoint& point) { return point.count >= 2; })) {
-    return std::nullopt;
-  }
-  // The lines of each step measured more than once, in the file's order:
-  // summed step by step as they come, without a search of every line for
-  // each such step.
-  std::vector<std::size_t> repeated;
-  for (std::size_t i = 0; i < measured.size(); ++i) {
-    const auto point =
-        std::lower_bound(set.points.begin(), set.points.end(), measured[i].step,
-                         [](const StepPoint& p, std::int32_t step) { return p.step < step; });
-    if (point != set.points.end() && point->step == measured[i].step && point->count >= 2) {
-      repeated.push_back(i);
-    }
-  }
-  std::stable_sort(repeated.begin(), repeated.end(), [&](std::size_t a, std::size_t b) {
-    return measured[a].step < measured[b].step;
-  });
-  double squares = 0.0;
-  double freedom = 0.0;
-  std::size_t next = 0;
-  for (const StepPoint& point : set.points) {
-    if (point.count < 2) continue;
-    for (; next < repeated.size() && measured[repeated[next]].step == point.step; ++next) {
-      const double off = measured[repeated[next]].frequencyKHz - point.measuredKHz;
-      squares += off * off;
-    }
-    freedom += point.count - 1;
-  }
-  if (freedom == 0.0) return std::nullopt;
-  return std::sqrt(squares / freedom);
-}
-
-}  // namespace
-
-Uncertainty uncertaintyOf(const MeasuredCurve& points, const LeaveOneOut& errors,
-                          const std::optional<Backlash>& backlash) {
+Uncertainty uncertaintyOf(const LeaveOneOut& errors, std::optional<double> repeatabilitySteps,
+                          std::optional<double> backlashSteps) {
   Uncertainty uncertainty;
-  uncertainty.inner.reserve(errors.points.size());
+  uncertainty.unknown = errors.points.empty();
+  uncertainty.repeatabilitySteps = repeatabilitySteps;
+  uncertainty.backlashSteps = backlashSteps;
+  // The lines of a step measured more than once are one point: the largest
+  // of their errors.
+  std::vector<double> largest;
   for (const LeftOutPoint& point : errors.points) {
-    if (!uncertainty.inner.empty() && uncertainty.inner.back().step == point.step) {
-      Uncertainty::Inner& last = uncertainty.inner.back();
-      last.errorSteps = std::max(last.errorSteps, std::fabs(point.errorSteps()));
-      last.errorKHz = std::max(last.errorKHz, std::fabs(point.errorKHz()));
+    const double off = std::fabs(point.errorSteps());
+    if (!uncertainty.steps.empty() && uncertainty.steps.back() == point.step) {
+      largest.back() = std::max(largest.back(), off);
       continue;
     }
-    uncertainty.inner.push_back(
-        {point.step, std::fabs(point.errorSteps()), std::fabs(point.errorKHz())});
+    uncertainty.steps.push_back(point.step);
+    largest.push_back(off);
   }
-  uncertainty.repeatabilityKHz = pooledDeviation(points.measured, points.set);
-  uncertainty.backlashKnown = backlash.has_value();
-  if (backlash && !points.travel)
-    uncertainty.halfBacklashSteps = std::fabs(backlash->medianSteps) / 2;
+  const std::size_t width = std::min(kBandPoints, largest.size());
+  if (width == 0) return uncertainty;
+  uncertainty.scales.reserve(largest.size() - width + 1);
+  std::vector<double> window(width);
+  for (std::size_t first = 0; first + width <= largest.size(); ++first) {
+    std::copy_n(largest.begin() + static_cast<std::ptrdiff_t>(first), width, window.begin());
+    // The median: the middle one, or the mean of the two middle ones.
+    const auto middle = window.begin() + static_cast<std::ptrdiff_t>(width / 2);
+    std::nth_element(window.begin(), middle, window.end());
+    double median = *middle;
+    if (width % 2 == 0) median = (median + *std::max_element(window.begin(), middle)) / 2;
+    uncertainty.scales.push_back(median / kMedianOfNormal);
+  }
   return uncertainty;
 }
 
@@ -74,51 +45,45 @@ Uncertainty curveFileUncertainty() {
   return uncertainty;
 }
 
-namespace {
-
-// The spread at a step whose first inner point above is `above` (the end
-// for none).
-Spread spreadAt(const Uncertainty& uncertainty, std::size_t above, double slopeKHzPerStep) {
+std::optional<Spread> uncertaintyAt(const Uncertainty& uncertainty, double step,
+                                    double slopeKHzPerStep) {
+  if (uncertainty.unknown && !uncertainty.rounding) return std::nullopt;
   const double slope = std::fabs(slopeKHzPerStep);
   double steps = 0.0;
   double kHz = 0.0;
-  const auto addKHz = [&](double part) {
-    kHz += part * part;
-    if (slope > 0.0) steps += (part / slope) * (part / slope);
-  };
   const auto addSteps = [&](double part) {
     steps += part * part;
     kHz += (part * slope) * (part * slope);
   };
-  const std::vector<Uncertainty::Inner>& inner = uncertainty.inner;
-  if (!inner.empty()) {
-    const Uncertainty::Inner& right = above == inner.size() ? inner.back() : inner[above];
-    const Uncertainty::Inner& left = above == 0 ? inner.front() : inner[above - 1];
-    const double errorSteps = std::max(left.errorSteps, right.errorSteps);
-    const double errorKHz = std::max(left.errorKHz, right.errorKHz);
-    steps += errorSteps * errorSteps;
-    kHz += errorKHz * errorKHz;
+  const std::size_t count = uncertainty.steps.size();
+  if (count > 0) {
+    // The kBandPoints nearest by rank: those around the step's place, held
+    // within the points at the ends.
+    const auto place = static_cast<std::size_t>(
+        std::lower_bound(uncertainty.steps.begin(), uncertainty.steps.end(), step) -
+        uncertainty.steps.begin());
+    const std::size_t width = std::min(kBandPoints, count);
+    const std::size_t first = std::min(place > width / 2 ? place - width / 2 : 0, count - width);
+    addSteps(kBandDeviations * uncertainty.scales[first]);
+    addSteps(kWholeStepRounding);
   }
-  if (uncertainty.repeatabilityKHz) addKHz(*uncertainty.repeatabilityKHz);
-  if (uncertainty.halfBacklashSteps) addSteps(*uncertainty.halfBacklashSteps);
-  if (uncertainty.rounding) addKHz(kRowRoundingKHz);
-  return {std::sqrt(steps), std::sqrt(kHz)};
+  if (uncertainty.repeatabilitySteps) addSteps(*uncertainty.repeatabilitySteps);
+  if (uncertainty.backlashSteps) addSteps(*uncertainty.backlashSteps);
+  if (uncertainty.rounding) {
+    kHz += kRowRoundingKHz * kRowRoundingKHz;
+    if (slope > 0.0) steps += (kRowRoundingKHz / slope) * (kRowRoundingKHz / slope);
+  }
+  return Spread{std::sqrt(steps), std::sqrt(kHz)};
 }
 
-}  // namespace
-
-Spread uncertaintyAt(const Uncertainty& uncertainty, double step, double slopeKHzPerStep) {
-  const std::vector<Uncertainty::Inner>& inner = uncertainty.inner;
-  const auto above =
-      std::upper_bound(inner.begin(), inner.end(), step,
-                       [](double s, const Uncertainty::Inner& point) { return s < point.step; });
-  return spreadAt(uncertainty, static_cast<std::size_t>(above - inner.begin()), slopeKHzPerStep);
-}
-
-Spread UncertaintyWalk::at(double step, double slopeKHzPerStep) {
-  const std::vector<Uncertainty::Inner>& inner = uncertainty_.inner;
-  while (above_ < inner.size() && inner[above_].step <= step) ++above_;
-  return spreadAt(uncertainty_, above_, slopeKHzPerStep);
+std::optional<double> pooledStepsDeviation(const StepSpreads& spreads) {
+  if (!(spreads.freedom > 0.0)) return std::nullopt;
+  double squares = 0.0;
+  for (std::size_t i = 0; i < spreads.kHzOff.size(); ++i) {
+    const double slope = std::fabs(spreads.slopes[i]);
+    if (slope > 0.0) squares += (spreads.kHzOff[i] / slope) * (spreads.kHzOff[i] / slope);
+  }
+  return std::sqrt(squares / spreads.freedom);
 }
 
 }  // namespace tunlin::curve

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "curve/input/message_text.h"
 #include "curve/picture/plot_legend.h"
 #include "curve/picture/svg_writer.h"
 #include "curve/picture/text_boxes.h"
@@ -38,6 +39,7 @@ constexpr double kDescent = 3;
 constexpr double kAxisTitleGap = 4;
 // Where the axis title stands where the labels leave it room.
 constexpr double kAxisTitleX = 22;
+constexpr std::string_view kAnchorColour = "#2e8b57";
 
 Axis errorAxis(const std::vector<LeftOutPoint>& leftOut) {
   double largest = 0.0;
@@ -166,6 +168,7 @@ std::string plotSvg(const PlotData& data) {
   double highKHz = -kNone;
   std::vector<const std::vector<CurvePoint>*> series = {&data.points};
   for (const std::vector<CurvePoint>& line : data.curve) series.push_back(&line);
+  for (const std::vector<CurvePoint>& line : data.anchoredCurve) series.push_back(&line);
   for (const PlotData::BandEdge& edge : data.band) {
     lowKHz = std::min(lowKHz, edge.lowKHz);
     highKHz = std::max(highKHz, edge.highKHz);
@@ -231,6 +234,13 @@ std::string plotSvg(const PlotData& data) {
   if (!paths.guessed.empty()) {
     svg.polylines("curve-guess", paths.guessed, kCurveColour, kGuessDashes);
   }
+  std::vector<Path> anchoredPaths;
+  for (const std::vector<CurvePoint>& line : data.anchoredCurve) {
+    Path path;
+    for (const CurvePoint& point : line) path.emplace_back(x(point.step), y(point.frequencyKHz));
+    if (path.size() >= 2) anchoredPaths.push_back(std::move(path));
+  }
+  if (!anchoredPaths.empty()) svg.polylines("anchored-curve", anchoredPaths, kAnchorColour);
   // A point on the half pixel of one already drawn adds nothing to see.
   std::set<std::pair<long, long>> drawn;
   for (const CurvePoint& point : data.points) {
@@ -239,6 +249,9 @@ std::string plotSvg(const PlotData& data) {
     if (drawn.insert(place).second) {
       svg.circle("point", place.first / 2.0, place.second / 2.0, 3, kPointColour);
     }
+  }
+  if (data.anchor) {
+    svg.circle("anchor", x(data.anchor->step), y(data.anchor->frequencyKHz), 5, kAnchorColour);
   }
   svg.rect("plot-area", left, kPlotTop, kPlotRight, mainBottom);
 
@@ -253,6 +266,12 @@ std::string plotSvg(const PlotData& data) {
     legend.push_back({LegendMark::dashedLine, kCurveColour,
                       "dashed: a guess, no point measured over a tenth of the steps"});
   }
+  if (!anchoredPaths.empty() && data.anchor) {
+    legend.push_back({LegendMark::line, kAnchorColour, "the curve shifted through the anchor"});
+    legend.push_back({LegendMark::point, kAnchorColour,
+                      "the anchor, step " + numberText(data.anchor->step) + " at " +
+                          numberText(data.anchor->frequencyKHz) + " kHz"});
+  }
   if (!data.band.empty()) {
     legend.push_back(
         {LegendMark::band, kBandColour, "band: how far a look-up may be off", kBandEdgeColour});
@@ -264,6 +283,7 @@ std::string plotSvg(const PlotData& data) {
   for (const std::vector<Path>* set : {&paths.solid, &paths.guessed}) {
     for (const Path& path : *set) occupied.insert(occupied.end(), path.begin(), path.end());
   }
+  for (const Path& path : anchoredPaths) occupied.insert(occupied.end(), path.begin(), path.end());
   for (const CurvePoint& point : data.points) {
     occupied.emplace_back(x(point.step), y(point.frequencyKHz));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ struct PlotData {
   std::vector<BandEdge> band;
   // What the legend calls the curve: its model, or the curve file it is.
   std::string curveName;
+  // The curve shifted through an anchor, drawn beside the curve, and the
+  // anchor itself; none without one.
+  std::vector<std::vector<CurvePoint>> anchoredCurve;
+  std::optional<CurvePoint> anchor;
 };
 
 // A stretch of steps, from the lower to the higher.
@@ -53,7 +58,8 @@ inline constexpr int kCurveSamples = 1600;
 // of the curve's uncertainty lies under it. Over the unmeasured stretches
 // of the points the curve is dashed. A legend names what is drawn. The
 // elements a test looks for carry a class: plot-area, band, curve,
-// title, curve-guess, point, error-area, zero, stem, and the legend's (plot_legend).
+// title, curve-guess, point, error-area, zero, stem, anchored-curve and anchor, and the
+// legend's (plot_legend).
 std::string plotSvg(const PlotData& data);
 
 }  // namespace tunlin::curve

@@ -218,17 +218,17 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"sweep", "a.s1p", "--swr", "0"}, "--swr wants a positive number, not '0'"},
       {{"sweep", "a.s1p", "--model", "lc"}, "--model is no option of sweep"},
       {{"plot", "curve.txt", "--sweep", "a.s1p", "-o", "a.svg"},
-       "plot --sweep draws the sweep alone, without a curve file or --points"},
+       "plot --sweep draws the sweep alone, without a curve file, --points or --anchor"},
       {{"plot", "--points", "p.csv", "--sweep", "a.s1p", "-o", "a.svg"},
-       "plot --sweep draws the sweep alone, without a curve file or --points"},
+       "plot --sweep draws the sweep alone, without a curve file, --points or --anchor"},
       {{"plot", "--swr", "2", "-o", "a.svg"}, "--swr needs --sweep: it bounds the band of a sweep"},
       {{"follow", "--interval", "0"}, "--interval wants a whole number from 1 to 3600000, not '0'"},
       {{"follow", "--min-change", "-1"},
        "--min-change wants a frequency of 0 or more in kHz, or with its unit after it "
        "(7.074MHz), not '-1'"},
       {{"follow", "--model", "3073"},
-       "--model is the curve's model (pchip, linear or lc); the rig model is -m 3073 "
-       "(--rig-model)"},
+       "--model is the curve's model (auto, linear, linear-1/f2, pchip, spline or lc); the rig "
+       "model is -m 3073 (--rig-model)"},
       {{"follow", "-m", "many"}, "-m wants a whole number from 1 to 2147483647, not 'many'"},
       {{"follow", "-m"}, "follow: -m is given without its value; usage:"},
       {{"follow", "-lx"}, "-l takes no value"},

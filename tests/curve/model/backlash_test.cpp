@@ -28,7 +28,10 @@ std::vector<MeasuredPoint> sweptBothWays(double lag) {
 TEST(Backlash, TheMedianAndQuartilesOfDownMinusUp) {
   for (const double lag : {150.0, -80.0}) {
     SCOPED_TRACE(lag);
-    const std::optional<Backlash> backlash = backlashOf(sweptBothWays(lag), ModelKind::pchip);
+    // auto makes each direction's curve as it makes the whole one.
+    EXPECT_NEAR(backlashOf(sweptBothWays(lag), ModelRequest{})->medianSteps, lag, 0.5);
+    const std::optional<Backlash> backlash =
+        backlashOf(sweptBothWays(lag), ModelRequest{false, ModelKind::pchip});
     ASSERT_TRUE(backlash);
     EXPECT_NEAR(backlash->medianSteps, lag, 0.5);
     EXPECT_NEAR(backlash->lowerQuartileSteps, lag, 0.5);
@@ -41,7 +44,9 @@ TEST(Backlash, TheMedianAndQuartilesOfDownMinusUp) {
 
 TEST(Backlash, NeedsBothDirections) {
   std::vector<MeasuredPoint> up = pointsOfTravel(sweptBothWays(150), Travel::up);
-  EXPECT_FALSE(backlashOf(up, ModelKind::linear));
+  EXPECT_FALSE(backlashOf(up, ModelRequest{false, ModelKind::linear}));
+  EXPECT_FALSE(cameBothWays(travelsOf(up)));
+  EXPECT_TRUE(cameBothWays(travelsOf(sweptBothWays(150))));
   const Travels travels = travelsOf(sweptBothWays(150));
   EXPECT_EQ(travels.up, 21u);
   EXPECT_EQ(travels.down, 20u);

@@ -11,6 +11,7 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/input/curve_error.h"
+#include "curve/model/model_table.h"
 #include "support/error_message.h"
 
 namespace tunlin::curve {
@@ -191,10 +192,76 @@ TEST(CurveModel, RefusesPointsNoPointSetGives) {
   }
 }
 
-TEST(CurveModel, NamesItsModels) {
-  for (const ModelKind kind : kAllModels) EXPECT_EQ(modelNamed(modelName(kind)), kind);
-  EXPECT_EQ(modelNamed("PCHIP"), std::nullopt);
-  EXPECT_EQ(modelNamed("akima"), std::nullopt);
+TEST(CurveModel, TheTableNamesEveryModelOnce) {
+  for (const ModelKind kind : kAllModels) {
+    SCOPED_TRACE(modelName(kind));
+    const std::optional<ModelEntry> entry = modelEntryNamed(modelName(kind));
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->request.automatic);
+    EXPECT_EQ(entry->request.kind, kind);
+    EXPECT_FALSE(entry->description.empty());
+  }
+  EXPECT_TRUE(modelEntryNamed("auto")->request.automatic);
+  EXPECT_EQ(automaticEntry().name, "auto");
+  EXPECT_EQ(modelEntryNamed("PCHIP"), std::nullopt);
+  EXPECT_EQ(modelEntryNamed("akima"), std::nullopt);
+  EXPECT_EQ(modelNamesText(), "auto, linear, linear-1/f2, pchip, spline or lc");
+}
+
+TEST(CurveModel, TheSplineModelIsTheSplineItselfRunningOneWay) {
+  // A noisy sweep, and a handful of band edges of a loop whose capacitance
+  // is not linear in the step.
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 0.8);
+  const IdealLoop loop{0, 7000, 30000, 7300};
+  std::vector<CurvePoint> sweep;
+  for (int step = 0; step <= 30000; step += 1000) {
+    sweep.push_back({static_cast<double>(step), loop.at(step) + noise(random)});
+  }
+  std::vector<CurvePoint> edges;
+  for (const double x : {0.0, 0.31, 0.55, 0.78, 1.0}) {
+    const double capacitance = 30 + 90 * std::pow(x, 1.4);  // pF
+    edges.push_back({x * 5000, 1e6 / (2 * M_PI * std::sqrt(10e-6 * capacitance * 1e-12)) / 1000});
+  }
+  struct Case {
+    std::string label;
+    std::vector<CurvePoint> points;
+    bool searched;
+  };
+  const std::vector<Case> cases = {{"sweep", sweep, true}, {"five band edges", edges, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Made monotone first, as a point set would (the sweep rises, the loop of
+    // band edges falls).
+    std::vector<CurvePoint> points = c.points;
+    const bool rising = points.back().frequencyKHz > points.front().frequencyKHz;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      points[i].frequencyKHz = rising
+                                   ? std::max(points[i].frequencyKHz, points[i - 1].frequencyKHz)
+                                   : std::min(points[i].frequencyKHz, points[i - 1].frequencyKHz);
+    }
+    SplineSmoothing how;
+    const FittedCurve curve = makeSplineModel(points, 6, &how);
+    ASSERT_EQ(curve.kind(), ModelKind::spline);
+    EXPECT_EQ(how.searched, c.searched);
+    EXPECT_EQ(how.chosen, c.searched ? searchedSmoothing(points) : 0.0);
+    EXPECT_GE(how.smoothing, how.chosen);
+    const SmoothingSpline spline = fitSmoothingSpline(points, how.smoothing);
+    ASSERT_TRUE(spline.monotone);
+    double previous = curve.frequencyAt(curve.lowestStep());
+    for (int i = 0; i <= 1000; ++i) {
+      const double step =
+          curve.lowestStep() + (curve.highestStep() - curve.lowestStep()) * i / 1000;
+      const double f = curve.frequencyAt(step);
+      ASSERT_TRUE(rising ? f >= previous : f <= previous) << "at step " << step;
+      previous = f;
+      ASSERT_NEAR(curve.stepFor(f), step, 1e-6 * (curve.highestStep() - curve.lowestStep()));
+    }
+    // At the knots, the spline's own values.
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      EXPECT_NEAR(curve.frequencyAt(points[k].step), 1 / std::sqrt(spline.inverseSquares[k]), 1e-9);
+    }
+  }
 }
 
 }  // namespace

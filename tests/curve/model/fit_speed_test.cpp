@@ -55,8 +55,9 @@ double fitSeconds(const std::string& text, int points) {
     const LeaveOneOut pchip = leaveOneOut(ModelKind::pchip, set);
     const LeaveOneOut lc = leaveOneOut(ModelKind::lc, set);
     const double elapsed = processorSeconds() - start;
-    EXPECT_EQ(pchip.points.size(), static_cast<std::size_t>(points - 2));
-    EXPECT_EQ(lc.points.size(), static_cast<std::size_t>(points - 2));
+    // Each inner point a figure, or outside the rest's curve.
+    EXPECT_EQ(pchip.points.size() + pchip.outside, static_cast<std::size_t>(points - 2));
+    EXPECT_EQ(lc.points.size() + lc.outside, static_cast<std::size_t>(points - 2));
     EXPECT_FALSE(monotoneViolations(set).empty());
     best = std::min(best, elapsed);
   }

@@ -13,6 +13,7 @@
 #include "curve/curve_test_data.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/points_file.h"
+#include "curve/model/model_choice.h"
 #include "curve/model/point_set.h"
 #include "support/processor_pinning.h"
 
@@ -54,35 +55,6 @@ TEST(LeaveOneOut, SummarisesMaximumAndRms) {
   EXPECT_DOUBLE_EQ(result.rmsSteps, std::sqrt((1.0 / 9 + 1.0 / 4) / 2));
 }
 
-TEST(LeaveOneOut, TheTypicalFigureLeavesTheWorstPointsAside) {
-  // A straight line in f, 10 kHz a step, with point 5 raised by 5 kHz: left
-  // out, it misses by -5 kHz and its neighbours by +2.5 kHz each. Of 10 inner
-  // points the worst one is left aside; of 6, none.
-  struct Case {
-    int points;
-    double typicalKHz;
-  };
-  const std::vector<Case> cases = {
-      {12, std::sqrt(2 * 2.5 * 2.5 / 9)},
-      {8, std::sqrt((25 + 2 * 2.5 * 2.5) / 6)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.points);
-    std::vector<CurvePoint> points;
-    for (int step = 0; step < c.points; ++step) {
-      points.push_back({static_cast<double>(step), 7000.0 + 10 * step + (step == 5 ? 5 : 0)});
-    }
-    // From the points kept, and as the figures came where none is.
-    const LeaveOneOut result = leaveOneOut(ModelKind::linear, setOf(points));
-    EXPECT_NEAR(typicalKHzOf(result), c.typicalKHz, 1e-9);
-    EXPECT_NEAR(result.rmsKHz, std::sqrt((25 + 2 * 2.5 * 2.5) / (c.points - 2)), 1e-9);
-    const LeaveOneOut summary =
-        leaveOneOut(ModelKind::linear, setOf(points), {}, LeftOutDetail::summaryOnly);
-    ASSERT_TRUE(summary.points.empty());
-    EXPECT_NEAR(typicalKHzOf(summary), c.typicalKHz, 1e-9);
-  }
-}
-
 TEST(LeaveOneOut, NoInnerPointNoFigures) {
   const LeaveOneOut result = leaveOneOut(ModelKind::pchip, setOf({{0, 7000}, {10, 7100}}));
   EXPECT_TRUE(result.points.empty());
@@ -104,18 +76,21 @@ TEST(LeaveOneOut, AnIdealLoopPredictsItselfInTheModelsOfOneOverFSquared) {
 
 // What the set of the file without one line gives, made again from its
 // measured points, its curve built whole, at the line's step and for its
-// frequency.
-LeftOutPoint fromTheReducedFile(ModelKind kind, const std::vector<MeasuredPoint>& measured,
-                                std::size_t left) {
+// frequency; none where the frequency lies outside that curve.
+std::optional<LeftOutPoint> fromTheReducedFile(ModelKind kind,
+                                               const std::vector<MeasuredPoint>& measured,
+                                               std::size_t left) {
   std::vector<MeasuredPoint> rest = measured;
   rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left));
   const PointSet set = makePointSet(rest, "reduced.csv");
   const FittedCurve curve = makeCurve(kind, curvePoints(set));
   const MeasuredPoint& point = measured[left];
-  const double held =
-      std::clamp(point.frequencyKHz, curve.lowestFrequency(), curve.highestFrequency());
-  return {static_cast<double>(point.step), point.line, point.frequencyKHz,
-          curve.frequencyAt(point.step), curve.stepFor(held)};
+  if (!(point.frequencyKHz >= curve.lowestFrequency() &&
+        point.frequencyKHz <= curve.highestFrequency())) {
+    return std::nullopt;
+  }
+  return LeftOutPoint{static_cast<double>(point.step), point.line, point.frequencyKHz,
+                      curve.frequencyAt(point.step), curve.stepFor(point.frequencyKHz)};
 }
 
 TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
@@ -167,17 +142,23 @@ TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
       SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(model)));
       const LeaveOneOut result = leaveOneOut(model, set, measured);
       std::size_t next = 0;
+      std::size_t outside = 0;
       for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
         // Each line of the step in turn; where the step was measured once,
         // the step with it.
         for (std::size_t left = 0; left < measured.size(); ++left) {
           if (measured[left].step != set.points[k].step) continue;
-          LeftOutPoint expected;
+          std::optional<LeftOutPoint> scored;
           try {
-            expected = fromTheReducedFile(model, measured, left);
+            scored = fromTheReducedFile(model, measured, left);
           } catch (const CurveError&) {
             continue;  // the rest makes no curve
           }
+          if (!scored) {
+            ++outside;
+            continue;
+          }
+          const LeftOutPoint& expected = *scored;
           ASSERT_LT(next, result.points.size());
           const LeftOutPoint& actual = result.points[next++];
           ASSERT_EQ(actual.step, expected.step);
@@ -188,6 +169,7 @@ TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {
         }
       }
       EXPECT_EQ(next, result.points.size());
+      EXPECT_EQ(outside, result.outside);
     }
   }
 }
@@ -211,13 +193,17 @@ TEST(LeaveOneOut, OfManyPointsIsWhatTheFileWithoutThePointGives) {
     for (const ModelKind model : {ModelKind::lc, ModelKind::pchip}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", " + std::string(modelName(model)));
       const LeaveOneOut result = leaveOneOut(model, set, measured);
-      ASSERT_EQ(result.points.size(), measured.size() - 2);
+      ASSERT_EQ(result.points.size() + result.outside, measured.size() - 2);
+      std::size_t next = 0;
       for (std::size_t k = 1; k + 1 < measured.size(); ++k) {
-        const LeftOutPoint expected = fromTheReducedFile(model, measured, k);
-        const LeftOutPoint& actual = result.points[k - 1];
-        ASSERT_NEAR(actual.curveKHz, expected.curveKHz, 1e-9) << "line " << expected.line;
-        ASSERT_NEAR(actual.curveStep, expected.curveStep, 1e-6) << "line " << expected.line;
+        const std::optional<LeftOutPoint> expected = fromTheReducedFile(model, measured, k);
+        if (!expected) continue;  // a typing error outside the rest's curve
+        ASSERT_LT(next, result.points.size());
+        const LeftOutPoint& actual = result.points[next++];
+        ASSERT_NEAR(actual.curveKHz, expected->curveKHz, 1e-9) << "line " << expected->line;
+        ASSERT_NEAR(actual.curveStep, expected->curveStep, 1e-6) << "line " << expected->line;
       }
+      EXPECT_EQ(next, result.points.size());
     }
   }
 }
@@ -252,20 +238,21 @@ TEST(LeaveOneOut, TheFiguresOfManyPointsDoNotDependOnTheThreads) {
   }
 }
 
-TEST(LeaveOneOut, ComparesTheMeasuredPointNotTheMonotoneOne) {
-  // 7060 typed as 70600: the curve of the rest passes 7060 there, and its
-  // step for 70600 kHz is its highest.
+TEST(LeaveOneOut, APointOutsideTheRestIsNoFigureButCounted) {
+  // 7060 typed as 70600: the curve of the rest gives no step for 70600 kHz,
+  // as step refuses it; the point is not scored as the rest's end step.
   const std::vector<MeasuredPoint> measured = {
       {100, 7000, 1}, {200, 7030, 2}, {300, 70600, 3}, {400, 7090, 4}, {500, 7120, 5}};
   const PointSet set = makePointSet(measured, "points.csv");
-  const LeaveOneOut result = leaveOneOut(ModelKind::linear, set);
-  ASSERT_EQ(result.points.size(), 3u);
-  const LeftOutPoint& typo = result.points[1];
-  EXPECT_EQ(typo.frequencyKHz, 70600);
-  EXPECT_DOUBLE_EQ(typo.curveKHz, 7060);
-  EXPECT_DOUBLE_EQ(typo.errorKHz(), 7060 - 70600);
-  EXPECT_EQ(typo.curveStep, 500);
-  EXPECT_EQ(typo.errorSteps(), 200);
+  for (const ModelKind kind : {ModelKind::linear, ModelKind::pchip, ModelKind::spline}) {
+    SCOPED_TRACE(modelName(kind));
+    const LeaveOneOut result = leaveOneOut(kind, set);
+    ASSERT_EQ(result.points.size(), 2u);
+    EXPECT_EQ(result.outside, 1u);
+    EXPECT_EQ(result.count, 2u);
+    EXPECT_EQ(result.points[0].step, 200);
+    EXPECT_EQ(result.points[1].step, 400);
+  }
 }
 
 TEST(LeaveOneOut, InterpolatingBeatsTheTwoPointModelOnRealLoops) {

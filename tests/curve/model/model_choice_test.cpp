@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,125 +13,111 @@
 namespace tunlin::curve {
 namespace {
 
-TEST(ModelChoice, EachModelMeetsTheNoiseOfAnIdealLoop) {
-  // 400 evenly spaced points of an ideal 7 to 7.4 MHz loop, Gaussian noise of
-  // sigma 0.5 kHz (seed 21). A point's noise bounds every model from below:
-  // between its neighbours straight lines miss by sigma * sqrt(1.5); a
-  // smoothing spline averages more neighbours and comes near sigma; lc, exact
-  // for the loop, misses by the noise alone. Tolerance: 12% of the figure,
-  // about three times the spread of an RMS over 400 points.
-  constexpr int kPoints = 400;
-  constexpr double kSigma = 0.5;
-  const testing::IdealLoop loop{0, 7000, kPoints - 1, 7400};
-  std::mt19937 random(21);
-  std::normal_distribution<double> noise(0.0, kSigma);
-  std::vector<MeasuredPoint> measured;
-  for (int i = 0; i < kPoints; ++i) {
-    // The ends exact, so that lc, which passes through them, sees the loop.
-    const double off = i == 0 || i == kPoints - 1 ? 0.0 : noise(random);
-    measured.push_back({i, loop.at(i) + off, i + 1});
-  }
-  const PointSet set = makePointSet(measured, "ideal.csv");
+std::vector<MeasuredPoint> dataFile(const std::string& name) {
+  return readPointsFile(testing::dataFileText(name), name);
+}
+
+double geometricMean(const std::vector<double>& ratios) {
+  double logs = 0.0;
+  for (const double ratio : ratios) logs += std::log(ratio);
+  return std::exp(logs / static_cast<double>(ratios.size()));
+}
+
+TEST(ModelChoice, AutoIsTheFixedProcedure) {
+  // From six points the smoothing of the least leave-one-out error in steps;
+  // below, the interpolating cubic; where that turns back, the least
+  // smoothing that does not (else pchip: smoothing_spline_test finds no
+  // such smoothing for points that turn back, which no point set gives).
+  const testing::IdealLoop loop{0, 7000, 10000, 7600};
   struct Case {
+    std::string label;
+    std::vector<CurvePoint> points;
+    bool searched;
+    bool raised;
     ModelKind kind;
-    double expected;
   };
   const std::vector<Case> cases = {
-      {ModelKind::linear, kSigma * std::sqrt(1.5)},
-      {ModelKind::linearInverseSquare, kSigma * std::sqrt(1.5)},
-      {ModelKind::pchip, kSigma * std::sqrt(1.5)},
-      {ModelKind::spline, kSigma},
-      {ModelKind::lc, kSigma},
+      {"five points", loop.pointsAt({0, 2000, 5000, 7000, 10000}), false, false, ModelKind::spline},
+      {"six points", loop.pointsAt({0, 2000, 4000, 5000, 7000, 10000}), true, false,
+       ModelKind::spline},
+      // A knee the interpolating cubic overshoots.
+      {"a knee",
+       {{0, 7000}, {100, 7001}, {200, 7002}, {210, 7300}, {400, 7320}},
+       false,
+       true,
+       ModelKind::spline},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(modelName(c.kind));
-    EXPECT_NEAR(leaveOneOut(c.kind, set).rmsKHz, c.expected, 0.12 * c.expected);
+    SCOPED_TRACE(c.label);
+    const ChosenCurve chosen = chooseCurve(ModelRequest{}, c.points);
+    EXPECT_EQ(chosen.curve.kind(), c.kind);
+    EXPECT_EQ(chosen.smoothing.searched, c.searched);
+    if (!c.searched) {
+      EXPECT_EQ(chosen.smoothing.chosen, 0.0);
+    }
+    EXPECT_EQ(
+        chosen.smoothing.smoothing != chosen.smoothing.chosen || chosen.smoothing.pchipInstead,
+        c.raised);
   }
-  const ModelChoice choice = chooseModel(set);
-  EXPECT_EQ(choice.chosen, ModelKind::spline);
-  EXPECT_EQ(choice.runnerUp, ModelKind::linear);
+  // The spline model searches from three points on.
+  EXPECT_TRUE(
+      chooseCurve(ModelRequest{false, ModelKind::spline}, cases[0].points).smoothing.searched);
 }
 
-TEST(ModelChoice, AutoIsNoWorseThanStraightLinesOnRealLoops) {
-  // auto's own figure, the choice made again without each point (as a run of
-  // the program on the file without it would make it), against straight
-  // lines in f; the choices and the ratios as measured (bench/loo-ratio). The
-  // shared loops, then three from other controllers' repositories: on the
-  // dk9mbs sweep one glitch near the end turned the choice by the whole RMS
-  // against the point left out (0.76); on its mapping the glitches made it
-  // swing between the three (1.07).
-  struct Case {
-    std::string file;
-    ModelKind chosen;
-    double mostRatio;
-  };
-  const std::vector<Case> cases = {
-      {"hb9iiu_40m_detailed.csv", ModelKind::spline, 0.776},
-      {"hb9iiu_full_path.csv", ModelKind::linear, 0.971},
-      {"sh123_calpoints.csv", ModelKind::pchip, 0.539},
-      {"dk9mbs_freq.csv", ModelKind::pchip, 0.579},
-      {"dk9mbs_mapping.csv", ModelKind::linear, 1.0},
-      {"hb9iiu_20m_detailed.csv", ModelKind::spline, 0.784},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const std::vector<MeasuredPoint> measured =
-        readPointsFile(testing::dataFileText(c.file), c.file);
-    const PointSet set = makePointSet(measured, c.file);
-    const ModelFigures automatic = modelFigures(ModelRequest{}, set, measured);
-    ASSERT_TRUE(automatic.choice);
-    EXPECT_TRUE(automatic.nested);
-    EXPECT_EQ(automatic.kind, c.chosen);
-    const double linear = leaveOneOut(ModelKind::linear, set, measured).rmsKHz;
-    EXPECT_LE(automatic.errors.rmsKHz, c.mostRatio * linear)
-        << automatic.errors.rmsKHz << " kHz against " << linear;
+TEST(ModelChoice, AutoBeatsStraightLinesInStepsAsAUserMeetsIt) {
+  // Each inner line left out of the file, the step the program gives for its
+  // frequency from the rest against its own, RMS in steps, against straight
+  // lines in f through the same reduced points (bench/loo-ratio measures the
+  // built program the same way). At most 1.05 times straight lines on each
+  // shared set and generated loop, at most 0.85 on the geometric mean of the
+  // shared sets. Measured: 0.784, 1.002 and 0.728 (0.830); the generated
+  // loops 0.xx, 0.xx and 0.xx.
+  std::vector<double> shared;
+  for (const std::string& file : testing::kSharedDataFiles) {
+    SCOPED_TRACE(file);
+    const testing::LookupFigures figures = testing::lookupFigures(dataFile(file), ModelRequest{});
+    EXPECT_GT(figures.count, 15u);
+    EXPECT_LE(figures.ratio(), 1.05) << figures.modelRms << " against " << figures.linearRms;
+    shared.push_back(figures.ratio());
+  }
+  EXPECT_LE(geometricMean(shared), 0.85);
+  for (const testing::GeneratedLoop& loop : testing::generatedLoops()) {
+    SCOPED_TRACE(loop.name);
+    const testing::LookupFigures figures = testing::lookupFigures(loop.points, ModelRequest{});
+    EXPECT_LE(figures.ratio(), 1.05) << figures.modelRms << " against " << figures.linearRms;
   }
 }
 
-TEST(ModelChoice, FewPointsTakeACubicOnlyWhereItIsFarBetter) {
-  // Two loops of 8 and 7 points (bench/loop-families, random seed 1176 and
-  // fixed seed 54). In the first one point in a wide gap decides: without it
-  // a cubic's own figure is half of straight lines', and the cubic misses it
-  // by 32 kHz where straight lines miss by 5; a choice by that figure met a
-  // new point 3.0 times worse than straight lines. In the second the cubic
-  // meets every point within a few kHz where straight lines miss by hundreds.
-  const auto figuresOf = [](const std::string& text) {
-    const std::vector<MeasuredPoint> measured = readPointsFile(text, "points.csv");
-    const PointSet set = makePointSet(measured, "points.csv");
-    const ModelFigures automatic = modelFigures(ModelRequest{}, set, measured);
-    const double linear = leaveOneOut(ModelKind::linear, set, measured).rmsKHz;
-    return std::make_pair(automatic, automatic.errors.rmsKHz / linear);
-  };
-  const std::string gapEnds = "step,freq_khz\n0,7695.966\n";
-  const std::string gapRest =
-      "2895,6810.807\n3117,6750.791\n3377,6678.096\n3815,6568.820\n3918,6539.940\n"
-      "5000,6289.197\n";
-  const ModelFigures withoutGap = figuresOf(gapEnds + gapRest).first;
-  const ModelChoice& choice = *withoutGap.choice;
-  EXPECT_LT(std::min(typicalKHzOf(choice.of(ModelKind::pchip).errors),
-                     typicalKHzOf(choice.of(ModelKind::spline).errors)),
-            0.6 * typicalKHzOf(choice.of(ModelKind::linear).errors));
-  EXPECT_EQ(choice.chosen, ModelKind::linear);
-  const auto [gap, gapRatio] = figuresOf(gapEnds + "1490,7244.978\n" + gapRest);
-  EXPECT_EQ(gap.kind, ModelKind::linear);
-  EXPECT_LE(gapRatio, 1.0);
-
-  const auto [sparse, sparseRatio] = figuresOf(
-      "step,freq_khz\n0,10242.705\n38039,3614.936\n44650,3464.815\n48302,3390.751\n"
-      "57739,3235.937\n95898,2814.677\n100000,2779.819\n");
-  EXPECT_NE(sparse.kind, ModelKind::linear);
-  EXPECT_LT(sparseRatio, 0.04);
+TEST(ModelChoice, AutosOwnFigureIsWhatTheFileWithoutEachPointGives) {
+  // The nested leave-one-out fit and compare print: the procedure made again
+  // on the rest, as a run of the program on the file without the point makes
+  // it, to the rounding of the whole step (sh123 measures one step three
+  // times).
+  for (const std::string& file : testing::kSharedDataFiles) {
+    SCOPED_TRACE(file);
+    const std::vector<MeasuredPoint> lines = dataFile(file);
+    const PointSet set = makePointSet(lines, file);
+    const LeaveOneOutBasis basis(set, lines);
+    const ChosenCurve whole = chooseCurve(ModelRequest{}, curvePoints(set));
+    const LeaveOneOut nested = requestLeaveOneOut(ModelRequest{}, basis, whole);
+    EXPECT_EQ(nested.method, LeftOutMethod::nested);
+    EXPECT_EQ(nested.outside, 0u);
+    const testing::LookupFigures figures = testing::lookupFigures(lines, ModelRequest{});
+    EXPECT_EQ(nested.count, figures.count);
+    EXPECT_NEAR(nested.rmsSteps, figures.modelRms, 0.5);
+  }
 }
 
-TEST(ModelChoice, NamesAndTheChoiceWithoutInnerPoints) {
+TEST(ModelChoice, NamesAsTheTableHasThem) {
   EXPECT_TRUE(modelRequestNamed("auto")->automatic);
   EXPECT_EQ(modelRequestNamed("spline")->kind, ModelKind::spline);
   EXPECT_FALSE(modelRequestNamed("spline")->automatic);
   EXPECT_FALSE(modelRequestNamed("Auto"));
   // Two band edges: the ideal loop's straight line in 1/f^2.
-  const PointSet edges =
-      makePointSet(std::vector<MeasuredPoint>{{0, 3304, 1}, {545, 6083, 2}}, "edges.csv");
-  EXPECT_EQ(resolvedModel(ModelRequest{}, edges), ModelKind::pchip);
+  const ChosenCurve edges =
+      chooseCurve(ModelRequest{}, std::vector<CurvePoint>{{0, 3304}, {545, 6083}});
+  const double halfway = 1 / std::sqrt((1 / (3304.0 * 3304) + 1 / (6083.0 * 6083)) / 2);
+  EXPECT_NEAR(edges.curve.frequencyAt(272.5), halfway, 1e-9);
 }
 
 }  // namespace

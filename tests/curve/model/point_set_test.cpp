@@ -32,7 +32,9 @@ TEST(PointSet, AveragesPointsAtOneStepAndKeepsTheirSpread) {
   const std::vector<RepeatedStep> repeated = repeatedSteps(set, points);
   ASSERT_EQ(repeated.size(), 1u);
   EXPECT_EQ(repeated[0].index, 1u);
-  EXPECT_DOUBLE_EQ(repeated[0].spreadKHz, 100);
+  EXPECT_DOUBLE_EQ(repeated[0].spreadKHz(), 100);
+  // A plateau over one band is no step over several bands.
+  EXPECT_TRUE(stepsOverBands(set, repeated, points).empty());
   EXPECT_TRUE(monotoneViolations(set).empty());
 }
 
@@ -98,6 +100,25 @@ TEST(PointSet, CurvePointsAreMonotoneOnNoisySweeps) {
   }
 }
 
+TEST(PointSet, NamesAStepWhosePointsSpreadOverBands) {
+  // Sweeps of five bands given one step among sweeps at their own steps: the
+  // step's spread passes the gaps to the steps beside it (at the end, the
+  // one before it). A step measured twice a kHz apart does not.
+  const std::vector<MeasuredPoint> points = {{1000, 7050, 1},   {2000, 10120, 2}, {3000, 14100, 3},
+                                             {9000, 14062, 4},  {9000, 18100, 5}, {9000, 21200, 6},
+                                             {4000, 18110, 7},  {9000, 24940, 8}, {9000, 28540, 9},
+                                             {3000, 14101, 10}, {5000, 21300, 11}};
+  const PointSet set = makePointSet(points, "sweeps.csv");
+  const std::vector<RepeatedStep> repeated = repeatedSteps(set, points);
+  ASSERT_EQ(repeated.size(), 2u);
+  const std::vector<StepOverBands> over = stepsOverBands(set, repeated, points);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(set.points[over[0].step.index].step, 9000);
+  EXPECT_DOUBLE_EQ(over[0].step.lowestKHz, 14062);
+  EXPECT_DOUBLE_EQ(over[0].step.highestKHz, 28540);
+  EXPECT_EQ(over[0].lines, (std::vector<int>{4, 5, 6, 8, 9}));
+}
+
 TEST(PointSet, RefusesWhatMakesNoCurve) {
   struct Case {
     std::vector<MeasuredPoint> points;
@@ -105,8 +126,9 @@ TEST(PointSet, RefusesWhatMakesNoCurve) {
   };
   const std::vector<Case> cases = {
       {{}, "points.csv: a curve needs points at two steps at least, found 0"},
-      {{{100, 7000, 1}, {100, 7100, 2}},
-       "points.csv: a curve needs points at two steps at least, found 1"},
+      {{{310322, 14062, 1}, {310322, 18100, 2}, {310322, 28540, 3}},
+       "points.csv: every point stands at step 310322; a curve needs points at two steps at "
+       "least"},
       {{{100, 7000, 1}, {200, 7000, 2}, {300, 7000, 3}},
        "points.csv: the frequency is 7000 kHz at every step; a curve needs it to change"},
       {{{100, 7000, 1}, {200, 7100, 2}, {300, 7000, 3}},

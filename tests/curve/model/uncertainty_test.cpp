@@ -9,105 +9,176 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/input/points_file.h"
-#include "curve/model/lookup_curve.h"
-#include "curve/model/model_choice.h"
-#include "curve/model/point_set.h"
+#include "curve/model/curve_analysis.h"
+#include "curve/model/whole_step.h"
 
 namespace tunlin::curve {
 namespace {
 
+MeasuredCurve curveOf(std::vector<MeasuredPoint> lines, const std::string& name) {
+  MeasuredCurve curve;
+  curve.name = name;
+  curve.measured = std::move(lines);
+  curve.set = makePointSet(curve.measured, name);
+  return curve;
+}
+
+MeasuredCurve dataFile(const std::string& name) {
+  return curveOf(readPointsFile(testing::dataFileText(name), name), name);
+}
+
 TEST(Uncertainty, CombinesItsPartsAsTheRootOfTheirSquares) {
-  Uncertainty uncertainty;
-  uncertainty.inner = {{100, 10, 1.0}, {200, 20, 0.5}, {300, 4, 0.2}};
-  uncertainty.halfBacklashSteps = 5;
-  uncertainty.repeatabilityKHz = 0.3;
+  // 20 inner points every 100 steps, off by 1 to 20 steps; the sixteen by
+  // rank around a step give the scale, their median over a normal error's.
+  LeaveOneOut errors;
+  for (int i = 1; i <= 20; ++i) {
+    LeftOutPoint point;
+    point.step = 100 * i;
+    point.curveStep = point.step + (i % 2 == 0 ? i : -i);
+    errors.points.push_back(point);
+  }
+  const Uncertainty uncertainty = uncertaintyOf(errors, 3.0, 4.0);
   const double slope = 0.01;  // kHz a step
   struct Case {
     double step;
-    double leftOutSteps;  // the larger of the two points around it
+    double median;  // of the sixteen around it
     const char* note;
   };
   const std::vector<Case> cases = {
-      {150, 20, "between the first two"},
-      {250, 20, ""},
-      {200, 20, "at a point: it and the next"},
-      {50, 10, "before the first inner point: its own"},
-      {350, 4, "after the last"},
+      {150, 8.5, "near the first: the first sixteen"},
+      {1100, 10.5, "in the middle: eight either side"},
+      {2500, 12.5, "after the last: the last sixteen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
-    const Spread spread = uncertaintyAt(uncertainty, c.step, slope);
-    EXPECT_NEAR(spread.steps, std::sqrt(c.leftOutSteps * c.leftOutSteps + 25 + 30 * 30), 1e-9);
+    const std::optional<Spread> spread = uncertaintyAt(uncertainty, c.step, slope);
+    ASSERT_TRUE(spread);
+    const double band = kBandDeviations * c.median / kMedianOfNormal;
+    const double steps = std::sqrt(band * band + 0.25 + 9 + 16);
+    EXPECT_NEAR(spread->steps, steps, 1e-9);
+    EXPECT_NEAR(spread->kHz, steps * slope, 1e-9);
   }
-  // Walked through in step order, each from the last, the same.
-  std::vector<Case> rising = cases;
-  std::sort(rising.begin(), rising.end(),
-            [](const Case& a, const Case& b) { return a.step < b.step; });
-  UncertaintyWalk walk(uncertainty);
-  for (const Case& c : rising) {
-    SCOPED_TRACE(c.note);
-    EXPECT_EQ(walk.at(c.step, slope).steps, uncertaintyAt(uncertainty, c.step, slope).steps);
-  }
-  // A curve file alone: half a kHz, 50 steps at this slope.
-  const Spread rounding = uncertaintyAt(curveFileUncertainty(), 150, slope);
-  EXPECT_NEAR(rounding.steps, 50, 1e-9);
-  EXPECT_NEAR(rounding.kHz, 0.5, 1e-12);
 }
 
-TEST(Uncertainty, RepeatabilityPoolsTheStepsMeasuredMoreThanOnce) {
-  // Steps 10 and 30 measured two and three times, their lines apart in the
-  // file: off their means by 1, 1 and 3, 0, 3 kHz, with 1 and 2 degrees of
-  // freedom.
-  MeasuredCurve points;
-  points.name = "points.csv";
-  points.measured = {{0, 100, 1},  {30, 406, 2}, {10, 200, 3}, {20, 300, 4},
-                     {30, 400, 5}, {10, 202, 6}, {30, 403, 7}, {40, 500, 8}};
-  points.set = makePointSet(points.measured, points.name);
-  const Uncertainty uncertainty = uncertaintyOf(points, LeaveOneOut{}, std::nullopt);
-  ASSERT_TRUE(uncertainty.repeatabilityKHz);
-  EXPECT_NEAR(*uncertainty.repeatabilityKHz, std::sqrt(20.0 / 3), 1e-12);
-  points.measured = {{0, 100, 1}, {10, 200, 2}, {20, 300, 3}};
-  points.set = makePointSet(points.measured, points.name);
-  EXPECT_FALSE(uncertaintyOf(points, LeaveOneOut{}, std::nullopt).repeatabilityKHz);
+TEST(Uncertainty, ACurveFileKnowsItsRoundingAndTooFewPointsKnowNothing) {
+  // Half a kHz of rows in whole kHz: 50 steps at 0.01 kHz a step.
+  const std::optional<Spread> rounding = uncertaintyAt(curveFileUncertainty(), 150, 0.01);
+  ASSERT_TRUE(rounding);
+  EXPECT_NEAR(rounding->steps, 50, 1e-9);
+  EXPECT_NEAR(rounding->kHz, 0.5, 1e-12);
+  // Two steps leave no inner point: no figure, never 0.
+  const CurveAnalysis two(curveOf({{0, 7000, 1}, {100, 7100, 2}}, "two.csv"), ModelRequest{});
+  EXPECT_TRUE(two.uncertainty().unknown);
+  EXPECT_FALSE(uncertaintyAt(two.uncertainty(), 50, 1.0));
 }
 
-TEST(Uncertainty, CoversMostHeldOutPoints) {
-  // The curve and its uncertainty made from every second point of a sweep,
-  // by the default model; each other point's step error (the curve's step
-  // for its frequency against its own step) lies within the uncertainty
-  // there for at least 75% of them. Measured: 40 m sweep 86%, full path 88%.
+TEST(Uncertainty, AStepListedOverABandCountsInSteps) {
+  // sh123 lists its three 12 m points at step 4360, 50 kHz apart: some 7
+  // steps there. Taken as 50 kHz of repeatability, a look-up at 10 MHz,
+  // where a kHz is 2.5 steps, was given 126 steps where no point left out
+  // misses by more than 31.
+  const CurveAnalysis analysis(dataFile("sh123_calpoints.csv"), ModelRequest{});
+  const Uncertainty& uncertainty = analysis.uncertainty();
+  ASSERT_TRUE(uncertainty.repeatabilitySteps);
+  EXPECT_GT(*uncertainty.repeatabilitySteps, 4);
+  EXPECT_LT(*uncertainty.repeatabilitySteps, 10);
+  const LookupCurve curve = analysis.lookupCurve();
+  const double step = curve.stepFor(10120);
+  EXPECT_LT(uncertaintyAt(uncertainty, step, curve.slopeAt(step))->steps, 40);
+}
+
+TEST(Uncertainty, AMixOfBothDirectionsHoldsTheBacklash) {
+  MeasuredCurve both = dataFile("hb9iiu_40m_detailed.csv");
+  const CurveAnalysis mixed(both, ModelRequest{});
+  ASSERT_TRUE(mixed.mixesDirections());
+  ASSERT_TRUE(mixed.backlash());
+  ASSERT_TRUE(mixed.uncertainty().backlashSteps);
+  EXPECT_DOUBLE_EQ(*mixed.uncertainty().backlashSteps, std::fabs(mixed.backlash()->medianSteps));
+  const CurveAnalysis up(oneDirection(both, Travel::up), ModelRequest{});
+  EXPECT_TRUE(up.cameBothWays());
+  EXPECT_FALSE(up.mixesDirections());
+  EXPECT_FALSE(up.uncertainty().backlashSteps);
+}
+
+// A look-up of a point's frequency on the curve of other points, and whether
+// its step lies within the band --error prints.
+struct Held {
+  double error = 0.0;  // the whole step given minus the point's own
+  double band = 0.0;   // as printed, whole steps rounded up
+};
+
+std::optional<Held> heldBy(const CurveAnalysis& analysis, const MeasuredPoint& point) {
+  const LookupCurve curve = analysis.lookupCurve();
+  if (!curve.covers(point.frequencyKHz)) return std::nullopt;
+  const double step = curve.stepFor(point.frequencyKHz);
+  const std::optional<Spread> spread =
+      uncertaintyAt(analysis.uncertainty(), step, curve.slopeAt(step));
+  if (!spread) return std::nullopt;
+  return Held{static_cast<double>(nearestWholeStep(step) - point.step), std::ceil(spread->steps)};
+}
+
+double shareWithin(const std::vector<Held>& held) {
+  const auto within = std::count_if(held.begin(), held.end(),
+                                    [](const Held& h) { return std::fabs(h.error) <= h.band; });
+  return static_cast<double>(within) / static_cast<double>(held.size());
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+TEST(Uncertainty, HoldsForPointsTheCurveHasNotSeen) {
+  // As a user meets it: each inner line left out of the file, --error of the
+  // rest for its frequency; on every set of 20 points or more at least 70% of
+  // them within their band, 75% of all; of a curve from the even points by
+  // step, at least 65% of the odd ones (on the up-and-down sweeps the even
+  // points came up, the odd ones down); and the median band at most 3 times
+  // the median error. The shared sets, and the 20 m sweep of the 40 m loop.
+  std::vector<Held> pooled;
   for (const std::string& file :
-       {std::string("hb9iiu_40m_detailed.csv"), std::string("hb9iiu_full_path.csv")}) {
+       {std::string("hb9iiu_40m_detailed.csv"), std::string("hb9iiu_full_path.csv"),
+        std::string("sh123_calpoints.csv"), std::string("hb9iiu_20m_detailed.csv")}) {
     SCOPED_TRACE(file);
-    // Every second line of the file: the 40 m sweep's up and down sweeps
-    // both in each half.
-    const std::vector<MeasuredPoint> all = readPointsFile(testing::dataFileText(file), file);
+    const std::vector<MeasuredPoint> lines = dataFile(file).measured;
+    const auto [low, high] = std::minmax_element(
+        lines.begin(), lines.end(),
+        [](const MeasuredPoint& a, const MeasuredPoint& b) { return a.step < b.step; });
+    std::vector<Held> held;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].step == low->step || lines[k].step == high->step) continue;
+      std::vector<MeasuredPoint> rest = lines;
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+      const CurveAnalysis analysis(curveOf(rest, "rest.csv"), ModelRequest{});
+      if (const std::optional<Held> h = heldBy(analysis, lines[k])) held.push_back(*h);
+    }
+    ASSERT_GE(held.size(), 18u);
+    EXPECT_GE(shareWithin(held), 0.70);
+    std::vector<double> bands;
+    std::vector<double> misses;
+    for (const Held& h : held) {
+      bands.push_back(h.band);
+      misses.push_back(std::fabs(h.error));
+    }
+    EXPECT_LE(median(bands), 3 * median(misses));
+    pooled.insert(pooled.end(), held.begin(), held.end());
+
+    std::vector<MeasuredPoint> byStep = lines;
+    std::stable_sort(
+        byStep.begin(), byStep.end(),
+        [](const MeasuredPoint& a, const MeasuredPoint& b) { return a.step < b.step; });
     std::vector<MeasuredPoint> even;
     std::vector<MeasuredPoint> odd;
-    for (std::size_t i = 0; i < all.size(); ++i) (i % 2 == 0 ? even : odd).push_back(all[i]);
-    MeasuredCurve points;
-    points.name = file;
-    points.measured = even;
-    points.set = makePointSet(even, file);
-    const ModelFigures figures = modelFigures(ModelRequest{}, points.set, points.measured);
-    const Travels travels = travelsOf(even);
-    std::optional<Backlash> backlash;
-    if (travels.up > 0 && travels.down > 0) backlash = backlashOf(even, figures.kind);
-    const Uncertainty uncertainty = uncertaintyOf(points, figures.errors, backlash);
-    const LookupCurve curve = LookupCurve::fromPoints(points, figures.kind);
-    std::size_t within = 0;
-    std::size_t held = 0;
+    for (std::size_t i = 0; i < byStep.size(); ++i) (i % 2 == 0 ? even : odd).push_back(byStep[i]);
+    const CurveAnalysis evenAnalysis(curveOf(even, "even.csv"), ModelRequest{});
+    std::vector<Held> oddHeld;
     for (const MeasuredPoint& point : odd) {
-      if (!curve.covers(point.frequencyKHz)) continue;
-      const double step = curve.stepFor(point.frequencyKHz);
-      const Spread spread = uncertaintyAt(uncertainty, step, curve.slopeAt(step));
-      ++held;
-      if (std::fabs(step - point.step) <= spread.steps) ++within;
+      if (const std::optional<Held> h = heldBy(evenAnalysis, point)) oddHeld.push_back(*h);
     }
-    ASSERT_GT(held, 10u);
-    EXPECT_GE(static_cast<double>(within), 0.75 * static_cast<double>(held))
-        << within << " of " << held;
+    EXPECT_GE(shareWithin(oddHeld), 0.65);
   }
+  EXPECT_GE(shareWithin(pooled), 0.75);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "curve/model/curve_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tunlin::curve {
+
+CurveAnalysis::CurveAnalysis(MeasuredCurve points, ModelRequest request, Given given)
+    : points_(std::move(points)), request_(request), known_(std::move(given)) {}
+
+CurveAnalysis::~CurveAnalysis() = default;
+
+const LeaveOneOutBasis& CurveAnalysis::basis() const {
+  if (!basis_) basis_ = std::make_unique<LeaveOneOutBasis>(points_.set, points_.measured);
+  return *basis_;
+}
+
+const ChosenCurve& CurveAnalysis::chosen() const {
+  if (!known_.chosen) known_.chosen = chooseCurve(request_, curvePoints(points_.set));
+  return *known_.chosen;
+}
+
+const LeaveOneOut& CurveAnalysis::leaveOneOut() const {
+  if (!known_.leaveOneOut) {
+    known_.leaveOneOut = requestLeaveOneOut(request_, basis(), chosen());
+  }
+  return *known_.leaveOneOut;
+}
+
+const LeaveOneOut& CurveAnalysis::modelSummary(ModelKind kind) const {
+  std::optional<LeaveOneOut>& summary = known_.models[static_cast<std::size_t>(kind)];
+  if (summary) return *summary;
+  if (!request_.automatic && request_.kind == kind && known_.leaveOneOut) {
+    summary = *known_.leaveOneOut;
+    summary->points.clear();
+    return *summary;
+  }
+  // The spline model's curve is auto's where auto searches its smoothing.
+  const bool sameSpline =
+      kind == ModelKind::spline &&
+      (request_.automatic ? points_.set.points.size() >= kFewestSearched : request_.kind == kind);
+  if (sameSpline) {
+    const ChosenCurve& curve = chosen();
+    summary = tunlin::curve::leaveOneOut(kind, basis(), LeftOutDetail::summaryOnly,
+                                         WholeCurve{curve.curve, curve.smoothing.smoothing});
+  } else {
+    summary = tunlin::curve::leaveOneOut(kind, basis(), LeftOutDetail::summaryOnly);
+  }
+  return *summary;
+}
+
+const Travels& CurveAnalysis::travels() const {
+  if (!travels_) travels_ = travelsOf(points_.everyPoint());
+  return *travels_;
+}
+
+bool CurveAnalysis::cameBothWays() const {
+  return curve::cameBothWays(travels());
+}
+
+bool CurveAnalysis::mixesDirections() const {
+  return cameBothWays() && !points_.travel;
+}
+
+const std::optional<Backlash>& CurveAnalysis::backlash() const {
+  if (!known_.backlash) {
+    known_.backlash =
+        cameBothWays() ? backlashOf(points_.everyPoint(), request_) : std::optional<Backlash>();
+  }
+  return *known_.backlash;
+}
+
+std::optional<double> CurveAnalysis::repeatabilitySteps() const {
+  const std::vector<RepeatedStep>& repeated = repeatedSteps();
+  if (repeated.empty()) return std::nullopt;
+  // Steps whose points spread over bands tell nothing of repeatability.
+  const std::vector<StepOverBands>& over = stepsOverBands();
+  const FittedCurve& curve = chosen().curve;
+  const std::vector<StepPoint>& set = points_.set.points;
+  StepSpreads spreads;
+  std::vector<double> slopeOf(set.size(), 0.0);
+  std::vector<bool> counted(set.size(), false);
+  for (const RepeatedStep& step : repeated) {
+    const bool overBands = std::any_of(over.begin(), over.end(), [&](const StepOverBands& o) {
+      return o.step.index == step.index;
+    });
+    if (overBands) continue;
+    const double at = set[step.index].step;
+    const double reach = std::max(1.0, (curve.highestStep() - curve.lowestStep()) / 1000);
+    const double low = std::max(curve.lowestStep(), at - reach);
+    const double high = std::min(curve.highestStep(), at + reach);
+    slopeOf[step.index] = (curve.frequencyAt(high) - curve.frequencyAt(low)) / (high - low);
+    counted[step.index] = true;
+    spreads.freedom += set[step.index].count - 1;
+  }
+  for (const MeasuredPoint& line : points_.measured) {
+    const auto point =
+        std::lower_bound(set.begin(), set.end(), line.step,
+                         [](const StepPoint& p, std::int32_t step) { return p.step < step; });
+    if (point == set.end() || point->step != line.step) continue;
+    const auto index = static_cast<std::size_t>(point - set.begin());
+    if (!counted[index]) continue;
+    spreads.kHzOff.push_back(line.frequencyKHz - point->measuredKHz);
+    spreads.slopes.push_back(slopeOf[index]);
+  }
+  return pooledStepsDeviation(spreads);
+}
+
+const Uncertainty& CurveAnalysis::uncertainty() const {
+  if (!known_.uncertainty) {
+    std::optional<double> backlashSteps;
+    if (mixesDirections() && backlash()) backlashSteps = std::fabs(backlash()->medianSteps);
+    known_.uncertainty = uncertaintyOf(leaveOneOut(), repeatabilitySteps(), backlashSteps);
+  }
+  return *known_.uncertainty;
+}
+
+const std::vector<MonotoneViolation>& CurveAnalysis::againstTheRest() const {
+  if (!known_.againstTheRest) known_.againstTheRest = monotoneViolations(points_.set);
+  return *known_.againstTheRest;
+}
+
+const std::vector<Plateau>& CurveAnalysis::plateaus() const {
+  if (!known_.plateaus) known_.plateaus = findPlateaus(curvePoints(points_.set));
+  return *known_.plateaus;
+}
+
+const std::vector<RepeatedStep>& CurveAnalysis::repeatedSteps() const {
+  if (!known_.repeatedSteps) {
+    known_.repeatedSteps = curve::repeatedSteps(points_.set, points_.measured);
+  }
+  return *known_.repeatedSteps;
+}
+
+const std::vector<StepOverBands>& CurveAnalysis::stepsOverBands() const {
+  if (!known_.stepsOverBands) {
+    known_.stepsOverBands = curve::stepsOverBands(points_.set, repeatedSteps(), points_.measured);
+  }
+  return *known_.stepsOverBands;
+}
+
+LookupCurve CurveAnalysis::lookupCurve() const {
+  return LookupCurve::fromModel(points_.name, chosen().curve);
+}
+
+}  // namespace tunlin::curve
