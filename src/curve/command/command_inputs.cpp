@@ -94,12 +94,14 @@ CurveWithUncertainty curveWithUncertaintyOf(const CommandLine& line, std::size_t
             "from a curve file alone the uncertainty is its rounding to whole kHz; --points "
             "POINTS gives the rest"};
   }
-  const CurveAnalysis analysis = analysisOf(line, *line.points);
-  CurveWithUncertainty looked{anchoredIfAsked(line, analysis.lookupCurve()), analysis.uncertainty(),
-                              std::nullopt};
+  CurveAnalysis analysis = analysisOf(line, *line.points);
+  Uncertainty uncertainty = analysis.uncertainty();
+  const bool twoSteps = analysis.points().set.points.size() < 3;
+  const std::string name = analysis.points().name;
+  CurveWithUncertainty looked{anchoredIfAsked(line, std::move(analysis).lookupCurve()),
+                              std::move(uncertainty), std::nullopt};
   if (looked.uncertainty.unknown) {
-    const bool twoSteps = analysis.points().set.points.size() < 3;
-    looked.note = analysis.points().name + ": the uncertainty is unknown: " +
+    looked.note = name + ": the uncertainty is unknown: " +
                   (twoSteps ? "points at two steps leave no inner point to leave out"
                             : "no inner point left out lies within the curve of the rest");
   }

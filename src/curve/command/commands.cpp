@@ -51,7 +51,13 @@ void printLine(const std::string& text) {
 }  // namespace
 
 int runFit(const CommandLine& line) {
-  const CurveAnalysis analysis = analysisOf(line, line.operands[0]);
+  CurveAnalysis analysis = analysisOf(line, line.operands[0]);
+  // The figures first: what they shared is let go before the table and the
+  // report are made.
+  if (analysis.points().set.points.size() >= 3) {
+    analysis.computeAhead(fitReportSummaries(analysis));
+  }
+  analysis.releaseLeaveOneOutStorage();
   const PointSet& set = analysis.points().set;
   const double cmaxPF = line.cmaxPF.value_or(kDefaultCmaxPF);
   const std::int32_t lowest = set.points.front().step;
@@ -76,7 +82,7 @@ int runFit(const CommandLine& line) {
 }
 
 int runCompare(const CommandLine& line) {
-  const CurveAnalysis analysis = analysisOf(line, line.operands[0]);
+  CurveAnalysis analysis = analysisOf(line, line.operands[0]);
   writeStream(stdout, compareReport(analysis, line.all), "standard output");
   return 0;
 }

@@ -331,8 +331,23 @@ void appendUncertainty(std::string& out, const CurveAnalysis& analysis, bool eve
 
 }  // namespace
 
+std::vector<ModelKind> fitReportSummaries(const CurveAnalysis& analysis) {
+  const ModelRequest& request = analysis.request();
+  if (!request.automatic && request.kind == ModelKind::lc) return {};
+  return {ModelKind::lc};
+}
+
+std::vector<ModelKind> compareReportSummaries() {
+  std::vector<ModelKind> compared;
+  for (const ModelEntry& entry : kModelTable) {
+    if (entry.compared && !entry.request.automatic) compared.push_back(entry.request.kind);
+  }
+  return compared;
+}
+
 std::string fitReport(const CurveAnalysis& analysis, const FittedTable& table,
                       std::string_view curveFileName, double cmaxPF, bool everyPoint) {
+  if (analysis.points().set.points.size() >= 3) analysis.computeAhead(fitReportSummaries(analysis));
   std::string out = pointsLine(analysis.points());
   out += modelLines(analysis);
   out += "Curve file: " + std::string(curveFileName) +
@@ -387,6 +402,7 @@ std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
     return withinLineWidth(out);
   }
   // Every model's summary, auto's own after them.
+  analysis.computeAhead(compareReportSummaries());
   std::vector<std::pair<std::string, const LeaveOneOut*>> models;
   for (const ModelEntry& entry : kModelTable) {
     if (!entry.compared || entry.request.automatic) continue;

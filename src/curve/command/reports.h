@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "curve/model/curve_analysis.h"
 #include "curve/model/fit_table.h"
@@ -21,5 +22,10 @@ std::string fitReport(const CurveAnalysis& analysis, const FittedTable& table,
 // ratio to straight lines in f, how each was found, then auto's points (the 20
 // worst, or every one) and the warnings, in at most 80 columns.
 std::string compareReport(const CurveAnalysis& analysis, bool everyPoint);
+
+// The models each report prints the leave-one-out summaries of, beside the
+// request's own figure.
+std::vector<ModelKind> fitReportSummaries(const CurveAnalysis& analysis);
+std::vector<ModelKind> compareReportSummaries();
 
 }  // namespace tunlin::curve

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "curve/model/parts_on_threads.h"
+
 namespace tunlin::curve {
 
 CurveAnalysis::CurveAnalysis(MeasuredCurve points, ModelRequest request, Given given)
@@ -32,6 +34,12 @@ const LeaveOneOut& CurveAnalysis::modelSummary(ModelKind kind) const {
   if (summary) return *summary;
   if (!request_.automatic && request_.kind == kind && known_.leaveOneOut) {
     summary = *known_.leaveOneOut;
+    summary->points.clear();
+    return *summary;
+  }
+  // Above the nested figure's reach auto's own figure is the spline's.
+  if (kind == ModelKind::spline && request_.automatic && points_.set.points.size() > kExactPoints) {
+    summary = leaveOneOut();
     summary->points.clear();
     return *summary;
   }
@@ -139,8 +147,48 @@ const std::vector<StepOverBands>& CurveAnalysis::stepsOverBands() const {
   return *known_.stepsOverBands;
 }
 
-LookupCurve CurveAnalysis::lookupCurve() const {
+void CurveAnalysis::computeAhead(std::span<const ModelKind> summaries) const {
+  const bool done =
+      known_.leaveOneOut && std::all_of(summaries.begin(), summaries.end(), [this](ModelKind kind) {
+        return known_.models[static_cast<std::size_t>(kind)].has_value();
+      });
+  if (done) return;
+  basis();  // shared by every part, made first
+  // The parts that need the chosen curve (its own figure; the spline's,
+  // which may be auto's curve) in one, each other model's in one of its own.
+  // The request's own model's summary is its figure's, so with it too.
+  std::vector<ModelKind> apart;
+  std::vector<ModelKind> withChosen;
+  for (const ModelKind kind : summaries) {
+    const bool own = !request_.automatic && request_.kind == kind;
+    (kind == ModelKind::spline || own ? withChosen : apart).push_back(kind);
+  }
+  // Two parts, not one a model: each model's curve of many points held at
+  // once would cost more memory than the time it saves.
+  runStretches(apart.empty() ? 1 : 2, 1, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t part = first; part < last; ++part) {
+      if (part == 0) {
+        leaveOneOut();
+        for (const ModelKind kind : withChosen) modelSummary(kind);
+      } else {
+        for (const ModelKind kind : apart) modelSummary(kind);
+      }
+    }
+  });
+}
+
+void CurveAnalysis::releaseLeaveOneOutStorage() {
+  basis_.reset();
+  points_.set.monotone.reset();
+}
+
+LookupCurve CurveAnalysis::lookupCurve() const& {
   return LookupCurve::fromModel(points_.name, chosen().curve);
+}
+
+LookupCurve CurveAnalysis::lookupCurve() && {
+  chosen();
+  return LookupCurve::fromModel(points_.name, std::move(known_.chosen->curve));
 }
 
 }  // namespace tunlin::curve

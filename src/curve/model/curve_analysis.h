@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "curve/model/backlash.h"
@@ -71,8 +72,19 @@ class CurveAnalysis {
   const std::vector<Plateau>& plateaus() const;
   const std::vector<RepeatedStep>& repeatedSteps() const;
   const std::vector<StepOverBands>& stepsOverBands() const;
-  // The chosen curve as a look-up works on it, named by the points file.
-  LookupCurve lookupCurve() const;
+  // The chosen curve as a look-up works on it, named by the points file;
+  // from an analysis that is done with, the curve itself, not a copy.
+  LookupCurve lookupCurve() const&;
+  LookupCurve lookupCurve() &&;
+
+  // The request's own leave-one-out and these models' summaries computed
+  // ahead, the chosen curve's on one thread and the others' on another,
+  // for a report that prints them all.
+  void computeAhead(std::span<const ModelKind> summaries) const;
+  // What the leave-one-outs shared (the monotone fit's pools, the trends
+  // without each point) let go, once the figures a command prints are
+  // computed; a figure asked for later makes it again.
+  void releaseLeaveOneOutStorage();
 
  private:
   const LeaveOneOutBasis& basis() const;

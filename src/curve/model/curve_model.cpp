@@ -184,9 +184,10 @@ FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewe
     if (how) *how = smoothing;
     return curve;
   }
-  smoothing.searched = points.size() >= fewestSearched;
-  smoothing.chosen = smoothing.searched ? searchedSmoothing(points) : 0.0;
-  const std::optional<SmoothingSpline> spline = leastMonotoneSpline(points, smoothing.chosen);
+  const SplineChoice choice = chooseSpline(points, fewestSearched);
+  smoothing.searched = choice.searched;
+  smoothing.chosen = choice.chosen;
+  const std::optional<SmoothingSpline>& spline = choice.spline;
   smoothing.pchipInstead = !spline;
   smoothing.smoothing = spline ? spline->smoothing : 0.0;
   if (how) *how = smoothing;

@@ -178,68 +178,56 @@ class SplineSystem {
     return (value(i) - value(i - 1)) / h_[i - 1] + h_[i - 1] * (second(i - 1) + 2 * second(i)) / 6;
   }
 
-  // The left-out residual of inner point i, y_i less the spline of the
-  // others there: the residual over 1 - H_ii, where the smoothing cancels,
-  // so that this holds for smoothing 0 too.
-  double leftOutResidual(std::size_t i) const {
+  // Inner point i left out: its residual, y_i less the spline of the others
+  // there, and the slope there of the spline of the others.
+  struct LeftOut {
+    double residual = 0.0;
+    double slope = 0.0;
+  };
+
+  // The residual is the whole spline's over 1 - H_ii, where the smoothing
+  // cancels, so that this holds for smoothing 0 too. The spline of the
+  // others is the whole spline of the points with y_i less that residual:
+  // the whole spline less the residual times the spline of a unit at i, whose
+  // values and second derivatives near i come from beta = B^-1 Q' u_i, the
+  // columns i - 2 to i of B^-1 near their diagonal (its band of the last
+  // solve, and one element beyond it by the same recursion, Sigma = D^-1 L^-1
+  // + (I - L') Sigma).
+  LeftOut leftOutAt(std::size_t i) const {
+    const std::size_t m = m_;
+    const bool last = i == m;  // the point before the last knot
+    const double c0 = last ? 0.0 : q0_[i];
     const double c1 = q1_[i - 1];
+    const double c2 = i >= 2 ? q2_[i - 2] : 0.0;
     double quadratic = c1 * c1 * s0_[i - 1];
     if (i >= 2) {
-      const double c2 = q2_[i - 2];
       quadratic += c2 * c2 * s0_[i - 2] + 2 * c2 * c1 * s1_[i - 2];
-      if (i < m_) quadratic += 2 * c2 * q0_[i] * s2_[i - 2];
+      if (!last) quadratic += 2 * c2 * c0 * s2_[i - 2];
     }
-    if (i < m_) quadratic += q0_[i] * q0_[i] * s0_[i] + 2 * c1 * q0_[i] * s1_[i - 1];
-    return qTimes(gamma_, i) / quadratic;
-  }
-
-  // B^-1 at (a, b), |a - b| at most 3: the band of the last solve, and
-  // beyond it by the same recursion (Sigma = D^-1 L^-1 + (I - L') Sigma).
-  double inverseAt(std::size_t a, std::size_t b) const {
-    if (a > b) std::swap(a, b);
-    switch (b - a) {
-      case 0:
-        return s0_[a];
-      case 1:
-        return s1_[a];
-      case 2:
-        return s2_[a];
-      default:
-        return -l1_[a + 1] * s2_[a + 1] - (a + 2 < m_ ? l2_[a + 2] * s1_[a + 2] : 0.0);
+    if (!last) quadratic += c0 * c0 * s0_[i] + 2 * c1 * c0 * s1_[i - 1];
+    LeftOut out;
+    out.residual = qTimes(gamma_, i) / quadratic;
+    // beta at the inner indices i - 1, i and i + 1.
+    double before = c1 * s0_[i - 1];
+    if (!last) before += c0 * s1_[i - 1];
+    if (i >= 2) before += c2 * s1_[i - 2];
+    double at = 0.0;
+    double after = 0.0;
+    if (!last) {
+      at = c0 * s0_[i] + c1 * s1_[i - 1] + (i >= 2 ? c2 * s2_[i - 2] : 0.0);
+      if (i + 1 < m) {
+        after = c0 * s1_[i] + c1 * s2_[i - 1];
+        if (i >= 2) after += c2 * (-l1_[i - 1] * s2_[i - 1] - l2_[i] * s1_[i]);
+      }
     }
-  }
-
-  // The slope at inner point i of the spline of the others, whose left-out
-  // residual is `residual`: the spline of the others is the whole spline of
-  // the points with y_i less that residual, so it is the whole spline less
-  // the residual times the spline of a unit at i, whose slope there comes
-  // from the second derivatives B^-1 Q' u_i near i.
-  double restSlope(std::size_t i, double residual) const {
-    // beta_a for the inner indices a from i - 2 to i + 1.
-    double beta[4] = {0.0, 0.0, 0.0, 0.0};
-    const auto betaAt = [&](std::size_t a) {
-      return a + 2 >= i && a <= i + 1 && a < m_ ? beta[a + 2 - i] : 0.0;
-    };
-    for (std::size_t a = i >= 2 ? i - 2 : 0; a <= i + 1 && a < m_; ++a) {
-      double sum = 0.0;
-      if (i < m_) sum += q0_[i] * inverseAt(a, i);
-      sum += q1_[i - 1] * inverseAt(a, i - 1);
-      if (i >= 2) sum += q2_[i - 2] * inverseAt(a, i - 2);
-      beta[a + 2 - i] = sum;
-    }
-    const auto unitValue = [&](std::size_t j) {
-      double q = 0.0;
-      if (j >= 2) q += q2_[j - 2] * betaAt(j - 2);
-      if (j >= 1 && j - 1 < m_) q += q1_[j - 1] * betaAt(j - 1);
-      if (j < m_) q += q0_[j] * betaAt(j);
-      return (j == i ? 1.0 : 0.0) - smoothing_ * q;
-    };
-    const auto unitSecond = [&](std::size_t j) {
-      return j == 0 || j == m_ + 1 ? 0.0 : betaAt(j - 1);
-    };
-    const double unitSlope = (unitValue(i + 1) - unitValue(i)) / h_[i] -
-                             h_[i] * (2 * unitSecond(i) + unitSecond(i + 1)) / 6;
-    return slope(i) - residual * unitSlope;
+    const double unitAt = 1.0 - smoothing_ * quadratic;
+    double unitNext = q2_[i - 1] * before;
+    if (!last) unitNext += q1_[i] * at;
+    if (i + 1 < m) unitNext += q0_[i + 1] * after;
+    unitNext *= -smoothing_;
+    const double unitSlope = (unitNext - unitAt) / h_[i] - h_[i] * (2 * before + at) / 6;
+    out.slope = slope(i) - out.residual * unitSlope;
+    return out;
   }
 
   // The RMS in steps of the left-out residuals over the slope of the spline
@@ -250,10 +238,9 @@ class SplineSystem {
     const std::size_t n = s_.x.size();
     double sum = 0.0;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      const double residual = leftOutResidual(i);
-      const double g = restSlope(i, residual);
-      if (!(s_.y[i] - residual > 0.0) || g == 0.0) return kInfinity;
-      const double off = residual / g;
+      const LeftOut out = leftOutAt(i);
+      if (!(s_.y[i] - out.residual > 0.0) || out.slope == 0.0) return kInfinity;
+      const double off = out.residual / out.slope;
       sum += off * off;
     }
     return std::sqrt(sum / static_cast<double>(n - 2)) * s_.stepScale;
@@ -316,7 +303,8 @@ class SplineSystem {
     const double g0 = value(0);
     const double gn = value(n - 1);
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      const double residual = leftOutResidual(i);
+      const LeftOut left = leftOutAt(i);
+      const double residual = left.residual;
       const double measured = inverseSquareOf(measuredKHz[i]) / s_.valueScale;
       const double rest = s_.y[i] - residual;
       double restFirst = g0;
@@ -327,7 +315,7 @@ class SplineSystem {
       }
       SplineLeftOut& point = out[i];
       point.inverseSquare = rest * s_.valueScale;
-      const double g = restSlope(i, residual);
+      const double g = left.slope;
       const bool within = measured >= std::min(restFirst, restLast) &&
                           measured <= std::max(restFirst, restLast) && g != 0.0 && rest > 0.0;
       point.stepsOff =
@@ -364,10 +352,8 @@ struct GridSearch {
   std::vector<std::pair<double, double>> coarse;
 };
 
-GridSearch gridSearch(std::span<const CurvePoint> points) {
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
-  const double base = smoothingUnit(points.size());
+GridSearch gridSearch(SplineSystem& system, std::size_t points) {
+  const double base = smoothingUnit(points);
   GridSearch search;
   system.solve(0.0);
   double bestRms = system.leftOutStepsRms();
@@ -402,13 +388,18 @@ GridSearch gridSearch(std::span<const CurvePoint> points) {
 // screw may give). From the better start it walks by kCoarseDecades while
 // the RMS falls, then refines by half and a quarter of that, as the whole
 // grid does.
-double subsampledSmoothing(std::span<const CurvePoint> points) {
+double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& system) {
   const std::size_t n = points.size();
-  std::vector<CurvePoint> subsample(kWholeSearchPoints);
-  for (std::size_t j = 0; j < kWholeSearchPoints; ++j) {
-    subsample[j] = points[j * (n - 1) / (kWholeSearchPoints - 1)];
+  GridSearch sampled;
+  {
+    std::vector<CurvePoint> subsample(kWholeSearchPoints);
+    for (std::size_t j = 0; j < kWholeSearchPoints; ++j) {
+      subsample[j] = points[j * (n - 1) / (kWholeSearchPoints - 1)];
+    }
+    const Scaled s = scaled(subsample);
+    SplineSystem subsampled(s);
+    sampled = gridSearch(subsampled, kWholeSearchPoints);
   }
-  const GridSearch sampled = gridSearch(subsample);
   // The subsample's valleys, the deepest first.
   std::vector<std::pair<double, double>> valleys;
   const auto& coarse = sampled.coarse;
@@ -420,8 +411,6 @@ double subsampledSmoothing(std::span<const CurvePoint> points) {
   std::sort(valleys.begin(), valleys.end());
   if (valleys.size() > kSubsampleStarts) valleys.resize(kSubsampleStarts);
 
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
   const double base = smoothingUnit(n);
   const double highestDecade = std::log10(kHighestSmoothing / base);
   const auto rmsAt = [&](double decade) {
@@ -489,22 +478,21 @@ std::vector<SplineLeftOut> splineLeftOut(std::span<const CurvePoint> points,
   return system.leftOut(measuredKHz);
 }
 
-double searchedSmoothing(std::span<const CurvePoint> points, std::size_t wholeSearchPoints) {
-  requireThree(points);
-  if (points.size() > wholeSearchPoints) return subsampledSmoothing(points);
-  return gridSearch(points).smoothing;
+namespace {
+
+double searchedOn(std::span<const CurvePoint> points, SplineSystem& system,
+                  std::size_t wholeSearchPoints) {
+  if (points.size() > wholeSearchPoints) return subsampledSmoothing(points, system);
+  return gridSearch(system, points.size()).smoothing;
 }
 
-std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> points,
-                                                   double from) {
-  requireThree(points);
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
+std::optional<SmoothingSpline> leastMonotoneOn(SplineSystem& system, std::size_t points,
+                                               double from) {
   system.solve(from);
   if (system.monotone()) return system.spline();
-  const double base = smoothingUnit(points.size());
+  const double base = smoothingUnit(points);
   const double highest =
-      std::log10(kStraightSmoothingPerPoint * static_cast<double>(points.size()) / base);
+      std::log10(kStraightSmoothingPerPoint * static_cast<double>(points) / base);
   // Half decades up; where none was chosen, from so little that the spline
   // is the interpolating one to many digits, and turns back as it does.
   double below = from > 0.0 ? std::log10(from / base) : kLowestDecade - kBelowGridDecades;
@@ -531,6 +519,34 @@ std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> p
   }
   system.solve(base * std::pow(10.0, above));
   return system.spline();
+}
+
+}  // namespace
+
+double searchedSmoothing(std::span<const CurvePoint> points, std::size_t wholeSearchPoints) {
+  requireThree(points);
+  const Scaled s = scaled(points);
+  SplineSystem system(s);
+  return searchedOn(points, system, wholeSearchPoints);
+}
+
+std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> points,
+                                                   double from) {
+  requireThree(points);
+  const Scaled s = scaled(points);
+  SplineSystem system(s);
+  return leastMonotoneOn(system, points.size(), from);
+}
+
+SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched) {
+  requireThree(points);
+  const Scaled s = scaled(points);
+  SplineSystem system(s);
+  SplineChoice choice;
+  choice.searched = points.size() >= fewestSearched;
+  choice.chosen = choice.searched ? searchedOn(points, system, kWholeSearchPoints) : 0.0;
+  choice.spline = leastMonotoneOn(system, points.size(), choice.chosen);
+  return choice;
 }
 
 }  // namespace tunlin::curve

@@ -68,4 +68,14 @@ double searchedSmoothing(std::span<const CurvePoint> points,
 // that leaves a straight line in 1/f^2 does.
 std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> points, double from);
 
+// The spline model's smoothing, found on one system of the points: from
+// `fewestSearched` points on searchedSmoothing's (else none), then
+// leastMonotoneSpline's from there.
+struct SplineChoice {
+  bool searched = false;
+  double chosen = 0.0;
+  std::optional<SmoothingSpline> spline;  // none: no smoothing makes it monotone
+};
+SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched);
+
 }  // namespace tunlin::curve

@@ -26,15 +26,18 @@ Uncertainty uncertaintyOf(const LeaveOneOut& errors, std::optional<double> repea
   const std::size_t width = std::min(kBandPoints, largest.size());
   if (width == 0) return uncertainty;
   uncertainty.scales.reserve(largest.size() - width + 1);
-  std::vector<double> window(width);
-  for (std::size_t first = 0; first + width <= largest.size(); ++first) {
-    std::copy_n(largest.begin() + static_cast<std::ptrdiff_t>(first), width, window.begin());
-    // The median: the middle one, or the mean of the two middle ones.
-    const auto middle = window.begin() + static_cast<std::ptrdiff_t>(width / 2);
-    std::nth_element(window.begin(), middle, window.end());
-    double median = *middle;
-    if (width % 2 == 0) median = (median + *std::max_element(window.begin(), middle)) / 2;
+  // The window slides by a point at a time, kept sorted: one value out, one
+  // in.
+  std::vector<double> window(largest.begin(), largest.begin() + static_cast<std::ptrdiff_t>(width));
+  std::sort(window.begin(), window.end());
+  for (std::size_t first = 0;; ++first) {
+    const double median =
+        width % 2 == 1 ? window[width / 2] : (window[width / 2 - 1] + window[width / 2]) / 2;
     uncertainty.scales.push_back(median / kMedianOfNormal);
+    if (first + width == largest.size()) break;
+    window.erase(std::lower_bound(window.begin(), window.end(), largest[first]));
+    const double next = largest[first + width];
+    window.insert(std::upper_bound(window.begin(), window.end(), next), next);
   }
   return uncertainty;
 }
