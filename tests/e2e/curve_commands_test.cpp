@@ -926,6 +926,111 @@ TEST(CurveLookups, ErrorGivesTheUncertaintyInTheLocalesCharacterSet) {
       << fromFile.standardError;
 }
 
+// --error never claims more than it knows: a curve file's rows of whole kHz
+// are half a kHz's worth of steps off at least, and points at two steps know
+// nothing; the status is 0 either way.
+TEST(CurveLookups, ErrorSaysWhatItKnows) {
+  ScratchDirectory directory;
+  RunOptions options;
+  options.program = TUNLIN_CURVE_BINARY;
+  options.environment = {{"LC_ALL", "C"}};
+  ASSERT_EQ(runCurve(directory, {"fit", dataFile("hb9iiu_40m_detailed.csv")}).exitStatus, 0);
+  const std::string file = directory.read(kCurveFileName);
+  options.arguments = {"step", "7074", "--error"};
+  const RunOutput rows = runProgram("", directory, options);
+  ASSERT_EQ(rows.exitStatus, 0) << rows.standardError;
+  // 0.0034 kHz a step there: half a kHz is some 150 steps.
+  const long band = std::stol(rows.standardOutput.substr(rows.standardOutput.find("+/-") + 3));
+  EXPECT_GT(band, 120) << rows.standardOutput;
+  EXPECT_LT(band, 180) << rows.standardOutput;
+  EXPECT_NE(rows.standardError.find("the uncertainty is its rounding to whole"), std::string::npos);
+  EXPECT_EQ(directory.read(kCurveFileName), file);
+
+  directory.write("two.csv", "step,freq_khz\n0,7000\n100,7100\n");
+  options.arguments = {"step", "7050", "--points", "two.csv", "--error"};
+  const RunOutput two = runProgram("", directory, options);
+  EXPECT_EQ(two.exitStatus, 0);
+  EXPECT_EQ(two.standardOutput, "51 +/-?\n");
+  EXPECT_EQ(two.standardError,
+            "tunlin-curve: two.csv: the uncertainty is unknown: points at two steps leave no\n"
+            "  inner point to leave out\n");
+  options.arguments = {"step",    "7050",     "--points",      "two.csv",
+                       "--error", "--format", "{step} {error}"};
+  EXPECT_EQ(runProgram("", directory, options).standardOutput, "51 ?\n");
+  options.arguments = {"freq", "50", "--points", "two.csv", "--error"};
+  EXPECT_EQ(runProgram("", directory, options).standardOutput.substr(8), " +/-?\n");
+}
+
+// A point measured now shifts the curve through it: a loop whose
+// capacitance has grown by 2 pF since its sweep, looked up where it was not
+// measured again.
+TEST(CurveLookups, AnAnchorCorrectsTheDrift) {
+  ScratchDirectory directory;
+  const auto kHzAt = [](double step, double extraPF) {
+    const double pF = 40 + 60 * std::pow(step / 20000, 1.3) + extraPF;
+    return 1 / (2 * M_PI * std::sqrt(10e-6 * pF * 1e-12)) / 1000;
+  };
+  std::string points = "step,freq_khz\n";
+  for (int step = 0; step <= 20000; step += 1000) {
+    points += std::to_string(step) + "," + std::to_string(kHzAt(step, 0)) + "\n";
+  }
+  directory.write("sweep.csv", points);
+  const std::string anchor = "5000=" + std::to_string(kHzAt(5000, 2));
+  const std::string wanted = std::to_string(kHzAt(15000, 2));
+  const RunOutput drifted = runCurve(directory, {"step", wanted, "--points", "sweep.csv"});
+  const RunOutput anchored =
+      runCurve(directory, {"step", wanted, "--points", "sweep.csv", "--anchor", anchor});
+  ASSERT_EQ(anchored.exitStatus, 0) << anchored.standardError;
+  EXPECT_GT(std::abs(std::stol(drifted.standardOutput) - 15000), 200) << drifted.standardOutput;
+  EXPECT_LE(std::abs(std::stol(anchored.standardOutput) - 15000), 2) << anchored.standardOutput;
+  // The same of the curve file, to its rows' rounding.
+  ASSERT_EQ(runCurve(directory, {"fit", "sweep.csv"}).exitStatus, 0);
+  const RunOutput fromFile = runCurve(directory, {"step", wanted, "--anchor", anchor});
+  EXPECT_LE(std::abs(std::stol(fromFile.standardOutput) - 15000), 30) << fromFile.standardOutput;
+  const RunOutput outside = runCurve(directory, {"freq", "100", "--anchor", "30000=7000"});
+  EXPECT_EQ(outside.exitStatus, 1);
+  EXPECT_EQ(outside.standardError,
+            "tunlin-curve: 80loop1.txt: the anchor 30000=7000 lies outside the curve, which\n"
+            "  runs from step 0 to 20000\n");
+  // The picture draws the shifted curve beside the one it was made from.
+  ASSERT_EQ(
+      runCurve(directory, {"plot", "--points", "sweep.csv", "--anchor", anchor, "-o", "a.svg"})
+          .exitStatus,
+      0);
+  const std::string svg = directory.read("a.svg");
+  EXPECT_NE(svg.find("class=\"anchored-curve\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"anchor\""), std::string::npos);
+  EXPECT_NE(svg.find("the curve shifted through the anchor"), std::string::npos);
+}
+
+// Sweeps named by band and date all take one step: no curve, and the step
+// is named; one step over several bands among good steps is warned of.
+TEST(CurveCommands, PointsAtOneStepMakeNoCurve) {
+  ScratchDirectory directory;
+  directory.write("dates.csv", "step,freq_khz\n310322,14062\n310322,18100\n310322,28540\n");
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"fit", "dates.csv"},
+                                             {"compare", "dates.csv"},
+                                             {"step", "14000", "--points", "dates.csv"}}) {
+    SCOPED_TRACE(arguments.front());
+    const RunOutput run = runCurve(directory, arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError,
+              "tunlin-curve: dates.csv: every point stands at step 310322; a curve needs points\n"
+              "  at two steps at least\n");
+  }
+  EXPECT_FALSE(directory.exists(std::string(kCurveFileName)));
+  directory.write("mixed.csv",
+                  "step,freq_khz\n1000,7050\n2000,14100\n3000,21200\n310322,14062\n"
+                  "310322,18100\n310322,28540\n");
+  const RunOutput mixed = runCurve(directory, {"fit", "mixed.csv"});
+  ASSERT_EQ(mixed.exitStatus, 0) << mixed.standardError;
+  EXPECT_NE(mixed.standardOutput.find("mixed.csv: step 310322 is listed at 14062.000 to 28540.000 "
+                                      "kHz (lines 5, 6,\n    7), wider than the gaps"),
+            std::string::npos)
+      << mixed.standardOutput;
+}
+
 TEST(CurveDirections, OneDirectionsCurveAndItsErrors) {
   ScratchDirectory directory;
   const std::string sweep = dataFilePath("hb9iiu_40m_detailed.csv");

@@ -209,7 +209,7 @@ LookupCurve anchoredCurve(const LookupCurve& curve, const Anchor& anchor) {
                     : curve.highestKHz_;
   if (!(inverseSquareOf(highest) + offset > 0.0)) {
     throw CurveError(curve.name_ + ": " + anchorText(anchor) + " would shift the curve's " +
-                     numberText(highest) + " kHz past any frequency");
+                     numberText(highest) + " kHz to no frequency at all");
   }
   LookupCurve shifted = curve;
   shifted.anchor_ = anchor;

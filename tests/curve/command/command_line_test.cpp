@@ -52,6 +52,33 @@ TEST(CommandLine, StepAndFreqTakeANumberAndACurveFile) {
                   .format->shows(StepField::error));
 }
 
+TEST(CommandLine, AnAnchorIsAStepAndAFrequencyTheLatestCounting) {
+  const CommandLine line = parse(
+      {"step", "7074", "--points", "p.csv", "--anchor", "100000=7150.5", "--anchor=-20=7000"});
+  ASSERT_TRUE(line.anchor);
+  EXPECT_EQ(line.anchor->step, -20);
+  EXPECT_EQ(line.anchor->kHz, 7000);
+  for (const std::vector<std::string_view>& arguments :
+       std::vector<std::vector<std::string_view>>{{"freq", "5", "--anchor", "5=7000"},
+                                                  {"plot", "--anchor", "5=7000", "-o", "a.svg"},
+                                                  {"follow", "--anchor", "5=7000"}}) {
+    SCOPED_TRACE(arguments.front());
+    EXPECT_TRUE(parse(arguments).anchor);
+  }
+  const std::vector<std::pair<std::string_view, std::string>> refused = {
+      {"7000", "--anchor wants STEP=KHZ, a step and the frequency measured there, not '7000'"},
+      {"=7000", "--anchor wants STEP=KHZ, a step and the frequency measured there, not '=7000'"},
+      {"1.5=7000", "--anchor wants a whole step before its =, not '1.5'"},
+      {"100=0", "--anchor's frequency wants a positive number, not '0'"},
+      {"100=7000=1", "--anchor's frequency wants a positive number, not '7000=1'"},
+  };
+  for (const auto& [value, message] : refused) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(refusal({"step", "7074", "--anchor", value}), message);
+  }
+  EXPECT_EQ(refusal({"fit", "p.csv", "--anchor", "1=7000"}), "--anchor is no option of fit");
+}
+
 TEST(CommandLine, FollowTakesTheRadioOptions) {
   const CommandLine line =
       parse({"follow", "--rig-model", "3073", "--rig-file=/dev/ttyUSB0", "--serial-speed", "19200",
@@ -222,6 +249,8 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong) {
       {{"plot", "--points", "p.csv", "--sweep", "a.s1p", "-o", "a.svg"},
        "plot --sweep draws the sweep alone, without a curve file, --points or --anchor"},
       {{"plot", "--swr", "2", "-o", "a.svg"}, "--swr needs --sweep: it bounds the band of a sweep"},
+      {{"plot", "--sweep", "a.s1p", "--anchor", "1=7000", "-o", "a.svg"},
+       "plot --sweep draws the sweep alone, without a curve file, --points or --anchor"},
       {{"follow", "--interval", "0"}, "--interval wants a whole number from 1 to 3600000, not '0'"},
       {{"follow", "--min-change", "-1"},
        "--min-change wants a frequency of 0 or more in kHz, or with its unit after it "
