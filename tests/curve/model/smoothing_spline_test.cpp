@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "curve/curve_test_data.h"
+#include "curve/input/points_file.h"
+#include "curve/model/curve_model.h"
+#include "curve/model/point_set.h"
 
 namespace tunlin::curve {
 namespace {
@@ -189,6 +193,49 @@ TEST(SmoothingSpline, TheLeastMonotoneSmoothing) {
   // line in 1/f^2, runs against the way from their first to their last: none.
   EXPECT_FALSE(leastMonotoneSpline(
       std::vector<CurvePoint>{{0, 7000}, {10, 5715.5}, {20, 15652}, {30, 6965.3}}, 0.0));
+}
+
+}  // namespace
+}  // namespace tunlin::curve
+
+namespace tunlin::curve {
+namespace {
+
+TEST(SmoothingSpline, TheFirstOrderStepIsNearTheStepALookUpGives) {
+  // The left-out residual over the rest's slope, which the search judges
+  // by and the spline model's figures are, against the whole step the
+  // spline of the others gives for the point's frequency, on the shared
+  // sets at the smoothing auto takes. Measured: at most 0.58, 59.3 and 17.8
+  // steps (40 m sweep, full path, sh123), where the sets' leave-one-out RMS
+  // is 275, 862 and 18 steps: the first order holds within a stretch, less
+  // where the rest's curve bends across a gap between band clusters.
+  // A search judged by the looked-up step itself (an outside script, on a
+  // grid of half decades) gives the same figures on all three.
+  const std::vector<double> most = {0.6, 60.0, 18.0};
+  for (std::size_t f = 0; f < testing::kSharedDataFiles.size(); ++f) {
+    const std::string& file = testing::kSharedDataFiles[f];
+    SCOPED_TRACE(file);
+    const PointSet set = makePointSet(readPointsFile(testing::dataFileText(file), file), file);
+    const std::vector<CurvePoint> points = curvePoints(set);
+    std::vector<double> measured;
+    for (const StepPoint& point : set.points) measured.push_back(point.measuredKHz);
+    SplineSmoothing how;
+    makeSplineModel(points, 6, &how);
+    const std::vector<SplineLeftOut> figures = splineLeftOut(points, measured, how.smoothing);
+    double largest = 0.0;
+    for (std::size_t k = 1; k + 1 < points.size(); ++k) {
+      if (!figures[k].withinRest()) continue;
+      std::vector<CurvePoint> others = points;
+      others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+      const FittedCurve rest = makeSplineCurve(others, fitSmoothingSpline(others, how.smoothing));
+      if (!(measured[k] >= rest.lowestFrequency() && measured[k] <= rest.highestFrequency())) {
+        continue;
+      }
+      const double lookedUp = std::round(rest.stepFor(measured[k]));
+      largest = std::max(largest, std::fabs(points[k].step + figures[k].stepsOff - lookedUp));
+    }
+    EXPECT_LE(largest, most[f]);
+  }
 }
 
 }  // namespace
