@@ -71,7 +71,7 @@ TEST(ModelChoice, AutoBeatsStraightLinesInStepsAsAUserMeetsIt) {
   // built program the same way). At most 1.05 times straight lines on each
   // shared set and generated loop, at most 0.85 on the geometric mean of the
   // shared sets. Measured: 0.784, 1.002 and 0.728 (0.830); the generated
-  // loops 0.xx, 0.xx and 0.xx.
+  // loops 0.482, 0.390 and 0.794.
   std::vector<double> shared;
   for (const std::string& file : testing::kSharedDataFiles) {
     SCOPED_TRACE(file);
