@@ -14,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/command/reports.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/points_fields.h"
 #include "curve/input/points_file.h"
 #include "curve/model/backlash.h"
+#include "curve/model/curve_analysis.h"
 #include "curve/model/curve_model.h"
 #include "curve/model/leave_one_out.h"
 #include "curve/model/plateaus.h"
@@ -97,14 +99,36 @@ void fit(std::string_view text, std::optional<FrequencyUnit> unit, std::size_t p
     const LeaveOneOut result = leaveOneOut(kind, set, measured);
     require(std::isfinite(result.rmsKHz) && std::isfinite(result.rmsSteps));
     if (kind == ModelKind::pchip) {
-      const std::string svg =
-          plotSvg({"fuzz", {curveSamples(curve, 64)}, points, result.points, {}, "the curve"});
+      PlotData data;
+      data.title = "fuzz";
+      data.curve = {curveSamples(curve, 64)};
+      data.points = points;
+      data.leftOut = result.points;
+      data.curveName = "the curve";
+      const std::string svg = plotSvg(data);
       require(svg.ends_with("</svg>\n"));
     }
   }
-  if (const std::optional<Backlash> backlash = backlashOf(measured, ModelKind::linear)) {
+  if (const std::optional<Backlash> backlash =
+          backlashOf(measured, ModelRequest{false, ModelKind::linear})) {
     require(backlash->lowerQuartileSteps <= backlash->medianSteps &&
             backlash->medianSteps <= backlash->upperQuartileSteps);
+  }
+  // auto's analysis, as fit and compare report it, and its band along the
+  // curve: a figure or unknown, never below nothing.
+  if (set.points.size() > 200) return;  // the nested figure grows as n^2
+  MeasuredCurve curve;
+  curve.name = "points.csv";
+  curve.measured = measured;
+  curve.set = set;
+  const CurveAnalysis analysis(std::move(curve), ModelRequest{});
+  require(compareReport(analysis, false).starts_with("Points: "));
+  const LookupCurve lookup = analysis.lookupCurve();
+  for (int i = 0; i <= 8; ++i) {
+    const double step = lookup.lowestStep() + (lookup.highestStep() - lookup.lowestStep()) * i / 8;
+    const std::optional<Spread> spread =
+        uncertaintyAt(analysis.uncertainty(), step, lookup.slopeAt(step));
+    require(!spread || (spread->steps >= 0.0 && !std::isnan(spread->steps)));
   }
 }
 

@@ -216,8 +216,8 @@ TEST_F(FollowCommand, RefusesRadioSettingsThatCannotWorkBeforeFollowing) {
        "tunlin-curve: rig model 2 has no configuration parameter \"nonsense\""},
       {{"--model", "3073"},
        2,
-       "tunlin-curve: --model is the curve's model (pchip, linear or lc); the rig model is -m 3073 "
-       "(--rig-model)"},
+       "tunlin-curve: --model is the curve's model (auto, linear, linear-1/f2, pchip, spline or "
+       "lc); the rig model is -m 3073 (--rig-model)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
