@@ -934,7 +934,7 @@ TEST(CurveLookups, ErrorSaysWhatItKnows) {
   RunOptions options;
   options.program = TUNLIN_CURVE_BINARY;
   options.environment = {{"LC_ALL", "C"}};
-  ASSERT_EQ(runCurve(directory, {"fit", dataFile("hb9iiu_40m_detailed.csv")}).exitStatus, 0);
+  ASSERT_EQ(runCurve(directory, {"fit", dataFilePath("hb9iiu_40m_detailed.csv")}).exitStatus, 0);
   const std::string file = directory.read(kCurveFileName);
   options.arguments = {"step", "7074", "--error"};
   const RunOutput rows = runProgram("", directory, options);

@@ -69,6 +69,13 @@ TEST(CurveMove, ADryRunOpensNothingAndShowsTheLines) {
             "tunlin-curve: a curve file measures no backlash: the overshoot is 0; --overshoot N "
             "sets it\n");
 
+  // A point measured now shifts the curve as step's --anchor does: 7150 kHz
+  // is where 7140 kHz was.
+  const RunOutput anchored =
+      runCurve(directory, {"move", "7150", "--dry-run", "--anchor", "1500=7160"});
+  EXPECT_EQ(anchored.exitStatus, 0) << anchored.standardError;
+  EXPECT_EQ(anchored.standardOutput, "G21 G90\nG0 X1400\n");
+
   const RunOutput line = runCurve(directory, {"move", "7299", "--dry-run", "--protocol", "line",
                                               "--approach", "down", "--overshoot", "50"});
   EXPECT_EQ(line.exitStatus, 0);

@@ -56,37 +56,37 @@ const OptionHelp kFormatHelp{"--format TEXT",
                              "backslash escapes"};
 
 // The controller's options, of move and follow.
-constexpr OptionHelp kControllerHelp{"--controller TARGET",
-                                     "the stepper's controller: a serial port's path "
-                                     "(/dev/ttyUSB0, /dev/serial/by-id/...; one that starts with "
-                                     "/ or .) or HOST:PORT for TCP"};
-constexpr OptionHelp kProtocolHelp{"--protocol grbl|line",
-                                   "GRBL 1.1 (the default), or a controller that answers each "
-                                   "line with one line"};
-constexpr OptionHelp kControllerSpeedHelp{"--controller-speed BAUD",
-                                          "the serial port's speed (115200)"};
-constexpr OptionHelp kCommandHelp{"--command TEXT",
-                                  "the line of a move: {step} the step, {khz} the frequency it "
-                                  "is for with three decimals, {{ and }} braces (G0 X{step} for "
-                                  "GRBL, {step} for a line controller)"};
-constexpr OptionHelp kHomeHelp{"--home",
-                               "home it first ($H), and again after a reset or an alarm "
-                               "while following"};
-constexpr OptionHelp kAtStepHelp{"--at-step N",
-                                 "the step the capacitor stands at (G92 X{N}); with --home, "
-                                 "the step of the switch"};
-constexpr OptionHelp kApproachHelp{"--approach up|down",
-                                   "arrive at every step going up (or down): a move the other "
-                                   "way goes the overshoot past it first; the way of "
-                                   "--direction by default"};
-constexpr OptionHelp kOvershootHelp{"--overshoot N",
-                                    "the steps past the target (the backlash the points "
-                                    "measure: its upper quartile and a tenth more)"};
-constexpr OptionHelp kControllerTimeoutHelp{"--controller-timeout S",
-                                            "seconds to wait for each answer (10)"};
-constexpr OptionHelp kMoveTimeoutHelp{"--move-timeout S",
-                                      "seconds to wait for the arrival, and for a line "
-                                      "controller's answer (120)"};
+const OptionHelp kControllerHelp{"--controller TARGET",
+                                 "the stepper's controller: a serial port's path "
+                                 "(/dev/ttyUSB0, /dev/serial/by-id/...; one that starts with "
+                                 "/ or .) or HOST:PORT for TCP"};
+const OptionHelp kProtocolHelp{"--protocol grbl|line",
+                               "GRBL 1.1 (the default), or a controller that answers each "
+                               "line with one line"};
+const OptionHelp kControllerSpeedHelp{"--controller-speed BAUD",
+                                      "the serial port's speed (115200)"};
+const OptionHelp kCommandHelp{"--command TEXT",
+                              "the line of a move: {step} the step, {khz} the frequency it "
+                              "is for with three decimals, {{ and }} braces (G0 X{step} for "
+                              "GRBL, {step} for a line controller)"};
+const OptionHelp kHomeHelp{"--home",
+                           "home it first ($H), and again after a reset or an alarm "
+                           "while following"};
+const OptionHelp kAtStepHelp{"--at-step N",
+                             "the step the capacitor stands at (G92 X{N}); with --home, "
+                             "the step of the switch"};
+const OptionHelp kApproachHelp{"--approach up|down",
+                               "arrive at every step going up (or down): a move the other "
+                               "way goes the overshoot past it first; the way of "
+                               "--direction by default"};
+const OptionHelp kOvershootHelp{"--overshoot N",
+                                "the steps past the target (the backlash the points "
+                                "measure: its upper quartile and a tenth more)"};
+const OptionHelp kControllerTimeoutHelp{"--controller-timeout S",
+                                        "seconds to wait for each answer (10)"};
+const OptionHelp kMoveTimeoutHelp{"--move-timeout S",
+                                  "seconds to wait for the arrival, and for a line "
+                                  "controller's answer (120)"};
 
 const std::vector<CommandHelp>& commandHelps() {
   static const std::vector<CommandHelp> helps = {

@@ -84,11 +84,12 @@ ControllerOptions controllerOptionsOf(const CommandLine& line) {
 }
 
 ControllerCurve controllerCurveOf(const CommandLine& line, std::size_t fileOperand) {
-  if (!line.points) return {curveOf(line, fileOperand), std::nullopt, ModelKind::linear};
-  MeasuredCurve points = measuredPointsOf(line, *line.points);
-  const ModelKind kind = resolvedModel(modelOf(line), points.set, points.measured);
-  LookupCurve curve = LookupCurve::fromPoints(points, kind);
-  return {std::move(curve), std::move(points), kind};
+  if (!line.points) return {curveOf(line, fileOperand), nullptr};
+  auto analysis =
+      std::make_unique<const CurveAnalysis>(measuredPointsOf(line, *line.points), modelOf(line));
+  LookupCurve curve = analysis->lookupCurve();
+  if (line.anchor) curve = anchoredCurve(curve, *line.anchor);
+  return {std::move(curve), std::move(analysis)};
 }
 
 ApproachChoice approachOf(const CommandLine& line, const ControllerCurve& curve) {
@@ -96,13 +97,9 @@ ApproachChoice approachOf(const CommandLine& line, const ControllerCurve& curve)
       line.approach ? travelNamed(*line.approach) : directionOf(line);
   if (!travel) return {};
   if (line.overshoot) return {{travel, *line.overshoot}, std::nullopt};
-  if (curve.points) {
-    const std::vector<MeasuredPoint>& every = curve.points->everyPoint();
-    const Travels travels = travelsOf(every);
-    if (travels.up > 0 && travels.down > 0) {
-      if (const std::optional<Backlash> backlash = backlashOf(every, curve.kind)) {
-        return {{travel, overshootFor(*backlash)}, std::nullopt};
-      }
+  if (curve.analysis) {
+    if (const std::optional<Backlash>& backlash = curve.analysis->backlash()) {
+      return {{travel, overshootFor(*backlash)}, std::nullopt};
     }
     return {{travel, 0},
             "the points measure no backlash (that needs points taken both ways): the "

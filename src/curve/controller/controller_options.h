@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "curve/controller/controller_port.h"
 #include "curve/controller/controller_session.h"
 #include "curve/controller/controller_target.h"
+#include "curve/model/curve_analysis.h"
 #include "curve/model/lookup_curve.h"
 #include "curve/model/point_set.h"
 
@@ -29,12 +31,12 @@ struct ControllerOptions {
 // characters, which it would act on at once).
 ControllerOptions controllerOptionsOf(const CommandLine& line);
 
-// The curve a controller is moved by, as step looks it up, and the points
-// it was made from, whose backlash gives the default overshoot.
+// The curve a controller is moved by, as step looks it up (shifted through
+// --anchor where given), and the analysis of the points it was made from,
+// whose backlash gives the default overshoot; none for a curve file.
 struct ControllerCurve {
   LookupCurve curve;
-  std::optional<MeasuredCurve> points;
-  ModelKind kind = ModelKind::linear;
+  std::unique_ptr<const CurveAnalysis> analysis;
 };
 ControllerCurve controllerCurveOf(const CommandLine& line, std::size_t fileOperand);
 

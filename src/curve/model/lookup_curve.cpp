@@ -145,20 +145,6 @@ double LookupCurve::slopeAt(double step) const {
   return (*highKHz - *lowKHz) / (high - low);
 }
 
-double LookupCurve::lowestStep() const {
-  if (const auto* rows = std::get_if<CurveFileRows>(&curve_)) {
-    return std::min(rows->lowestStep, rows->highestStep);
-  }
-  return std::get<FittedCurve>(curve_).lowestStep();
-}
-
-double LookupCurve::highestStep() const {
-  if (const auto* rows = std::get_if<CurveFileRows>(&curve_)) {
-    return std::max(rows->lowestStep, rows->highestStep);
-  }
-  return std::get<FittedCurve>(curve_).highestStep();
-}
-
 bool LookupCurve::covers(double frequencyKHz) const {
   return frequencyKHz >= lowestKHz_ && frequencyKHz <= highestKHz_;
 }

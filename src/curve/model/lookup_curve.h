@@ -40,8 +40,6 @@ class LookupCurve {
   double highestStep() const;
   double lowestFrequency() const { return lowestKHz_; }
   double highestFrequency() const { return highestKHz_; }
-  double lowestStep() const;
-  double highestStep() const;
   // The curve as polylines by rising step, for a picture: a model in
   // `modelSamples` samples, a curve file by its rows, in two where the table
   // has a gap.
