@@ -278,9 +278,9 @@ void appendDirections(std::string& out, const CurveAnalysis& analysis) {
   }
   if (analysis.mixesDirections()) {
     out +=
-        "  warning: the leave-one-out errors mix the backlash in, and the uncertainty of a\n"
-        "  look-up holds the backlash; --direction up or down makes the curve from one\n"
-        "  way's points\n";
+        "  warning: the leave-one-out errors mix the backlash in, and the uncertainty\n"
+        "  of a look-up holds the backlash; --direction up or down makes the curve from\n"
+        "  one way's points\n";
   }
 }
 
@@ -412,7 +412,9 @@ std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
   models.emplace_back(automatic.method == LeftOutMethod::nested ? "auto, nested" : "auto",
                       &automatic);
   const LeaveOneOut& linear = *models.front().second;
-  const std::size_t inner = points.set.points.size() - 2;
+  // The points left out: each inner step, and of a step measured more than
+  // once each of its lines.
+  const std::size_t inner = removalsOf(points.set, points.measured).size();
   out += inner == 1
              ? "\nLeave-one-out: the one inner point left out, the curve made from the rest\n"
              : formatted(
