@@ -17,6 +17,7 @@
 #include "curve/input/touchstone.h"
 #include "curve/model/curve_analysis.h"
 #include "curve/model/fit_table.h"
+#include "curve/model/local_curve.h"
 #include "curve/model/lookup_curve.h"
 #include "curve/model/uncertainty.h"
 #include "curve/model/whole_step.h"
@@ -63,8 +64,13 @@ int runFit(const CommandLine& line) {
   const std::int32_t lowest = set.points.front().step;
   const std::int32_t highest = set.points.back().step;
   const std::int32_t jump = line.jump.value_or(defaultJump(lowest, highest));
-  const ChosenCurve& chosen = analysis.chosen();
-  const FittedTable table = fitTable(chosen.curve.kind(), set, cmaxPF, jump, &chosen.curve);
+  // A local model's rows come from the knots around each; any other's from
+  // the chosen curve.
+  const ModelRequest& request = analysis.request();
+  const bool local = !request.automatic && LocalCurve::covers(request.kind);
+  const FittedTable table =
+      local ? fitTable(request.kind, set, cmaxPF, jump)
+            : fitTable(analysis.chosen().curve.kind(), set, cmaxPF, jump, &analysis.chosen().curve);
   const std::string output = line.output.value_or(std::string(kCurveFileName));
   const std::string report =
       fitReport(analysis, table, output == "-" ? "standard output" : output, cmaxPF, line.all);

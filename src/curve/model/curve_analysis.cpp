@@ -24,7 +24,11 @@ const ChosenCurve& CurveAnalysis::chosen() const {
 
 const LeaveOneOut& CurveAnalysis::leaveOneOut() const {
   if (!known_.leaveOneOut) {
-    known_.leaveOneOut = requestLeaveOneOut(request_, basis(), chosen());
+    // A local model's figures need no curve of all the points; auto's and
+    // the spline's come with the smoothing searched there.
+    const bool searched = request_.automatic || request_.kind == ModelKind::spline;
+    const ChosenCurve* whole = searched ? &chosen() : known_.chosen ? &*known_.chosen : nullptr;
+    known_.leaveOneOut = requestLeaveOneOut(request_, basis(), whole);
   }
   return *known_.leaveOneOut;
 }

@@ -29,9 +29,10 @@ ChosenCurve chooseCurve(const ModelRequest& request, std::span<const CurvePoint>
 }
 
 LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBasis& basis,
-                               const ChosenCurve& whole, LeftOutDetail detail) {
+                               const ChosenCurve* whole, LeftOutDetail detail) {
   const PointSet& set = basis.set;
-  const WholeCurve known{whole.curve, whole.smoothing.smoothing};
+  std::optional<WholeCurve> known;
+  if (whole) known.emplace(WholeCurve{whole->curve, whole->smoothing.smoothing});
   if (!request.automatic) return leaveOneOut(request.kind, basis, detail, known);
   if (set.points.size() > kExactPoints) {
     return leaveOneOut(ModelKind::spline, basis, detail, known);

@@ -43,8 +43,10 @@ ChosenCurve chooseCurve(const ModelRequest& request, std::span<const CurvePoint>
 // each point left out the procedure made again on the rest, as the program
 // run on the file without it makes it), above them the spline model's,
 // whose smoothing auto's search gives there too.
+// `whole`: the request's curve of all the points, where it is made already
+// (auto's and the spline's must be: their smoothing is searched there).
 LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBasis& basis,
-                               const ChosenCurve& whole,
+                               const ChosenCurve* whole,
                                LeftOutDetail detail = LeftOutDetail::everyFigure);
 
 }  // namespace tunlin::curve

@@ -99,7 +99,7 @@ TEST(ModelChoice, AutosOwnFigureIsWhatTheFileWithoutEachPointGives) {
     const PointSet set = makePointSet(lines, file);
     const LeaveOneOutBasis basis(set, lines);
     const ChosenCurve whole = chooseCurve(ModelRequest{}, curvePoints(set));
-    const LeaveOneOut nested = requestLeaveOneOut(ModelRequest{}, basis, whole);
+    const LeaveOneOut nested = requestLeaveOneOut(ModelRequest{}, basis, &whole);
     EXPECT_EQ(nested.method, LeftOutMethod::nested);
     EXPECT_EQ(nested.outside, 0u);
     const testing::LookupFigures figures = testing::lookupFigures(lines, ModelRequest{});
