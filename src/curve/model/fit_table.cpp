@@ -168,9 +168,9 @@ FittedTable fitTable(ModelKind kind, const PointSet& set, double cmaxPF, std::in
     return fitted;
   }
   const FittedCurve made = makeCurve(kind, curvePoints(set));
-  fitted.table = modelTable(
-      [&made](std::int64_t step) { return made.frequencyAt(static_cast<double>(step)); },
-      fitted.lowestStep, fitted.highestStep, jump);
+  fitted.table =
+      modelTable([&made](std::int64_t step) { return made.frequencyAt(static_cast<double>(step)); },
+                 fitted.lowestStep, fitted.highestStep, jump);
   return fitted;
 }
 

@@ -131,9 +131,8 @@ class RestCurve {
     }
     // Sought from the gap of the point left out, where its frequency mostly
     // lies.
-    const EqualRun run =
-        equalRunNear(rest_.size(), f, lastKHz > firstKHz, rest_.leftOut(),
-                     [this](std::size_t i) { return rest_[i].frequencyKHz; });
+    const EqualRun run = equalRunNear(rest_.size(), f, lastKHz > firstKHz, rest_.leftOut(),
+                                      [this](std::size_t i) { return rest_[i].frequencyKHz; });
     const std::size_t at = run.first;
     if (!run.empty()) return (rest_[at].step + rest_[run.end - 1].step) / 2;
     // Strictly inside the piece from at - 1 to at: the ends are knots, and
