@@ -711,7 +711,7 @@ TEST(CurveCommands, ThePictureSaysWhatItDrawsAndDashesTheCurveWhereItIsAGuess) {
   ASSERT_EQ(titles.size(), 1u);
   EXPECT_NE(titles[0].find(std::string(kCurveFileName)), std::string::npos) << titles[0];
   EXPECT_NE(titles[0].find("sh123.csv"), std::string::npos) << titles[0];
-  EXPECT_NE(titles[0].find("errors by auto ("), std::string::npos) << titles[0];
+  EXPECT_NE(titles[0].find(", chosen by auto"), std::string::npos) << titles[0];
   EXPECT_EQ(
       textsOfClass(svg, "legend-text"),
       (std::vector<std::string>{

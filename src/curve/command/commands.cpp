@@ -162,7 +162,7 @@ int runPlot(const CommandLine& line) {
   if (analysis) {
     const ModelRequest& request = analysis->request();
     model = request.automatic
-                ? "auto (" + std::string(modelName(analysis->chosen().curve.kind())) + ")"
+                ? std::string(modelName(analysis->chosen().curve.kind())) + ", chosen by auto"
                 : std::string(modelName(request.kind));
   }
   if (!fromFile) {

@@ -46,9 +46,10 @@ void LookupCurve::setRange() {
     low = model.lowestFrequency();
     high = model.highestFrequency();
   }
-  // An offset of 1/f^2 keeps the order of the frequencies.
-  lowestKHz_ = frequencyOfInverseSquare(inverseSquareOf(low) + offset_);
-  highestKHz_ = frequencyOfInverseSquare(inverseSquareOf(high) + offset_);
+  // An offset of 1/f^2 keeps the order of the frequencies; without one the
+  // ends are the curve's own, not their 1/f^2 and back.
+  lowestKHz_ = anchor_ ? frequencyOfInverseSquare(inverseSquareOf(low) + offset_) : low;
+  highestKHz_ = anchor_ ? frequencyOfInverseSquare(inverseSquareOf(high) + offset_) : high;
 }
 
 LookupCurve LookupCurve::fromCurveFile(ByteSource bytes, std::string name) {
