@@ -40,9 +40,12 @@ std::string quotedText(std::string_view text) {
 namespace {
 
 constexpr int kSignificantDigits = 7;
-// The decimal exponents written in fixed form: 0.001 up to below 10^9.
+// The decimal exponents written in fixed form: 0.001 up to below 10^7. From
+// 10^7 a fixed form would show more digits than the seven that are
+// significant (a reading of 7.1e11 Hz is 7.1e+08 kHz, not 710000000 kHz);
+// below 0.001 and from 10^9 the exponent form is the rule anyway.
 constexpr int kLowestFixedExponent = -3;
-constexpr int kHighestFixedExponent = 8;
+constexpr int kHighestFixedExponent = 6;
 
 // A decimal text without the zeros that end its fraction, nor a point left
 // bare by them.

@@ -84,10 +84,10 @@ TEST(FollowLoop, WritesExtremeReadingsWholeWithTheirUnits) {
   };
   const std::vector<Case> cases = {
       {1e308, true, "1e+305 kHz is outside the curve (7000 to 7300 kHz)"},
-      {7.1e11, true, "710000000 kHz is outside the curve (7000 to 7300 kHz)"},
+      {7.1e11, true, "7.1e+08 kHz is outside the curve (7000 to 7300 kHz)"},
       {0.4, true, "4e-04 kHz is outside the curve (7000 to 7300 kHz)"},
       {-1e308, false, "the radio reads -1e+308 Hz, which is no frequency"},
-      {-123456789.5, false, "the radio reads -123456800 Hz, which is no frequency"},
+      {-123456789.5, false, "the radio reads -1.234568e+08 Hz, which is no frequency"},
       {NAN, false, "the radio reads nan Hz, which is no frequency"},
   };
   for (const Case& c : cases) {

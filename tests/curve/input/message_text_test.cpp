@@ -27,16 +27,17 @@ TEST(MessageText, WritesANumberInAtMostSevenSignificantDigits) {
       {7074.123456, "7074.123"},
       {7074.1235, "7074.123"},  // its double lies just below the half
       {7074.9999999, "7075"},
-      {9999999.5, "10000000"},
-      {123456789, "123456800"},  // no digit beyond the seventh
+      {9999999.5, "1e+07"},  // its rounding has eight digits
+      {123456789, "1.234568e+08"},  // no digit beyond the seventh
       {0.1 + 0.2, "0.3"},
-      // the edges of the fixed form: 0.001 to below 10^9
+      // the edges of the fixed form: 0.001 to below 10^7
       {0.001, "0.001"},
       {0.00099999999, "0.001"},  // rounds up into the fixed form
       {0.0009999, "9.999e-04"},
+      {9999999, "9999999"},
+      {10000000, "1e+07"},
       {999999999, "1e+09"},  // its rounding is 10^9
-      {999999900, "999999900"},
-      {7.1e8, "710000000"},
+      {7.1e8, "7.1e+08"},
       {7.1e11, "7.1e+11"},
       // exponent form, whole
       {1e308, "1e+308"},
