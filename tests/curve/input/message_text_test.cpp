@@ -27,7 +27,7 @@ TEST(MessageText, WritesANumberInAtMostSevenSignificantDigits) {
       {7074.123456, "7074.123"},
       {7074.1235, "7074.123"},  // its double lies just below the half
       {7074.9999999, "7075"},
-      {9999999.5, "1e+07"},  // its rounding has eight digits
+      {9999999.5, "1e+07"},         // its rounding has eight digits
       {123456789, "1.234568e+08"},  // no digit beyond the seventh
       {0.1 + 0.2, "0.3"},
       // the edges of the fixed form: 0.001 to below 10^7
