@@ -25,6 +25,9 @@ void checkRowsFit(const FittedTable& table, const PointSet& set) {
   const FrequencyTable& rows = table.table;
   for (int row = 1; row <= rows.rowCount; ++row) {
     const float kHz = rows.freqColumn[static_cast<std::size_t>(row)];
+    if (kHz > 0 && kHz <= std::numeric_limits<float>::max()) continue;
+    // The message's figures, only for a row refused: a pass over the points
+    // a row would cost a million points' table seconds.
     const std::string at = "step " + numberText(rows.stepColumn[static_cast<std::size_t>(row)]);
     const auto [lowest, highest] = pointsRange(set);
     if (!(kHz > 0)) {
