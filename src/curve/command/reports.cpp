@@ -233,7 +233,7 @@ std::string leaveOneOutHeading(const ModelRequest& request, const LeaveOneOut& e
     return formatted(
         "Leave-one-out of auto: above %zu points its smoothing is searched once, on all the "
         "points, and the figures come from the spline's hat matrix; each inner point left out",
-        kExactPoints);
+        kNestedPoints);
   }
   if (errors.method == LeftOutMethod::hatMatrix) {
     return "Leave-one-out: each inner point left out, the spline's smoothing kept and its "
@@ -443,7 +443,7 @@ std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
                             "again")
               : formatted("above %zu points its smoothing searched once on all the points, "
                           "its figures from the spline's hat matrix",
-                          kExactPoints)) +
+                          kNestedPoints)) +
          "; the others' curves made again around each point.\n";
   std::size_t outside = 0;
   for (const auto& entry : models) outside = std::max(outside, entry.second->outside);

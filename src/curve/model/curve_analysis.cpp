@@ -42,7 +42,8 @@ const LeaveOneOut& CurveAnalysis::modelSummary(ModelKind kind) const {
     return *summary;
   }
   // Above the nested figure's reach auto's own figure is the spline's.
-  if (kind == ModelKind::spline && request_.automatic && points_.set.points.size() > kExactPoints) {
+  if (kind == ModelKind::spline && request_.automatic &&
+      points_.set.points.size() > kNestedPoints) {
     summary = leaveOneOut();
     summary->points.clear();
     return *summary;

@@ -53,7 +53,7 @@ class CurveAnalysis {
   // The curve the request makes of the points, and how.
   const ChosenCurve& chosen() const;
   // The leave-one-out of the request, every figure kept: a model's, auto's
-  // own (nested up to kExactPoints points).
+  // own (nested up to kNestedPoints points).
   const LeaveOneOut& leaveOneOut() const;
   // Each model's leave-one-out summary, for compare.
   const LeaveOneOut& modelSummary(ModelKind kind) const;

@@ -173,30 +173,46 @@ FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points) {
   return curve;
 }
 
+namespace {
+
+// The spline model of a choice made: its spline's curve, else pchip's.
+FittedCurve splineModelOf(std::span<const CurvePoint> points, const SplineChoice& choice,
+                          const SmoothingSpline* spline, SplineSmoothing* how) {
+  SplineSmoothing smoothing;
+  smoothing.searched = choice.searched;
+  smoothing.chosen = choice.chosen;
+  smoothing.pchipInstead = !spline;
+  smoothing.smoothing = spline ? spline->smoothing : 0.0;
+  smoothing.leastCoarse = choice.leastCoarse;
+  if (how) *how = smoothing;
+  if (!spline) return makeCurve(ModelKind::pchip, points);
+  return makeSplineCurve(points, *spline);
+}
+
+}  // namespace
+
 FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewestSearched,
                             SplineSmoothing* how) {
   requireUsable(points);
-  SplineSmoothing smoothing;
   if (points.size() < 3) {
     // Two points: the straight line in 1/f^2 that any cubic through them is.
     FittedCurve curve(ModelKind::spline, InterpolationSpace::inverseSquare);
     curve.assignKnots(points);
-    if (how) *how = smoothing;
+    if (how) *how = SplineSmoothing{};
     return curve;
   }
   const SplineChoice choice = chooseSpline(points, fewestSearched);
-  smoothing.searched = choice.searched;
-  smoothing.chosen = choice.chosen;
-  const std::optional<SmoothingSpline>& spline = choice.spline;
-  smoothing.pchipInstead = !spline;
-  smoothing.smoothing = spline ? spline->smoothing : 0.0;
-  if (how) *how = smoothing;
-  if (!spline) {
-    FittedCurve curve(ModelKind::pchip, InterpolationSpace::inverseSquare);
-    curve.assignKnots(points);
-    return curve;
-  }
-  return makeSplineCurve(points, *spline);
+  return splineModelOf(points, choice, choice.spline ? &*choice.spline : nullptr, how);
+}
+
+FittedCurve makeSplineModelNear(std::span<const CurvePoint> points, std::size_t fewestSearched,
+                                std::optional<double> start, SplineWorkspace& workspace,
+                                SplineSmoothing* how) {
+  requireUsable(points);
+  if (points.size() < 3) return makeSplineModel(points, fewestSearched, how);
+  SplineChoice choice;
+  const SmoothingSpline* spline = workspace.chooseNear(points, fewestSearched, start, choice);
+  return splineModelOf(points, choice, spline, how);
 }
 
 void FittedCurve::assign(ModelKind kind, std::span<const CurvePoint> points) {

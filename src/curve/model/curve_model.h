@@ -85,6 +85,9 @@ struct SplineSmoothing {
   double chosen = 0.0;        // the smoothing of the least leave-one-out
   double smoothing = 0.0;     // the curve's: the least from `chosen` up that is monotone
   bool pchipInstead = false;  // no smoothing made it monotone
+  // The whole grid's coarse decade of the least leave-one-out, where the
+  // search of the set without one point starts (SplineChoice::leastCoarse).
+  std::optional<double> leastCoarse;
 };
 
 // The spline model: a smoothing spline of 1/f^2 over the step whose
@@ -96,6 +99,11 @@ struct SplineSmoothing {
 // curve between them is the spline itself. `how` is told how it came about.
 FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewestSearched,
                             SplineSmoothing* how = nullptr);
+// The same, its smoothing searched from `start` in `workspace`
+// (SplineWorkspace::chooseNear): for the rests of a nested leave-one-out.
+FittedCurve makeSplineModelNear(std::span<const CurvePoint> points, std::size_t fewestSearched,
+                                std::optional<double> start, SplineWorkspace& workspace,
+                                SplineSmoothing* how = nullptr);
 
 // The curve of a smoothing spline fitted to `points`: the spline itself where
 // it is monotone; else kept monotone, its slopes held where they would turn a

@@ -34,7 +34,7 @@ LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBas
   std::optional<WholeCurve> known;
   if (whole) known.emplace(WholeCurve{whole->curve, whole->smoothing.smoothing});
   if (!request.automatic) return leaveOneOut(request.kind, basis, detail, known);
-  if (set.points.size() > kExactPoints) {
+  if (set.points.size() > kNestedPoints) {
     return leaveOneOut(ModelKind::spline, basis, detail, known);
   }
   LeaveOneOut result;
@@ -48,13 +48,22 @@ LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBas
     bool outside = false;
   };
   std::vector<Figure> figures(removals.size());
+  // Each rest's search starts where the whole set's least lay, and is
+  // bounded to that valley; a thread's storage serves all its rests.
+  const std::optional<double> start = whole ? whole->smoothing.leastCoarse : std::nullopt;
   const std::size_t perThread = std::max<std::size_t>(1, kFitPointsPerThread / set.points.size());
   runStretches(removals.size(), perThread, [&](std::size_t, std::size_t first, std::size_t last) {
+    SplineWorkspace workspace;
+    std::vector<CurvePoint> points;
     for (std::size_t i = first; i < last; ++i) {
       const std::optional<RemovedSet> removed = withoutRemoval(set, basis.lines, removals[i]);
       if (!removed) continue;
-      const ChosenCurve rest = chooseCurve(request, curvePoints(removed->rest));
-      figures[i].point = scoredAgainst(rest.curve, removed->point);
+      points.clear();
+      for (const StepPoint& point : removed->rest.points) {
+        points.push_back({static_cast<double>(point.step), point.curveKHz});
+      }
+      const FittedCurve rest = makeSplineModelNear(points, kFewestSearched, start, workspace);
+      figures[i].point = scoredAgainst(rest, removed->point);
       figures[i].outside = !figures[i].point;
     }
   });

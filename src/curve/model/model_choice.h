@@ -16,6 +16,13 @@ namespace tunlin::curve {
 // other name.
 std::optional<ModelRequest> modelRequestNamed(std::string_view name);
 
+// auto's own figure is nested up to this many points: each point left out
+// costs a search of the rest's smoothing (bounded to the valley of the whole
+// set's, SplineWorkspace::chooseNear), O(n) a fit, so that the figure grows
+// as n^2. Above, its smoothing is searched once, on all the points, and the
+// figures come from the spline's hat matrix, which the reports say.
+inline constexpr std::size_t kNestedPoints = 1000;
+
 // auto searches the spline's smoothing from this many points on; below, it
 // takes the interpolating cubic in 1/f^2, which a leave-one-out of so few
 // points cannot improve on reliably.
@@ -39,10 +46,11 @@ struct ChosenCurve {
 ChosenCurve chooseCurve(const ModelRequest& request, std::span<const CurvePoint> points);
 
 // The leave-one-out figures of a request on a set whose curve is `whole`: a
-// model's as leaveOneOut gives them; auto's nested up to kExactPoints (for
+// model's as leaveOneOut gives them; auto's nested up to kNestedPoints (for
 // each point left out the procedure made again on the rest, as the program
-// run on the file without it makes it), above them the spline model's,
-// whose smoothing auto's search gives there too.
+// run on the file without it makes it, its search started from the whole
+// set's), above them the spline model's, whose smoothing auto's search
+// gives there too.
 // `whole`: the request's curve of all the points, where it is made already
 // (auto's and the spline's must be: their smoothing is searched there).
 LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBasis& basis,

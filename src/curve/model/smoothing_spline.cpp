@@ -1,8 +1,10 @@
 #include "curve/model/smoothing_spline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -30,114 +32,311 @@ constexpr int kMonotoneHalvings = 3;
 constexpr double kStraightSmoothingPerPoint = 1e4;
 constexpr double kBelowGridDecades = 6.0;
 
-// The steps scaled to 0..1 and 1/f^2 to the first point's, which a
-// leave-one-out keeps.
-struct Scaled {
-  double stepScale = 1.0;
-  double valueScale = 1.0;
-  std::vector<double> x;
-  std::vector<double> y;
-};
-
-Scaled scaled(std::span<const CurvePoint> points) {
-  const std::size_t n = points.size();
-  Scaled s;
-  s.stepScale = points.back().step - points.front().step;
-  s.valueScale = inverseSquareOf(points.front().frequencyKHz);
-  s.x.resize(n);
-  s.y.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    s.x[i] = (points[i].step - points.front().step) / s.stepScale;
-    s.y[i] = inverseSquareOf(points[i].frequencyKHz) / s.valueScale;
-  }
-  return s;
-}
-
-// The system of one set of points, its parts that do not depend on the
-// smoothing made once: B = R + smoothing Q'Q, pentadiagonal, for the second
-// derivatives gamma at the inner points; g = y - smoothing Q gamma.
+// The system of one set of points: B = R + smoothing Q'Q, pentadiagonal,
+// for the second derivatives gamma at the inner points; g = y - smoothing Q
+// gamma. The steps are scaled to 0..1 and 1/f^2 to the first point's, which
+// a leave-one-out keeps. Of the parts that do not depend on the smoothing
+// only the gaps, their inverses and y are kept, R, Q'Q and Q'y made from
+// them where they are used: a million points' system is eight arrays, not
+// nineteen, and the search's passes read less. Its storage is kept from one
+// set of points to the next (`reset`).
 class SplineSystem {
  public:
-  explicit SplineSystem(const Scaled& s) : s_(s) {
-    const std::size_t n = s.x.size();
+  SplineSystem() = default;
+  explicit SplineSystem(std::span<const CurvePoint> points) { reset(points); }
+
+  void reset(std::span<const CurvePoint> points) {
+    const std::size_t n = points.size();
     m_ = n - 2;
+    stepScale_ = points.back().step - points.front().step;
+    valueScale_ = inverseSquareOf(points.front().frequencyKHz);
+    y_.resize(n);
     h_.resize(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i) h_[i] = s.x[i + 1] - s.x[i];
-    q0_.resize(m_);
-    q1_.resize(m_);
-    q2_.resize(m_);
-    for (std::size_t a = 0; a < m_; ++a) {
-      q0_[a] = 1.0 / h_[a];
-      q2_[a] = 1.0 / h_[a + 1];
-      q1_[a] = -q0_[a] - q2_[a];
-    }
-    rDiag_.resize(m_);
-    rOff_.assign(m_, 0.0);
-    pDiag_.resize(m_);
-    pOff1_.assign(m_, 0.0);
-    pOff2_.assign(m_, 0.0);
-    b_.resize(m_);
-    for (std::size_t a = 0; a < m_; ++a) {
-      rDiag_[a] = (h_[a] + h_[a + 1]) / 3;
-      pDiag_[a] = q0_[a] * q0_[a] + q1_[a] * q1_[a] + q2_[a] * q2_[a];
-      if (a + 1 < m_) {
-        rOff_[a] = h_[a + 1] / 6;
-        pOff1_[a] = q1_[a] * q0_[a + 1] + q2_[a] * q1_[a + 1];
+    invH_.resize(n - 1);
+    const double first = points.front().step;
+    double x = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      y_[i] = inverseSquareOf(points[i].frequencyKHz) / valueScale_;
+      const double next = i + 1 < n ? (points[i + 1].step - first) / stepScale_ : 0.0;
+      if (i + 1 < n) {
+        h_[i] = next - x;
+        invH_[i] = 1.0 / h_[i];
       }
-      if (a + 2 < m_) pOff2_[a] = q2_[a] * q0_[a + 2];
-      b_[a] = q0_[a] * s.y[a] + q1_[a] * s.y[a + 1] + q2_[a] * s.y[a + 2];
+      x = next;
     }
     d_.resize(m_);
-    l1_.assign(m_, 0.0);
-    l2_.assign(m_, 0.0);
+    l1_.resize(m_);
+    l2_.resize(m_);
     gamma_.resize(m_);
-    s0_.resize(m_);
-    s1_.assign(m_, 0.0);
-    s2_.assign(m_, 0.0);
+    terms_.resize(n);
   }
 
-  // Factors B (L D L'), solves for the second derivatives and finds the band
-  // of B^-1 (Hutchinson and de Hoog): s0 the diagonal, s1 and s2 above it.
+  std::size_t points() const { return y_.size(); }
+  double stepScale() const { return stepScale_; }
+
+  // Factors B (L D L') and solves for the second derivatives.
   void solve(double smoothing) {
     smoothing_ = smoothing;
+    factor();
+    for (std::size_t i = m_; i-- > 0;) backStep(i);
+  }
+
+  // Solves, and the RMS in steps of the left-out residuals over the slope of
+  // the spline of the others there (leftOutAt), each point's figure made as
+  // the back substitution passes it, from the band of B^-1 it has just
+  // found; infinite where a left-out value has no frequency (the smoothing
+  // has taken the figures past their precision) or that spline is flat at a
+  // point.
+  double solvedLeftOutStepsRms(double smoothing) {
+    smoothing_ = smoothing;
+    factor();
+    const std::size_t n = points();
+    bool finite = true;
+    Band band;
+    // Inner point i's figure once the band reaches inner index i - 2.
+    const auto figure = [&](std::size_t i) {
+      const LeftOut out = leftOutAt(i, band);
+      if (!(y_[i] - out.residual > 0.0) || out.slope == 0.0) finite = false;
+      const double off = out.residual / out.slope;
+      terms_[i] = off * off;
+    };
+    for (std::size_t i = m_; i-- > 0;) {
+      band.push(backStep(i, band));
+      if (i + 2 <= m_) figure(i + 2);
+    }
+    band.push({});
+    figure(1);
+    if (!finite) return kInfinity;
+    double sum = 0.0;
+    for (std::size_t i = 1; i + 1 < n; ++i) sum += terms_[i];
+    return std::sqrt(sum / static_cast<double>(n - 2)) * stepScale_;
+  }
+
+  double value(std::size_t i) const { return y_[i] - smoothing_ * qTimes(gamma_, i); }
+  double second(std::size_t i) const { return i == 0 || i == m_ + 1 ? 0.0 : gamma_[i - 1]; }
+  // g' at knot i, from its values and second derivatives.
+  double slope(std::size_t i) const {
+    return slopeOf(i, value(i), value(i + 1 < points() ? i + 1 : i - 1));
+  }
+
+  // Whether the spline of the last solve runs one way, the way the points
+  // run from the first to the last, and stays positive: g' of each piece is
+  // a quadratic, checked at its ends and where g'' crosses 0.
+  bool monotone() {
+    valuesOfSolve();
+    return monotoneValues();
+  }
+
+  // The spline of the last solve, into `spline` (its storage kept).
+  void splineInto(SmoothingSpline& spline) {
+    valuesOfSolve();
+    splineOfValues(spline);
+    spline.monotone = monotoneValues();
+  }
+  SmoothingSpline spline() {
+    SmoothingSpline spline;
+    splineInto(spline);
+    return spline;
+  }
+  // The least smoothing's last solve, found monotone: its spline.
+  void monotoneSplineInto(SmoothingSpline& spline) {
+    splineOfValues(spline);
+    spline.monotone = true;
+  }
+
+  // Each inner point left out, at `smoothing`.
+  std::vector<SplineLeftOut> leftOut(double smoothing, std::span<const double> measuredKHz) {
+    smoothing_ = smoothing;
+    factor();
+    const std::size_t n = points();
+    std::vector<SplineLeftOut> out(n);
+    // Each inner point's residual and the rest's slope, held in its figure's
+    // place until the ends of the rest are known.
+    Band band;
+    for (std::size_t i = m_; i-- > 0;) {
+      band.push(backStep(i, band));
+      if (i + 2 <= m_) {
+        const LeftOut left = leftOutAt(i + 2, band);
+        out[i + 2] = {left.residual, left.slope};
+      }
+    }
+    band.push({});
+    const LeftOut left = leftOutAt(1, band);
+    out[1] = {left.residual, left.slope};
+    // The rest's ends move by a column of the hat matrix times the residual:
+    // H_0i and H_n-1,i from the first and the last row of B^-1.
+    const std::vector<double> firstColumn =
+        smoothing_ > 0.0 ? inverseColumn(0) : std::vector<double>();
+    const std::vector<double> lastColumn =
+        smoothing_ > 0.0 ? inverseColumn(m_ - 1) : std::vector<double>();
+    const double g0 = value(0);
+    const double gn = value(n - 1);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      SplineLeftOut& point = out[i];
+      const double residual = point.inverseSquare;
+      const double g = point.stepsOff;
+      const double measured = inverseSquareOf(measuredKHz[i]) / valueScale_;
+      const double rest = y_[i] - residual;
+      double restFirst = g0;
+      double restLast = gn;
+      if (smoothing_ > 0.0) {
+        restFirst += smoothing_ * q0(0) * qTimes(firstColumn, i) * residual;
+        restLast += smoothing_ * q2(m_ - 1) * qTimes(lastColumn, i) * residual;
+      }
+      point.inverseSquare = rest * valueScale_;
+      const bool within = measured >= std::min(restFirst, restLast) &&
+                          measured <= std::max(restFirst, restLast) && g != 0.0 && rest > 0.0;
+      point.stepsOff =
+          within ? (measured - rest) / g * stepScale_ : std::numeric_limits<double>::quiet_NaN();
+    }
+    return out;
+  }
+
+ private:
+  // B^-1's band at the three inner indices from the one the back
+  // substitution last reached up: s0 the diagonal, s1 and s2 above it
+  // (Hutchinson and de Hoog); rows[r] at that index + r.
+  struct BandRow {
+    double s0 = 0.0;
+    double s1 = 0.0;
+    double s2 = 0.0;
+  };
+  struct Band {
+    std::array<BandRow, 3> rows{};
+    void push(const BandRow& row) {
+      rows[2] = rows[1];
+      rows[1] = rows[0];
+      rows[0] = row;
+    }
+  };
+
+  // g' at knot i from g there and at its neighbour on the piece the slope is
+  // taken from (the next knot, the one before at the last).
+  double slopeOf(std::size_t i, double at, double beside) const {
+    if (i + 1 < points()) {
+      return (beside - at) / h_[i] - h_[i] * (2 * second(i) + second(i + 1)) / 6;
+    }
+    return (at - beside) / h_[i - 1] + h_[i - 1] * (second(i - 1) + 2 * second(i)) / 6;
+  }
+
+  // g at every knot of the last solve, into terms_.
+  void valuesOfSolve() {
+    for (std::size_t i = 0; i < points(); ++i) terms_[i] = value(i);
+  }
+
+  bool monotoneValues() const {
+    const std::vector<double>& g = terms_;
+    const std::size_t n = points();
+    // The points' own direction, from their first to their last.
+    const double sign = y_[n - 1] > y_[0] ? 1.0 : y_[n - 1] < y_[0] ? -1.0 : 0.0;
+    if (sign == 0.0) return false;
+    // A slope against the direction within a hair of the piece's own is
+    // rounding.
+    double left = n > 1 ? slopeOf(0, g[0], g[1]) : 0.0;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      if (!(g[k] > 0.0)) return false;
+      const double secant = (g[k + 1] - g[k]) / h_[k];
+      const double tolerance = 1e-12 * std::fabs(secant);
+      const double right = slopeOf(k + 1, g[k + 1], k + 2 < n ? g[k + 2] : g[k]);
+      if (sign * left < -tolerance || sign * right < -tolerance || sign * secant <= 0.0) {
+        return false;
+      }
+      const double m0 = second(k);
+      const double m1 = second(k + 1);
+      if ((m0 > 0.0) != (m1 > 0.0) && m0 != m1) {
+        const double t = m0 / (m0 - m1);
+        const double inside = left + h_[k] * (m0 * t + (m1 - m0) * t * t / 2);
+        if (sign * inside < -tolerance) return false;
+      }
+      left = right;
+    }
+    return g[n - 1] > 0.0;
+  }
+
+  void splineOfValues(SmoothingSpline& spline) const {
+    const std::vector<double>& g = terms_;
+    const std::size_t n = points();
+    spline.smoothing = smoothing_;
+    spline.inverseSquares.resize(n);
+    spline.slopes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      spline.inverseSquares[i] = g[i] * valueScale_;
+      const double beside = i + 1 < n ? g[i + 1] : g[i - 1];
+      spline.slopes[i] = slopeOf(i, g[i], beside) * valueScale_ / stepScale_;
+    }
+  }
+
+  // Q's three entries of inner column a, R's and Q'Q's band and Q'y, made
+  // from the gaps as they were once stored.
+  double q0(std::size_t a) const { return invH_[a]; }
+  double q2(std::size_t a) const { return invH_[a + 1]; }
+  double q1(std::size_t a) const { return -q0(a) - q2(a); }
+  double rDiag(std::size_t a) const { return (h_[a] + h_[a + 1]) / 3; }
+  double rOff(std::size_t a) const { return h_[a + 1] / 6; }
+  double pDiag(std::size_t a) const {
+    const double a0 = q0(a);
+    const double a1 = q1(a);
+    const double a2 = q2(a);
+    return a0 * a0 + a1 * a1 + a2 * a2;
+  }
+  double pOff1(std::size_t a) const { return q1(a) * q0(a + 1) + q2(a) * q1(a + 1); }
+  double pOff2(std::size_t a) const { return q2(a) * q0(a + 2); }
+  double b(std::size_t a) const { return q0(a) * y_[a] + q1(a) * y_[a + 1] + q2(a) * y_[a + 2]; }
+
+  // B = L D L' at the smoothing set, and the forward substitution of Q'y in
+  // the same pass, into gamma.
+  void factor() {
     const std::size_t m = m_;
+    const double smoothing = smoothing_;
     double forward1 = 0.0;  // the forward substitution at i - 1 and i - 2
     double forward2 = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
-      const double diag = rDiag_[i] + smoothing * pDiag_[i];
+      const double diag = rDiag(i) + smoothing * pDiag(i);
       double l1 = 0.0;
       double l2 = 0.0;
       double dPrev = 0.0;
       double dPrev2 = 0.0;
       if (i >= 2) {
         dPrev2 = d_[i - 2];
-        l2 = smoothing * pOff2_[i - 2] / dPrev2;
+        l2 = smoothing * pOff2(i - 2) / dPrev2;
       }
       if (i >= 1) {
         dPrev = d_[i - 1];
-        const double off = rOff_[i - 1] + smoothing * pOff1_[i - 1];
+        const double off = rOff(i - 1) + smoothing * pOff1(i - 1);
         l1 = (off - (i >= 2 ? l2 * l1_[i - 1] * dPrev2 : 0.0)) / dPrev;
       }
       l1_[i] = l1;
       l2_[i] = l2;
       d_[i] = diag - l1 * l1 * dPrev - l2 * l2 * dPrev2;
-      // Forward substitution in the same pass, its last two values held.
-      double z = b_[i];
+      double z = b(i);
       if (i >= 1) z -= l1 * forward1;
       if (i >= 2) z -= l2 * forward2;
       forward2 = forward1;
       forward1 = z;
       gamma_[i] = z / d_[i];
     }
-    for (std::size_t i = m; i-- > 0;) {
-      const double a1 = i + 1 < m ? l1_[i + 1] : 0.0;
-      const double a2 = i + 2 < m ? l2_[i + 2] : 0.0;
-      if (i + 1 < m) gamma_[i] -= a1 * gamma_[i + 1];
-      if (i + 2 < m) gamma_[i] -= a2 * gamma_[i + 2];
-      s2_[i] = i + 2 < m ? -a1 * s1_[i + 1] - a2 * s0_[i + 2] : 0.0;
-      s1_[i] = i + 1 < m ? -a1 * s0_[i + 1] - (i + 2 < m ? a2 * s1_[i + 1] : 0.0) : 0.0;
-      s0_[i] = 1.0 / d_[i] - a1 * s1_[i] - a2 * s2_[i];
-    }
+  }
+
+  // The back substitution at inner index i.
+  void backStep(std::size_t i) {
+    const std::size_t m = m_;
+    if (i + 1 < m) gamma_[i] -= l1_[i + 1] * gamma_[i + 1];
+    if (i + 2 < m) gamma_[i] -= l2_[i + 2] * gamma_[i + 2];
+  }
+  // The same, and B^-1's band at i from the band above it
+  // (Sigma = D^-1 L^-1 + (I - L') Sigma).
+  BandRow backStep(std::size_t i, const Band& above) {
+    backStep(i);
+    const std::size_t m = m_;
+    const double a1 = i + 1 < m ? l1_[i + 1] : 0.0;
+    const double a2 = i + 2 < m ? l2_[i + 2] : 0.0;
+    const BandRow& next = above.rows[0];   // at i + 1
+    const BandRow& next2 = above.rows[1];  // at i + 2
+    BandRow row;
+    row.s2 = i + 2 < m ? -a1 * next.s1 - a2 * next2.s0 : 0.0;
+    row.s1 = i + 1 < m ? -a1 * next.s0 - (i + 2 < m ? a2 * next.s1 : 0.0) : 0.0;
+    row.s0 = 1.0 / d_[i] - a1 * row.s1 - a2 * row.s2;
+    return row;
   }
 
   // B^-1 times the unit vector at inner index `at`, by the factors of the
@@ -162,20 +361,10 @@ class SplineSystem {
   // (Q v)_i of a vector over the inner points.
   double qTimes(const std::vector<double>& v, std::size_t i) const {
     double sum = 0.0;
-    if (i >= 2) sum += q2_[i - 2] * v[i - 2];
-    if (i >= 1 && i - 1 < m_) sum += q1_[i - 1] * v[i - 1];
-    if (i < m_) sum += q0_[i] * v[i];
+    if (i >= 2) sum += q2(i - 2) * v[i - 2];
+    if (i >= 1 && i - 1 < m_) sum += q1(i - 1) * v[i - 1];
+    if (i < m_) sum += q0(i) * v[i];
     return sum;
-  }
-
-  double value(std::size_t i) const { return s_.y[i] - smoothing_ * qTimes(gamma_, i); }
-  double second(std::size_t i) const { return i == 0 || i == m_ + 1 ? 0.0 : gamma_[i - 1]; }
-  // g' at knot i, from its values and second derivatives.
-  double slope(std::size_t i) const {
-    if (i + 1 < s_.x.size()) {
-      return (value(i + 1) - value(i)) / h_[i] - h_[i] * (2 * second(i) + second(i + 1)) / 6;
-    }
-    return (value(i) - value(i - 1)) / h_[i - 1] + h_[i - 1] * (second(i - 1) + 2 * second(i)) / 6;
   }
 
   // Inner point i left out: its residual, y_i less the spline of the others
@@ -190,147 +379,58 @@ class SplineSystem {
   // others is the whole spline of the points with y_i less that residual:
   // the whole spline less the residual times the spline of a unit at i, whose
   // values and second derivatives near i come from beta = B^-1 Q' u_i, the
-  // columns i - 2 to i of B^-1 near their diagonal (its band of the last
-  // solve, and one element beyond it by the same recursion, Sigma = D^-1 L^-1
-  // + (I - L') Sigma).
-  LeftOut leftOutAt(std::size_t i) const {
+  // columns i - 2 to i of B^-1 near their diagonal (`band`: its rows at the
+  // inner indices i - 2 to i, those above m - 1 zero), and one element beyond
+  // it by the same recursion.
+  LeftOut leftOutAt(std::size_t i, const Band& band) const {
     const std::size_t m = m_;
     const bool last = i == m;  // the point before the last knot
-    const double c0 = last ? 0.0 : q0_[i];
-    const double c1 = q1_[i - 1];
-    const double c2 = i >= 2 ? q2_[i - 2] : 0.0;
-    double quadratic = c1 * c1 * s0_[i - 1];
+    // B^-1's band at inner index i - 2 + r.
+    const BandRow& at2 = band.rows[0];  // i - 2
+    const BandRow& at1 = band.rows[1];  // i - 1
+    const BandRow& at0 = band.rows[2];  // i
+    const double c0 = last ? 0.0 : q0(i);
+    const double c1 = q1(i - 1);
+    const double c2 = i >= 2 ? q2(i - 2) : 0.0;
+    double quadratic = c1 * c1 * at1.s0;
     if (i >= 2) {
-      quadratic += c2 * c2 * s0_[i - 2] + 2 * c2 * c1 * s1_[i - 2];
-      if (!last) quadratic += 2 * c2 * c0 * s2_[i - 2];
+      quadratic += c2 * c2 * at2.s0 + 2 * c2 * c1 * at2.s1;
+      if (!last) quadratic += 2 * c2 * c0 * at2.s2;
     }
-    if (!last) quadratic += c0 * c0 * s0_[i] + 2 * c1 * c0 * s1_[i - 1];
+    if (!last) quadratic += c0 * c0 * at0.s0 + 2 * c1 * c0 * at1.s1;
     LeftOut out;
     out.residual = qTimes(gamma_, i) / quadratic;
     // beta at the inner indices i - 1, i and i + 1.
-    double before = c1 * s0_[i - 1];
-    if (!last) before += c0 * s1_[i - 1];
-    if (i >= 2) before += c2 * s1_[i - 2];
+    double before = c1 * at1.s0;
+    if (!last) before += c0 * at1.s1;
+    if (i >= 2) before += c2 * at2.s1;
     double at = 0.0;
     double after = 0.0;
     if (!last) {
-      at = c0 * s0_[i] + c1 * s1_[i - 1] + (i >= 2 ? c2 * s2_[i - 2] : 0.0);
+      at = c0 * at0.s0 + c1 * at1.s1 + (i >= 2 ? c2 * at2.s2 : 0.0);
       if (i + 1 < m) {
-        after = c0 * s1_[i] + c1 * s2_[i - 1];
-        if (i >= 2) after += c2 * (-l1_[i - 1] * s2_[i - 1] - l2_[i] * s1_[i]);
+        after = c0 * at0.s1 + c1 * at1.s2;
+        if (i >= 2) after += c2 * (-l1_[i - 1] * at1.s2 - l2_[i] * at0.s1);
       }
     }
     const double unitAt = 1.0 - smoothing_ * quadratic;
-    double unitNext = q2_[i - 1] * before;
-    if (!last) unitNext += q1_[i] * at;
-    if (i + 1 < m) unitNext += q0_[i + 1] * after;
+    double unitNext = q2(i - 1) * before;
+    if (!last) unitNext += q1(i) * at;
+    if (i + 1 < m) unitNext += q0(i + 1) * after;
     unitNext *= -smoothing_;
     const double unitSlope = (unitNext - unitAt) / h_[i] - h_[i] * (2 * before + at) / 6;
     out.slope = slope(i) - out.residual * unitSlope;
     return out;
   }
 
-  // The RMS in steps of the left-out residuals over the slope of the spline
-  // of the others there; infinite where a left-out value has no frequency
-  // (the smoothing has taken the figures past their precision) or that
-  // spline is flat at a point.
-  double leftOutStepsRms() const {
-    const std::size_t n = s_.x.size();
-    double sum = 0.0;
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-      const LeftOut out = leftOutAt(i);
-      if (!(s_.y[i] - out.residual > 0.0) || out.slope == 0.0) return kInfinity;
-      const double off = out.residual / out.slope;
-      sum += off * off;
-    }
-    return std::sqrt(sum / static_cast<double>(n - 2)) * s_.stepScale;
-  }
-
-  // Whether the spline runs one way, the way the points run from the first
-  // to the last, and stays positive: g' of each piece is a quadratic, checked
-  // at its ends and where g'' crosses 0.
-  bool monotone() const {
-    const std::size_t n = s_.x.size();
-    // The points' own direction, from their first to their last.
-    const double sign = s_.y[n - 1] > s_.y[0] ? 1.0 : s_.y[n - 1] < s_.y[0] ? -1.0 : 0.0;
-    if (sign == 0.0) return false;
-    // A slope against the direction within a hair of the piece's own is
-    // rounding.
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-      if (!(value(k) > 0.0)) return false;
-      const double secant = (value(k + 1) - value(k)) / h_[k];
-      const double tolerance = 1e-12 * std::fabs(secant);
-      const double left = slope(k);
-      const double right = slope(k + 1);
-      if (sign * left < -tolerance || sign * right < -tolerance || sign * secant <= 0.0) {
-        return false;
-      }
-      const double m0 = second(k);
-      const double m1 = second(k + 1);
-      if ((m0 > 0.0) != (m1 > 0.0) && m0 != m1) {
-        const double t = m0 / (m0 - m1);
-        const double inside = left + h_[k] * (m0 * t + (m1 - m0) * t * t / 2);
-        if (sign * inside < -tolerance) return false;
-      }
-    }
-    return value(n - 1) > 0.0;
-  }
-
-  // The spline of the last solve.
-  SmoothingSpline spline() const {
-    const std::size_t n = s_.x.size();
-    SmoothingSpline spline;
-    spline.smoothing = smoothing_;
-    spline.inverseSquares.resize(n);
-    spline.slopes.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      spline.inverseSquares[i] = value(i) * s_.valueScale;
-      spline.slopes[i] = slope(i) * s_.valueScale / s_.stepScale;
-    }
-    spline.monotone = monotone();
-    return spline;
-  }
-
-  // Each inner point of the last solve left out.
-  std::vector<SplineLeftOut> leftOut(std::span<const double> measuredKHz) const {
-    const std::size_t n = s_.x.size();
-    std::vector<SplineLeftOut> out(n);
-    // The rest's ends move by a column of the hat matrix times the residual:
-    // H_0i and H_n-1,i from the first and the last row of B^-1.
-    const std::vector<double> first = smoothing_ > 0.0 ? inverseColumn(0) : std::vector<double>();
-    const std::vector<double> last =
-        smoothing_ > 0.0 ? inverseColumn(m_ - 1) : std::vector<double>();
-    const double g0 = value(0);
-    const double gn = value(n - 1);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-      const LeftOut left = leftOutAt(i);
-      const double residual = left.residual;
-      const double measured = inverseSquareOf(measuredKHz[i]) / s_.valueScale;
-      const double rest = s_.y[i] - residual;
-      double restFirst = g0;
-      double restLast = gn;
-      if (smoothing_ > 0.0) {
-        restFirst += smoothing_ * q0_[0] * qTimes(first, i) * residual;
-        restLast += smoothing_ * q2_[m_ - 1] * qTimes(last, i) * residual;
-      }
-      SplineLeftOut& point = out[i];
-      point.inverseSquare = rest * s_.valueScale;
-      const double g = left.slope;
-      const bool within = measured >= std::min(restFirst, restLast) &&
-                          measured <= std::max(restFirst, restLast) && g != 0.0 && rest > 0.0;
-      point.stepsOff =
-          within ? (measured - rest) / g * s_.stepScale : std::numeric_limits<double>::quiet_NaN();
-    }
-    return out;
-  }
-
- private:
-  const Scaled& s_;
   std::size_t m_ = 0;
   double smoothing_ = 0.0;
-  std::vector<double> h_, q0_, q1_, q2_;
-  std::vector<double> rDiag_, rOff_, pDiag_, pOff1_, pOff2_, b_;
-  std::vector<double> d_, l1_, l2_, gamma_, s0_, s1_, s2_;
+  double stepScale_ = 1.0;
+  double valueScale_ = 1.0;
+  std::vector<double> y_, h_, invH_;
+  std::vector<double> d_, l1_, l2_, gamma_;
+  // Each inner point's square in steps, summed in order; or g at each knot.
+  std::vector<double> terms_;
 };
 
 void requireThree(std::span<const CurvePoint> points) {
@@ -345,39 +445,78 @@ double smoothingUnit(std::size_t points) {
 }
 
 // The whole grid's search: 0, then decades by kCoarseDecades, refined by
-// half and a quarter of it around the least leave-one-out RMS.
+// half and a quarter of it around the least leave-one-out RMS. From a
+// `start`, the coarse decades only from there down and up while the RMS
+// falls: a search bounded to the valley the start lies in.
 struct GridSearch {
   double smoothing = 0.0;  // of the least RMS
   // The coarse decades and their RMS, by rising decade.
   std::vector<std::pair<double, double>> coarse;
+  // The coarse decade of the least RMS, the lowest of equal ones, whether or
+  // not it is less than that of no smoothing.
+  std::optional<double> leastCoarse;
 };
 
-GridSearch gridSearch(SplineSystem& system, std::size_t points) {
-  const double base = smoothingUnit(points);
-  GridSearch search;
-  system.solve(0.0);
-  double bestRms = system.leftOutStepsRms();
+void gridSearchInto(SplineSystem& system, std::optional<double> start, GridSearch& search) {
+  const double base = smoothingUnit(system.points());
+  search.smoothing = 0.0;
+  search.coarse.clear();
+  search.leastCoarse.reset();
+  double bestRms = system.solvedLeftOutStepsRms(0.0);
   std::optional<double> bestDecade;
-  const auto consider = [&](double decade) {
-    system.solve(base * std::pow(10.0, decade));
-    const double rms = system.leftOutStepsRms();
+  const auto consider = [&](double decade, double rms) {
     if (rms < bestRms) {
       bestRms = rms;
       search.smoothing = base * std::pow(10.0, decade);
       bestDecade = decade;
     }
-    return rms;
   };
+  const auto rmsAt = [&](double decade) {
+    return system.solvedLeftOutStepsRms(base * std::pow(10.0, decade));
+  };
+  double highest = kLowestDecade;
   for (double decade = kLowestDecade; base * std::pow(10.0, decade) <= kHighestSmoothing;
        decade += kCoarseDecades) {
-    search.coarse.emplace_back(decade, consider(decade));
+    highest = decade;
+    if (!start) search.coarse.emplace_back(decade, rmsAt(decade));
+  }
+  if (start) {
+    const double from = std::clamp(*start, kLowestDecade, highest);
+    const double rms = rmsAt(from);
+    std::vector<std::pair<double, double>>& coarse = search.coarse;
+    coarse.emplace_back(from, rms);
+    for (double decade = from - kCoarseDecades; decade >= kLowestDecade; decade -= kCoarseDecades) {
+      const double lower = rmsAt(decade);
+      const bool falls = lower < coarse.front().second;
+      coarse.insert(coarse.begin(), {decade, lower});
+      if (!falls) break;
+    }
+    for (double decade = from + kCoarseDecades; decade <= highest; decade += kCoarseDecades) {
+      const double higher = rmsAt(decade);
+      const bool falls = higher < coarse.back().second;
+      coarse.emplace_back(decade, higher);
+      if (!falls) break;
+    }
+  }
+  double leastRms = kInfinity;
+  for (const auto& [decade, rms] : search.coarse) {
+    consider(decade, rms);
+    if (!search.leastCoarse || rms < leastRms) {
+      leastRms = rms;
+      search.leastCoarse = decade;
+    }
   }
   // Refined around the best: halved twice.
   for (double step = kCoarseDecades / 2; bestDecade && step >= kCoarseDecades / 4; step /= 2) {
     const double centre = *bestDecade;
-    consider(centre - step);
-    consider(centre + step);
+    consider(centre - step, rmsAt(centre - step));
+    consider(centre + step, rmsAt(centre + step));
   }
+}
+
+GridSearch gridSearch(SplineSystem& system) {
+  GridSearch search;
+  gridSearchInto(system, std::nullopt, search);
   return search;
 }
 
@@ -396,9 +535,8 @@ double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& sys
     for (std::size_t j = 0; j < kWholeSearchPoints; ++j) {
       subsample[j] = points[j * (n - 1) / (kWholeSearchPoints - 1)];
     }
-    const Scaled s = scaled(subsample);
-    SplineSystem subsampled(s);
-    sampled = gridSearch(subsampled, kWholeSearchPoints);
+    SplineSystem subsampled(subsample);
+    sampled = gridSearch(subsampled);
   }
   // The subsample's valleys, the deepest first.
   std::vector<std::pair<double, double>> valleys;
@@ -414,8 +552,7 @@ double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& sys
   const double base = smoothingUnit(n);
   const double highestDecade = std::log10(kHighestSmoothing / base);
   const auto rmsAt = [&](double decade) {
-    system.solve(base * std::pow(10.0, decade));
-    return system.leftOutStepsRms();
+    return system.solvedLeftOutStepsRms(base * std::pow(10.0, decade));
   };
   double bestDecade = kLowestDecade;
   double bestRms = kInfinity;
@@ -453,8 +590,7 @@ double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& sys
   // None at all, where the subsample took none or no smoothing kept the
   // figures' precision.
   if (sampled.smoothing == 0.0 || !std::isfinite(bestRms)) {
-    system.solve(0.0);
-    if (!(system.leftOutStepsRms() >= bestRms)) return 0.0;
+    if (!(system.solvedLeftOutStepsRms(0.0) >= bestRms)) return 0.0;
   }
   return base * std::pow(10.0, bestDecade);
 }
@@ -463,8 +599,7 @@ double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& sys
 
 SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double smoothing) {
   requireThree(points);
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
+  SplineSystem system(points);
   system.solve(smoothing);
   return system.spline();
 }
@@ -472,24 +607,21 @@ SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double sm
 std::vector<SplineLeftOut> splineLeftOut(std::span<const CurvePoint> points,
                                          std::span<const double> measuredKHz, double smoothing) {
   requireThree(points);
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
-  system.solve(smoothing);
-  return system.leftOut(measuredKHz);
+  SplineSystem system(points);
+  return system.leftOut(smoothing, measuredKHz);
 }
 
 namespace {
 
-double searchedOn(std::span<const CurvePoint> points, SplineSystem& system,
-                  std::size_t wholeSearchPoints) {
-  if (points.size() > wholeSearchPoints) return subsampledSmoothing(points, system);
-  return gridSearch(system, points.size()).smoothing;
-}
-
-std::optional<SmoothingSpline> leastMonotoneOn(SplineSystem& system, std::size_t points,
-                                               double from) {
+// The least monotone spline from `from` up, into `spline`; whether there is
+// one.
+bool leastMonotoneInto(SplineSystem& system, double from, SmoothingSpline& spline) {
+  const std::size_t points = system.points();
   system.solve(from);
-  if (system.monotone()) return system.spline();
+  if (system.monotone()) {
+    system.monotoneSplineInto(spline);
+    return true;
+  }
   const double base = smoothingUnit(points);
   const double highest =
       std::log10(kStraightSmoothingPerPoint * static_cast<double>(points) / base);
@@ -507,7 +639,7 @@ std::optional<SmoothingSpline> leastMonotoneOn(SplineSystem& system, std::size_t
     }
     below = above;
   }
-  if (!found) return std::nullopt;
+  if (!found) return false;
   for (int i = 0; i < kMonotoneHalvings; ++i) {
     const double middle = (below + above) / 2;
     system.solve(base * std::pow(10.0, middle));
@@ -518,35 +650,75 @@ std::optional<SmoothingSpline> leastMonotoneOn(SplineSystem& system, std::size_t
     }
   }
   system.solve(base * std::pow(10.0, above));
-  return system.spline();
+  system.splineInto(spline);
+  return true;
+}
+
+std::optional<SmoothingSpline> leastMonotoneOn(SplineSystem& system, double from) {
+  SmoothingSpline spline;
+  if (!leastMonotoneInto(system, from, spline)) return std::nullopt;
+  return spline;
 }
 
 }  // namespace
 
 double searchedSmoothing(std::span<const CurvePoint> points, std::size_t wholeSearchPoints) {
   requireThree(points);
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
-  return searchedOn(points, system, wholeSearchPoints);
+  SplineSystem system(points);
+  if (points.size() > wholeSearchPoints) return subsampledSmoothing(points, system);
+  return gridSearch(system).smoothing;
 }
 
 std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> points,
                                                    double from) {
   requireThree(points);
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
-  return leastMonotoneOn(system, points.size(), from);
+  SplineSystem system(points);
+  return leastMonotoneOn(system, from);
 }
 
 SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched) {
   requireThree(points);
-  const Scaled s = scaled(points);
-  SplineSystem system(s);
+  SplineSystem system(points);
   SplineChoice choice;
   choice.searched = points.size() >= fewestSearched;
-  choice.chosen = choice.searched ? searchedOn(points, system, kWholeSearchPoints) : 0.0;
-  choice.spline = leastMonotoneOn(system, points.size(), choice.chosen);
+  if (choice.searched && points.size() > kWholeSearchPoints) {
+    choice.chosen = subsampledSmoothing(points, system);
+  } else if (choice.searched) {
+    const GridSearch search = gridSearch(system);
+    choice.chosen = search.smoothing;
+    choice.leastCoarse = search.leastCoarse;
+  }
+  choice.spline = leastMonotoneOn(system, choice.chosen);
   return choice;
+}
+
+struct SplineWorkspace::Storage {
+  SplineSystem system;
+  GridSearch search;
+  SmoothingSpline spline;
+};
+
+SplineWorkspace::SplineWorkspace() : storage_(std::make_unique<Storage>()) {}
+SplineWorkspace::~SplineWorkspace() = default;
+
+const SmoothingSpline* SplineWorkspace::chooseNear(std::span<const CurvePoint> points,
+                                                   std::size_t fewestSearched,
+                                                   std::optional<double> start,
+                                                   SplineChoice& choice) {
+  requireThree(points);
+  Storage& storage = *storage_;
+  storage.system.reset(points);
+  choice.searched = points.size() >= fewestSearched;
+  choice.chosen = 0.0;
+  choice.leastCoarse.reset();
+  choice.spline.reset();
+  if (choice.searched) {
+    gridSearchInto(storage.system, start, storage.search);
+    choice.chosen = storage.search.smoothing;
+    choice.leastCoarse = storage.search.leastCoarse;
+  }
+  if (!leastMonotoneInto(storage.system, choice.chosen, storage.spline)) return nullptr;
+  return &storage.spline;
 }
 
 }  // namespace tunlin::curve

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -75,7 +76,36 @@ struct SplineChoice {
   bool searched = false;
   double chosen = 0.0;
   std::optional<SmoothingSpline> spline;  // none: no smoothing makes it monotone
+  // Of a search of the whole grid: its coarse decade of the least
+  // leave-one-out RMS (in decades of the points' mean spacing to the fourth
+  // power), where the search of a set much like it starts.
+  std::optional<double> leastCoarse;
 };
 SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched);
+
+// Storage for choosing the splines of one set after another (the rests of
+// a nested leave-one-out, a thread's), kept from one to the next: no
+// allocation once it has held the largest.
+class SplineWorkspace {
+ public:
+  SplineWorkspace();
+  ~SplineWorkspace();
+  SplineWorkspace(const SplineWorkspace&) = delete;
+  SplineWorkspace& operator=(const SplineWorkspace&) = delete;
+
+  // chooseSpline's choice, its search of the coarse decades bounded: from
+  // `start` (none: the whole grid) down and up while the RMS falls, then
+  // refined as the whole grid's. The same as the whole grid's where the
+  // RMS over the coarse decades has no deeper valley beyond the first rise
+  // on either side of the start. Up to kWholeSearchPoints points. The spline
+  // (in the workspace, valid until the next choice; none where no smoothing
+  // makes it monotone) is returned, `choice` told the rest.
+  const SmoothingSpline* chooseNear(std::span<const CurvePoint> points, std::size_t fewestSearched,
+                                    std::optional<double> start, SplineChoice& choice);
+
+ private:
+  struct Storage;
+  std::unique_ptr<Storage> storage_;
+};
 
 }  // namespace tunlin::curve

@@ -149,7 +149,7 @@ TEST(FitReport, NamesHowItsFiguresWereFoundAtEverySize) {
       {{}, LeftOutMethod::nested, "Leave-one-out of auto, nested: each inner point left out"},
       {{},
        LeftOutMethod::hatMatrix,
-       "Leave-one-out of auto: above 2000 points its smoothing is searched once, on all"},
+       "Leave-one-out of auto: above 1000 points its smoothing is searched once, on all"},
       {{false, ModelKind::spline},
        LeftOutMethod::hatMatrix,
        "Leave-one-out: each inner point left out, the spline's smoothing kept and its\nfigures "

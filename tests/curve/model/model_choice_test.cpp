@@ -108,6 +108,47 @@ TEST(ModelChoice, AutosOwnFigureIsWhatTheFileWithoutEachPointGives) {
   }
 }
 
+TEST(ModelChoice, EachRestsBoundedSearchFindsWhatTheWholeGridFinds) {
+  // A nested figure searches each rest's smoothing from the whole set's
+  // least coarse decade, down and up while the RMS falls: the same smoothing
+  // and curve as the whole grid's search of that rest, on the shared sets,
+  // the generated loops and noisy points of a smooth loop, each point left
+  // out in turn.
+  std::vector<std::pair<std::string, std::vector<MeasuredPoint>>> sets;
+  for (const std::string& file : testing::kSharedDataFiles) sets.emplace_back(file, dataFile(file));
+  for (const testing::GeneratedLoop& loop : testing::generatedLoops()) {
+    sets.emplace_back(loop.name, loop.points);
+  }
+  std::vector<MeasuredPoint> smooth;
+  const testing::IdealLoop ideal{0, 6100, 9990, 3300};
+  for (int i = 0; i < 300; ++i) {
+    const double step = 33.3 * i;
+    smooth.push_back({static_cast<std::int32_t>(step),
+                      ideal.at(step) + 0.5 * std::sin(i * 2.3) * std::cos(i * 0.71), i + 2});
+  }
+  sets.emplace_back("300 noisy points", smooth);
+  SplineWorkspace workspace;
+  for (const auto& [name, lines] : sets) {
+    SCOPED_TRACE(name);
+    const PointSet set = makePointSet(lines, name);
+    SplineSmoothing whole;
+    makeSplineModel(curvePoints(set), kFewestSearched, &whole);
+    for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
+      const std::vector<CurvePoint> rest = curvePoints(withoutPoint(set, k));
+      SplineSmoothing full;
+      SplineSmoothing bounded;
+      const FittedCurve fullCurve = makeSplineModel(rest, kFewestSearched, &full);
+      const FittedCurve boundedCurve =
+          makeSplineModelNear(rest, kFewestSearched, whole.leastCoarse, workspace, &bounded);
+      ASSERT_EQ(bounded.chosen, full.chosen) << k;
+      ASSERT_EQ(bounded.smoothing, full.smoothing) << k;
+      ASSERT_EQ(boundedCurve.kind(), fullCurve.kind());
+      const double middle = (rest[k - 1].step + rest[k].step) / 2;
+      ASSERT_EQ(boundedCurve.frequencyAt(middle), fullCurve.frequencyAt(middle)) << k;
+    }
+  }
+}
+
 TEST(ModelChoice, NamesAsTheTableHasThem) {
   EXPECT_TRUE(modelRequestNamed("auto")->automatic);
   EXPECT_EQ(modelRequestNamed("spline")->kind, ModelKind::spline);
