@@ -229,6 +229,13 @@ std::string leaveOneOutHeading(const ModelRequest& request, const LeaveOneOut& e
     return "Leave-one-out of auto, nested: each inner point left out, auto made again on the "
            "rest (its smoothing searched again) and the step looked up on its curve";
   }
+  if (request.automatic && errors.method == LeftOutMethod::nestedBounded) {
+    return formatted(
+        "Leave-one-out of auto, nested: each inner point left out, auto made again on the "
+        "rest (above %zu points its smoothing searched again from the decade of all the "
+        "points' least, while the error falls) and the step looked up on its curve",
+        kWholeGridNestedPoints);
+  }
   if (request.automatic) {
     return formatted(
         "Leave-one-out of auto: above %zu points its smoothing is searched once, on all the "
@@ -409,8 +416,9 @@ std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
     models.emplace_back(std::string(entry.name), &analysis.modelSummary(entry.request.kind));
   }
   const LeaveOneOut& automatic = analysis.leaveOneOut();
-  models.emplace_back(automatic.method == LeftOutMethod::nested ? "auto, nested" : "auto",
-                      &automatic);
+  const bool nested =
+      automatic.method == LeftOutMethod::nested || automatic.method == LeftOutMethod::nestedBounded;
+  models.emplace_back(nested ? "auto, nested" : "auto", &automatic);
   const LeaveOneOut& linear = *models.front().second;
   // The points left out: each inner step, and of a step measured more than
   // once each of its lines.
@@ -441,6 +449,11 @@ std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
          (automatic.method == LeftOutMethod::nested
               ? std::string("nested, made again without each point, its smoothing searched "
                             "again")
+          : automatic.method == LeftOutMethod::nestedBounded
+              ? formatted("nested, made again without each point, above %zu points its "
+                          "smoothing searched again from the decade of all the points' least, "
+                          "while the error falls",
+                          kWholeGridNestedPoints)
               : formatted("above %zu points its smoothing searched once on all the points, "
                           "its figures from the spline's hat matrix",
                           kNestedPoints)) +

@@ -28,6 +28,9 @@ enum class LeftOutMethod {
   refitted,   // the curve of the rest made again around the point
   hatMatrix,  // the spline's smoothing kept, from the diagonal of its hat matrix
   nested,     // the whole procedure made again on the rest, its smoothing searched again
+  // The same, each rest's search of the coarse decades bounded to the valley
+  // of the whole set's least (SplineWorkspace::chooseNear).
+  nestedBounded,
 };
 
 struct LeaveOneOut {

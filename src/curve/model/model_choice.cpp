@@ -38,7 +38,8 @@ LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBas
     return leaveOneOut(ModelKind::spline, basis, detail, known);
   }
   LeaveOneOut result;
-  result.method = LeftOutMethod::nested;
+  const bool bounded = set.points.size() > kWholeGridNestedPoints;
+  result.method = bounded ? LeftOutMethod::nestedBounded : LeftOutMethod::nested;
   if (set.points.size() < 3) return result;
   const std::vector<Removal> removals = removalsOf(set, basis.lines);
   // Each removal's figure in its place; none where the rest makes no curve
@@ -48,9 +49,10 @@ LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBas
     bool outside = false;
   };
   std::vector<Figure> figures(removals.size());
-  // Each rest's search starts where the whole set's least lay, and is
-  // bounded to that valley; a thread's storage serves all its rests.
-  const std::optional<double> start = whole ? whole->smoothing.leastCoarse : std::nullopt;
+  // Many points: each rest's search starts where the whole set's least lay,
+  // and is bounded to that valley. A thread's storage serves all its rests.
+  const std::optional<double> start =
+      bounded && whole ? whole->smoothing.leastCoarse : std::nullopt;
   const std::size_t perThread = std::max<std::size_t>(1, kFitPointsPerThread / set.points.size());
   runStretches(removals.size(), perThread, [&](std::size_t, std::size_t first, std::size_t last) {
     SplineWorkspace workspace;

@@ -22,6 +22,11 @@ std::optional<ModelRequest> modelRequestNamed(std::string_view name);
 // as n^2. Above, its smoothing is searched once, on all the points, and the
 // figures come from the spline's hat matrix, which the reports say.
 inline constexpr std::size_t kNestedPoints = 1000;
+// Up to this many points each rest's smoothing is searched on the whole grid,
+// as the program run on the file without the point searches it; above, from
+// the whole set's least coarse decade down and up while the RMS falls (the
+// same but where a rest's RMS has a deeper valley beyond the first rise).
+inline constexpr std::size_t kWholeGridNestedPoints = 300;
 
 // auto searches the spline's smoothing from this many points on; below, it
 // takes the interpolating cubic in 1/f^2, which a leave-one-out of so few

@@ -148,6 +148,9 @@ TEST(FitReport, NamesHowItsFiguresWereFoundAtEverySize) {
   const std::vector<Case> cases = {
       {{}, LeftOutMethod::nested, "Leave-one-out of auto, nested: each inner point left out"},
       {{},
+       LeftOutMethod::nestedBounded,
+       "rest (above 300 points its smoothing searched again from the decade of all the"},
+      {{},
        LeftOutMethod::hatMatrix,
        "Leave-one-out of auto: above 1000 points its smoothing is searched once, on all"},
       {{false, ModelKind::spline},
