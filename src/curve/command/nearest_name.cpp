@@ -4,12 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "curve/input/ascii_text.h"
+
 namespace tunlin::curve {
 namespace {
-
-char lowered(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The optimal string alignment distance: insertions, deletions,
 // substitutions and swaps of neighbours, each one edit.

@@ -4,15 +4,12 @@
 #include <filesystem>
 
 #include "curve/command/command_line.h"
+#include "curve/input/ascii_text.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // The name without its directory and its extension.
 std::string_view stemOf(std::string_view file) {
@@ -40,11 +37,7 @@ std::string noStepMessage(std::string_view file) {
 std::optional<std::int32_t> stepOfName(std::string_view file) {
   std::string_view stem = stemOf(file);
   if (stem.size() > 4) {
-    std::string lead(stem.substr(0, 4));
-    std::transform(lead.begin(), lead.end(), lead.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    if (lead == "step") {
+    if (lowered(stem.substr(0, 4)) == "step") {
       stem.remove_prefix(4);
       if (stem.front() == '-' || stem.front() == '_') stem.remove_prefix(1);
     }

@@ -1,22 +1,15 @@
 #include "curve/controller/line_session.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "curve/input/ascii_text.h"
 #include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool isOk(std::string_view text) {
-  return text.size() == 2 && std::tolower(static_cast<unsigned char>(text[0])) == 'o' &&
-         std::tolower(static_cast<unsigned char>(text[1])) == 'k';
+  return lowered(text) == "ok";
 }
 
 }  // namespace

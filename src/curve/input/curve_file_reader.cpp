@@ -6,6 +6,7 @@
 #include <limits>
 #include <variant>
 
+#include "curve/input/ascii_text.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
 #include "numbers/number_reader.h"
@@ -13,10 +14,6 @@
 
 namespace tunlin::curve {
 namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 std::size_t skipDigits(std::string_view text, std::size_t i) {
   while (i < text.size() && isDigit(text[i])) ++i;

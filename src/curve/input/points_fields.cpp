@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "curve/input/ascii_text.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 // A quote opens a quoted field only where a field can start, so that a quote
 // inside a word (5" for inches) stays a character.
@@ -41,12 +38,6 @@ std::size_t findEither(std::string_view text, char a, char b, std::size_t from) 
     if (text[from] == a || text[from] == b) return from;
   }
   return text.size();
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // A field's value as it is built: blanks at its ends outside quotes are not

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "curve/input/ascii_text.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
 #include "curve/input/points_fields.h"
@@ -19,18 +20,6 @@ namespace {
 // Far inside the range where 1/f^2 and its differences stay finite doubles.
 constexpr double kLowestKHz = 1e-3;  // 1 Hz
 constexpr double kHighestKHz = 1e9;  // 1 THz
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-std::string lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // Spreadsheets of many countries write a decimal comma; they separate their
 // fields with semicolons or tabs then, or quote a number where commas

@@ -2,27 +2,13 @@
 
 #include <algorithm>
 
+#include "curve/input/ascii_text.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
 #include "curve/input/points_fields.h"
 #include "tuning/curve_file_format.h"
 
 namespace tunlin::curve {
-namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-std::string lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-}  // namespace
 
 std::optional<std::int32_t> stepOfText(std::string_view text) {
   const bool negative = text.starts_with('-');

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "curve/input/ascii_text.h"
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
 
@@ -29,16 +30,6 @@ struct Options {
   double resistance = 50.0;
 };
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Lower case, blanks in runs as one: keywords are compared so.
 std::string normalised(std::string_view text) {
   std::string out;
@@ -46,7 +37,7 @@ std::string normalised(std::string_view text) {
     if (isBlank(c)) {
       if (out.back() != ' ') out += ' ';
     } else {
-      out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      out += lowered(c);
     }
   }
   return out;
