@@ -40,11 +40,6 @@ std::string plusMinus() {
   return set.hasOwnCharacter(kPlusMinus) ? set.glyphBytes(kPlusMinus) : "+/-";
 }
 
-// A message beside the output, within the line width as every message is.
-void writeNote(const std::string& text) {
-  writeStream(stderr, withinLineWidth("tunlin-curve: " + text), "standard error");
-}
-
 void printLine(const std::string& text) {
   writeStream(stdout, text + "\n", "standard output");
 }

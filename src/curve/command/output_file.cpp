@@ -5,6 +5,7 @@
 #include <string>
 
 #include "curve/input/curve_error.h"
+#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 namespace {
@@ -20,6 +21,10 @@ void writeStream(std::FILE* stream, std::string_view bytes, std::string_view nam
       std::fflush(stream) != 0) {
     cannotWrite(name, errno);
   }
+}
+
+void writeNote(std::string_view text) {
+  writeStream(stderr, withinLineWidth("tunlin-curve: " + std::string(text)), "standard error");
 }
 
 OutputFile::OutputFile(std::string_view name) : name_(name) {

@@ -13,6 +13,10 @@ namespace tunlin::curve {
 // takes no more is a CurveError naming it.
 void writeStream(std::FILE* stream, std::string_view bytes, std::string_view name);
 
+// A message beside the output, on standard error: "tunlin-curve: " and the
+// text, within the line width as every message is.
+void writeNote(std::string_view text);
+
 // An output file being written: standard output for "-", else a file that
 // is replaced whole or not at all, as tunlin replaces its curve file. The
 // name gets the new file only at the commit; dropped before, it keeps the

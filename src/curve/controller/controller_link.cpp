@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "curve/input/message_text.h"
+
 namespace tunlin::curve {
 
 ControllerLink::ControllerLink(ControllerPort port, std::unique_ptr<ControllerSession> session,

@@ -2,7 +2,6 @@
 
 #include "curve/controller/grbl_session.h"
 #include "curve/controller/line_session.h"
-#include "curve/input/message_text.h"
 
 namespace tunlin::curve {
 
@@ -55,10 +54,6 @@ std::vector<std::string> linesOfAMove(const ProtocolSettings& settings, MoveRequ
     lines.push_back(std::move(line));
   }
   return lines;
-}
-
-std::string secondsText(std::chrono::milliseconds duration) {
-  return numberText(static_cast<double>(duration.count()) / 1000) + " s";
 }
 
 }  // namespace tunlin::curve

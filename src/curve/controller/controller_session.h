@@ -133,7 +133,4 @@ std::unique_ptr<ControllerSession> makeSession(const ProtocolSettings& settings,
 // --at-step): what --dry-run shows. The status queries are no lines.
 std::vector<std::string> linesOfAMove(const ProtocolSettings& settings, MoveRequest request);
 
-// Seconds as a message says them: "10 s", "0.5 s".
-std::string secondsText(std::chrono::milliseconds duration);
-
 }  // namespace tunlin::curve

@@ -19,10 +19,6 @@
 namespace tunlin::curve {
 namespace {
 
-void writeNote(const std::string& text) {
-  writeStream(stderr, withinLineWidth("tunlin-curve: " + text), "standard error");
-}
-
 // The move's step: the whole step for the frequency, which the curve holds.
 MoveRequest requestOf(const CommandLine& line, const ControllerCurve& looked,
                       const StepRange& range) {

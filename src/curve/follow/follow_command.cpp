@@ -87,7 +87,7 @@ int runFollowCommand(const CommandLine& line) {
   curve.checkStepLookups();
   if (controllerOptions) {
     if (const std::optional<std::string> warning = fitToCurve(*controllerOptions, line, looked)) {
-      writeStream(stderr, withinLineWidth("tunlin-curve: " + *warning), "standard error");
+      writeNote(*warning);
     }
   }
   // Before Hamlib can start a thread, so that every thread holds the stop
@@ -109,9 +109,7 @@ int runFollowCommand(const CommandLine& line) {
                            curve.lowestFrequency(), curve.highestFrequency()};
   FollowLoop loop(lookup, followSettingsOf(line));
   if (line.rigModel == kDummyRigModel) {
-    for (const std::string_view note : kDummyRadioNotes) {
-      writeStream(stderr, withinLineWidth("tunlin-curve: " + std::string(note)), "standard error");
-    }
+    for (const std::string_view note : kDummyRadioNotes) writeNote(note);
   }
   // The steps go to the controller, and to standard output with --print.
   std::optional<ControllerFollower> controller;

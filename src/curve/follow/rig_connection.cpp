@@ -21,10 +21,6 @@ constexpr std::chrono::milliseconds kSetupDeadline{10'000};
 // for this long, so that the stop still ends the program within a second.
 constexpr std::chrono::milliseconds kCloseGrace{500};
 
-std::string secondsText(std::chrono::milliseconds time) {
-  return quantityText(static_cast<double>(time.count()) / 1000, "s");
-}
-
 }  // namespace
 
 RigConnection::RigConnection(const Hamlib& hamlib, const RigSettings& settings, StopSignals* stop)

@@ -87,6 +87,10 @@ std::string quantityText(double value, std::string_view unit) {
   return numberText(value) + " " + std::string(unit);
 }
 
+std::string secondsText(std::chrono::milliseconds duration) {
+  return quantityText(static_cast<double>(duration.count()) / 1000, "s");
+}
+
 std::string fixedText(double value, int decimals) {
   // Room for a sign, the largest double's 309 digits, the point and every
   // decimal asked for: never cut.
@@ -107,7 +111,8 @@ std::string linePrefix(std::string_view name, int line) {
 
 namespace {
 
-bool isBlank(char c) {
+// A message's blanks are spaces: the file text it quotes shows a tab as \x09.
+bool isSpace(char c) {
   return c == ' ';
 }
 
@@ -119,15 +124,15 @@ std::vector<std::pair<std::size_t, std::size_t>> breakRuns(std::string_view text
   bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\'' && !quoted && (i == 0 || isBlank(text[i - 1]))) {
+    if (c == '\'' && !quoted && (i == 0 || isSpace(text[i - 1]))) {
       quoted = true;
     } else if (c == '\'' && quoted &&
                (i + 1 == text.size() ||
                 std::string_view(" :,;)").find(text[i + 1]) != std::string_view::npos)) {
       quoted = false;
-    } else if (isBlank(c) && !quoted) {
+    } else if (isSpace(c) && !quoted) {
       std::size_t end = i;
-      while (end < text.size() && isBlank(text[end])) ++end;
+      while (end < text.size() && isSpace(text[end])) ++end;
       runs.emplace_back(i, end);
       i = end - 1;
     }
@@ -140,9 +145,9 @@ std::vector<std::pair<std::size_t, std::size_t>> breakRuns(std::string_view text
 std::string wrappedText(std::string_view text, std::size_t startColumn, std::size_t indent,
                         std::size_t width) {
   // Blanks at the ends are no part of the words.
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   std::size_t lead = 0;
-  while (lead < text.size() && isBlank(text[lead])) ++lead;
+  while (lead < text.size() && isSpace(text[lead])) ++lead;
   text.remove_prefix(lead);
   std::string wrapped;
   std::size_t column = startColumn;
@@ -184,7 +189,7 @@ std::string withinLineWidth(std::string_view text) {
       fitted += '\n';
     } else {
       std::size_t lead = 0;
-      while (lead < line.size() && isBlank(line[lead])) ++lead;
+      while (lead < line.size() && isSpace(line[lead])) ++lead;
       fitted.append(lead, ' ');
       fitted += wrappedText(line, lead, lead + 2);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ std::string numberText(double value);
 
 // A number with its unit: "7074.5 kHz", "1e+308 Hz".
 std::string quantityText(double value, std::string_view unit);
+
+// Seconds as a message says them: "10 s", "0.5 s".
+std::string secondsText(std::chrono::milliseconds duration);
 
 // `value` with that many decimals, as a C locale prints it: "7074.500".
 std::string fixedText(double value, int decimals);
