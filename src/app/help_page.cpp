@@ -9,7 +9,6 @@ namespace {
 using control_byte::kCarriageReturn;
 using control_byte::kLineFeed;
 using control_byte::kTab;
-constexpr int kColumns = TextScreen::kColumns;
 
 }  // namespace
 
@@ -19,7 +18,7 @@ void HelpPage::moveDown() {
 }
 
 void HelpPage::takeCell() {
-  if (column_ > kColumns) moveDown();
+  if (column_ > TextScreen::kColumns) moveDown();
   ++column_;
 }
 
@@ -31,7 +30,7 @@ bool HelpPage::endsWith(std::uint8_t byte) {
   }
   // Each byte is a print item of its own: past the last column, the fit rule
   // starts a new line before it.
-  if (column_ > kColumns) moveDown();
+  if (column_ > TextScreen::kColumns) moveDown();
   switch (byte) {
     case kLineFeed:
       moveDown();

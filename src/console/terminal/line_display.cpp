@@ -6,11 +6,6 @@
 #include "console/terminal/escape_sequences.h"
 
 namespace tunlin {
-namespace {
-
-constexpr char kBell = '\x07';
-
-}  // namespace
 
 void LineDisplay::appendGlyphs(std::string_view glyphs, std::string& out) const {
   for (const char glyph : glyphs) out += characterSet_.glyphBytes(static_cast<std::uint8_t>(glyph));
@@ -41,8 +36,8 @@ void LineDisplay::appendText(std::string_view text, std::string& out) {
         out += byte;
         if (!row_.empty() || statusLineOpen_) endRow();
         break;
-      case kBell:
-        out += kBell;
+      case control_byte::kBell:
+        out += byte;
         break;
       case '\t': {
         if (statusLineOpen_) {

@@ -19,8 +19,9 @@ struct Lookup {
   std::string (*keyText)(double);
 };
 
-std::string kiloHertzText(double value) {
-  return numberText(value) + " kHz";
+// The texts of a look-up's key: "7074.5 kHz", "step 545".
+std::string frequencyText(double kHz) {
+  return quantityText(kHz, "kHz");
 }
 std::string stepText(double value) {
   return "step " + numberText(value);
@@ -49,8 +50,8 @@ void checkNotInGap(const CurveFileRows& curve, const Lookup& lookup, double targ
     throw CurveError(curve.name + ": " + lookup.keyText(target) +
                      " lies in the gap of a table cut at its " + std::to_string(curve.rows.size()) +
                      " rows: it has no rows between " + stepText(loopEnd.step) + " (" +
-                     kiloHertzText(loopEnd.frequencyKHz) + ") and " + stepText(endRow.step) + " (" +
-                     kiloHertzText(endRow.frequencyKHz) + ")");
+                     frequencyText(loopEnd.frequencyKHz) + ") and " + stepText(endRow.step) + " (" +
+                     frequencyText(endRow.frequencyKHz) + ")");
   }
 }
 
@@ -78,7 +79,7 @@ double lookUp(const CurveFileRows& curve, const Lookup& lookup, double target) {
 }
 
 Lookup byFrequency() {
-  return {&CurveFileRow::frequencyKHz, &CurveFileRow::step, "frequency", kiloHertzText};
+  return {&CurveFileRow::frequencyKHz, &CurveFileRow::step, "frequency", frequencyText};
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace {
 constexpr double kRowHeight = 16;
 constexpr double kPadding = 8;
 constexpr double kMarkWidth = 24;
-constexpr double kTextSize = 12;
 // Room between the legend and the frame, and between a mark and its text.
 constexpr double kInset = 6;
 constexpr double kMarkGap = 6;

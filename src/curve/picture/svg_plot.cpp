@@ -34,8 +34,8 @@ constexpr double kLeastBandHalf = 3;
 constexpr double kTitleMargin = 10;
 // The rotated axis title: its glyphs reach this far left of its baseline and
 // right of it, at 12 units; and the room between it and the tick labels.
-constexpr double kAscent = 9.5;
-constexpr double kDescent = 3;
+constexpr double kAxisTitleAscent = 9.5;
+constexpr double kAxisTitleDescent = 3;
 constexpr double kAxisTitleGap = 4;
 // Where the axis title stands where the labels leave it room.
 constexpr double kAxisTitleX = 22;
@@ -53,8 +53,9 @@ Axis errorAxis(const std::vector<LeftOutPoint>& leftOut) {
 // are too wide to leave the axis title its room.
 double plotLeftFor(double widestLabel) {
   // Labels wider than half the picture are beyond help; the plot keeps half.
-  return std::clamp(widestLabel + kGridLabelGap + kAxisTitleGap + kDescent + kAscent + 2, kPlotLeft,
-                    kPlotWidth / 2);
+  return std::clamp(
+      widestLabel + kGridLabelGap + kAxisTitleGap + kAxisTitleDescent + kAxisTitleAscent + 2,
+      kPlotLeft, kPlotWidth / 2);
 }
 
 void errorPanel(SvgWriter& svg, const Axis& x, double left,
@@ -296,7 +297,7 @@ std::string plotSvg(const PlotData& data) {
   drawLegend(svg, legend, {left, kPlotTop, kPlotRight, mainBottom}, occupied);
   // Clear of the widest tick label.
   const double axisTitleX =
-      std::min(kAxisTitleX, left - kGridLabelGap - widestLabel - kAxisTitleGap - kDescent);
+      std::min(kAxisTitleX, left - kGridLabelGap - widestLabel - kAxisTitleGap - kAxisTitleDescent);
   svg.text(axisTitleX, (kPlotTop + mainBottom) / 2, "middle", "frequency (kHz)", -90);
 
   if (withErrors) errorPanel(svg, x, left, data.leftOut);

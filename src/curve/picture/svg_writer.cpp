@@ -61,7 +61,8 @@ Range paddedRange(double low, double high, double margin) {
 void SvgWriter::open(double width, double height) {
   out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + coordinate(width) +
           "\" height=\"" + coordinate(height) + "\" viewBox=\"0 0 " + coordinate(width) + ' ' +
-          coordinate(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+          coordinate(height) + "\" font-family=\"sans-serif\" font-size=\"" +
+          std::to_string(kTextSize) + "\">\n";
   out_ += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 }
 
@@ -108,7 +109,7 @@ void SvgWriter::text(double x, double y, std::string_view anchor, std::string_vi
                      double rotation, int size, std::string_view cls) {
   out_ += "<text" + classOf(cls) + " x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) +
           "\" text-anchor=\"" + std::string(anchor) + "\"";
-  if (size != 12) out_ += " font-size=\"" + std::to_string(size) + "\"";
+  if (size != kTextSize) out_ += " font-size=\"" + std::to_string(size) + "\"";
   if (rotation != 0.0) {
     out_ += " transform=\"rotate(" + coordinate(rotation) + ' ' + coordinate(x) + ' ' +
             coordinate(y) + ")\"";
@@ -174,7 +175,7 @@ double gridLabelsWidth(const Axis& y, int wanted) {
   const Ticks ticks = niceTicks(y.data().low, y.data().high, wanted);
   double widest = 0;
   for (const double value : ticks.values) {
-    widest = std::max(widest, textWidth(tickLabel(value, ticks.decimals), 12));
+    widest = std::max(widest, textWidth(tickLabel(value, ticks.decimals), kTextSize));
   }
   return widest;
 }

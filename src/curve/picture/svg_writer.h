@@ -15,6 +15,9 @@ inline constexpr double kPlotLeft = 90;
 inline constexpr double kPlotRight = 780;
 inline constexpr double kPlotTop = 44;
 inline constexpr double kPlotBottom = 540;
+// The pictures' font size: the picture's own, which a text of another size
+// states.
+inline constexpr int kTextSize = 12;
 
 // A position rounded to half pixels, counted in them: what a screen can show.
 long halfPixel(double position);
@@ -64,7 +67,7 @@ class SvgWriter {
   // anchor: start, middle or end; a rotation turns the text about its place.
   // The content may be any bytes: it is written as valid UTF-8, escaped.
   void text(double x, double y, std::string_view anchor, std::string_view content,
-            double rotation = 0.0, int size = 12, std::string_view cls = {});
+            double rotation = 0.0, int size = kTextSize, std::string_view cls = {});
   void polyline(std::string_view cls, const std::vector<std::pair<double, double>>& xy,
                 std::string_view colour);
   // One path of polylines, each drawn apart; one of a single point is a dot.

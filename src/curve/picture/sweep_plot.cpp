@@ -17,12 +17,11 @@ namespace {
 
 constexpr std::string_view kSwrColour = "#1f5fa8";
 constexpr std::string_view kResonanceColour = "#c0392b";
-constexpr std::string_view kBandColour = "#d6e6f5";
+constexpr std::string_view kSwrBandColour = "#d6e6f5";
 constexpr std::string_view kLimitColour = "#555555";
 constexpr std::string_view kChartColour = "#999999";
 constexpr std::string_view kCircleColour = "#e67e22";
-constexpr double kFrequencyMargin = 0.01;
-constexpr int kTextSize = 12;
+constexpr double kSwrFrequencyMargin = 0.01;
 constexpr int kTitleSize = 16;
 
 // The SWR panel.
@@ -130,14 +129,14 @@ void swrPanel(SvgWriter& svg, TextLayout& layout, const SweepSamples& samples,
   const double lowKHz = samples.front().frequencyHz / 1e3;
   const double highKHz = samples.back().frequencyHz / 1e3;
   const double top = swrAxisTop(samples, figures, swrLimit);
-  const Axis x(paddedRange(lowKHz, highKHz, kFrequencyMargin), kSwrLeft, kSwrRight);
+  const Axis x(paddedRange(lowKHz, highKHz, kSwrFrequencyMargin), kSwrLeft, kSwrRight);
   const Axis y({1.0, top}, kSwrBottom, kSwrTop);
   const auto yOf = [&y, top](double swr) { return y(std::min(swr, top)); };
 
   const bool band = figures.lowestSwr <= swrLimit;
   const double fromHz = figures.lowEdgeHz.value_or(samples.front().frequencyHz);
   const double toHz = figures.highEdgeHz.value_or(samples.back().frequencyHz);
-  if (band) svg.area("band", x(fromHz / 1e3), kSwrTop, x(toHz / 1e3), kSwrBottom, kBandColour);
+  if (band) svg.area("band", x(fromHz / 1e3), kSwrTop, x(toHz / 1e3), kSwrBottom, kSwrBandColour);
   verticalGrid(svg, x, kSwrTop, kSwrBottom);
   horizontalGrid(svg, y, kSwrLeft, kSwrRight, 7);
   svg.line("limit", kSwrLeft, y(swrLimit), kSwrRight, y(swrLimit), kLimitColour, 1, "6 4");
