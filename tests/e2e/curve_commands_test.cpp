@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/host_commands.h"
 #include "e2e/run_binary.h"
 #include "support/curve_file_texts.h"
 #include "support/fixture_files.h"
@@ -618,27 +619,6 @@ std::vector<double> attributeValues(const std::string& svg, const std::string& e
     if (value != std::string::npos) values.push_back(std::stod(tag.substr(value + name.size())));
   }
   return values;
-}
-
-// The width and height of the PNG that rsvg-convert renders of an SVG file
-// in the directory; none where it fails.
-std::pair<unsigned, unsigned> renderedSize(const ScratchDirectory& directory,
-                                           const std::string& svgName) {
-  const std::string png = svgName + ".png";
-  if (std::system(
-          ("rsvg-convert '" + directory.pathOf(svgName) + "' -o '" + directory.pathOf(png) + "'")
-              .c_str()) != 0) {
-    return {0, 0};
-  }
-  const std::string bytes = directory.read(png);
-  if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return {0, 0};
-  const auto bigEndian = [&bytes](std::size_t at) {
-    return (static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24) |
-           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
-           (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
-           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3]));
-  };
-  return {bigEndian(16), bigEndian(20)};
 }
 
 TEST(CurveCommands, ThePictureRendersAndItsPointsLieInThePlot) {

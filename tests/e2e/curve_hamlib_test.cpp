@@ -8,17 +8,13 @@
 
 #include "e2e/host_commands.h"
 #include "e2e/run_binary.h"
+#include "support/curve_file_texts.h"
+#include "support/fixture_files.h"
 #include "support/follow_build.h"
 #include "support/joined_messages.h"
 
 namespace tunlin::e2e {
 namespace {
-
-const std::string kPoints = TUNLIN_SOURCE_DIR "/tests/curve/data/hb9iiu_40m_detailed.csv";
-
-// 7000 to 7300 kHz over the steps 0 to 3000, as tunlin writes it.
-const std::string kCurveFile =
-    "Version 1.07g 1\r\n 0             3000 \r\n 7000          0 \r\n 7300          3000 \r\n";
 
 TEST(CurveHamlib, TheCompanionNeedsNoHamlibLibrary) {
   const std::string binary = shellQuoted(TUNLIN_CURVE_BINARY);
@@ -43,7 +39,8 @@ using testing::kNoFollowBuilt;
 TEST(CurveHamlib, OnlyFollowLoadsIt) {
   if (!kFollowBuilt) GTEST_SKIP() << kNoFollowBuilt;
   ScratchDirectory directory;
-  directory.write("80loop1.txt", kCurveFile);
+  directory.write("80loop1.txt", testing::linearCurveFile());
+  const std::string points = testing::dataFilePath("hb9iiu_40m_detailed.csv");
   struct Case {
     std::vector<std::string> arguments;
     bool loadsHamlib;
@@ -51,8 +48,8 @@ TEST(CurveHamlib, OnlyFollowLoadsIt) {
   const std::vector<Case> cases = {
       {{"step", "7100"}, false},
       {{"freq", "1000"}, false},
-      {{"fit", kPoints, "-o", "fitted.txt"}, false},
-      {{"compare", kPoints}, false},
+      {{"fit", points, "-o", "fitted.txt"}, false},
+      {{"compare", points}, false},
       {{"plot", "-o", "curve.svg"}, false},
       {{"--help"}, false},
       {{"follow", "--list-rigs"}, true},
@@ -69,7 +66,7 @@ TEST(CurveHamlib, OnlyFollowLoadsIt) {
 TEST(CurveHamlib, FollowWithoutHamlibSaysWhatItNeedsAndTheRestWorks) {
   if (!kFollowBuilt) GTEST_SKIP() << kNoFollowBuilt;
   ScratchDirectory directory;
-  directory.write("80loop1.txt", kCurveFile);
+  directory.write("80loop1.txt", testing::linearCurveFile());
   // Found first on the library path, and no library: as if none were there.
   directory.write("libhamlib.so.4", "");
   const Environment noHamlib = {{"LD_LIBRARY_PATH", directory.path().c_str()}};
@@ -91,7 +88,7 @@ TEST(CurveHamlib, FollowWithoutHamlibSaysWhatItNeedsAndTheRestWorks) {
 TEST(CurveHamlib, ABuildWithoutHamlibsHeaderSaysFollowIsNotThere) {
   if (kFollowBuilt) GTEST_SKIP() << "built with Hamlib's header";
   ScratchDirectory directory;
-  directory.write("80loop1.txt", kCurveFile);
+  directory.write("80loop1.txt", testing::linearCurveFile());
   const Environment loads = {{"LD_DEBUG", "files"}};
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"follow"}, {"follow", "--list-rigs"}}) {

@@ -51,9 +51,7 @@ TEST(CurveLineWidth, EveryLineItPrintsFitsEightyColumns) {
   directory.write("map.csv", "step,file\n100,20m-a.s1p\n200,20m-b.s1p\n");
   directory.write("hz.csv", "0,6864038\n15000,6908721\n");
   directory.write("bad.csv", "step,freq_khz\n1000,7074\n2000,7100,up\n");
-  directory.write("80loop1.txt", tunlin::testing::curveFileHeaderLine() +
-                                     " 0             3000 \r\n 7000          0 \r\n"
-                                     " 7300          3000 \r\n");
+  directory.write("80loop1.txt", tunlin::testing::linearCurveFile());
   directory.write("cut.txt",
                   tunlin::testing::curveFileHeaderLine() +
                       " 0             20 \r\n 7000          0 \r\n 7050          9 \r\n");

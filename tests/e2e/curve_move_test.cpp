@@ -30,9 +30,7 @@ using testing::SimulatorSettings;
 
 // 7000 to 7300 kHz over the steps 0 to 3000: 7150 kHz is step 1500.
 void writeCurve(const ScratchDirectory& directory) {
-  directory.write("80loop1.txt", testing::curveFileHeaderLine() +
-                                     " 0             3000 \r\n 7000          0 \r\n"
-                                     " 7300          3000 \r\n");
+  directory.write("80loop1.txt", testing::linearCurveFile());
 }
 
 TEST(CurveMove, SendsTheStepWaitsForItAndPrintsIt) {

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/curve_file_texts.h"
+#include "support/fixture_files.h"
 #include "support/joined_messages.h"
 #include "support/quickest_run.h"
 
 namespace tunlin::e2e {
 namespace {
-
-const std::string kPoints = TUNLIN_SOURCE_DIR "/tests/curve/data/hb9iiu_40m_detailed.csv";
-const std::string kCurveFile =
-    "Version 1.07g 1\r\n 0             3000 \r\n 7000          0 \r\n 7300          3000 \r\n";
 
 struct Closed {
   bool input = false;
@@ -35,22 +33,22 @@ RunOutput runClosed(const ScratchDirectory& directory, std::vector<std::string> 
 }
 
 TEST(CurveStandardStreams, AClosedStandardOutputIsAnErrorOfEveryCommandBeforeItDoesAnything) {
+  const std::string points = testing::dataFilePath("hb9iiu_40m_detailed.csv");
   const std::vector<std::vector<std::string>> commands = {
-      {"fit", kPoints},     {"fit", kPoints, "-o", "-"},
-      {"compare", kPoints}, {"step", "7100"},
-      {"freq", "1000"},     {"plot", "-o", "curve.svg"},
-      {"follow"},           {"follow", "--list-rigs"},
-      {"--help"},           {"--version"},
+      {"fit", points},  {"fit", points, "-o", "-"}, {"compare", points},
+      {"step", "7100"}, {"freq", "1000"},           {"plot", "-o", "curve.svg"},
+      {"follow"},       {"follow", "--list-rigs"},  {"--help"},
+      {"--version"},
   };
   for (const std::vector<std::string>& arguments : commands) {
     SCOPED_TRACE(arguments.front() + " " + arguments.back());
     ScratchDirectory directory;
-    directory.write("80loop1.txt", kCurveFile);
+    directory.write("80loop1.txt", testing::linearCurveFile());
     const RunOutput run = runClosed(directory, arguments, {.output = true});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.standardError, "tunlin-curve: standard output is closed\n");
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"80loop1.txt"});
-    EXPECT_EQ(directory.read("80loop1.txt"), kCurveFile);
+    EXPECT_EQ(directory.read("80loop1.txt"), testing::linearCurveFile());
   }
 }
 
@@ -85,7 +83,7 @@ TEST(CurveStandardStreams, AClosedStandardInputReadsAsEmpty) {
 
 TEST(CurveStandardStreams, AClosedStandardErrorLeavesOnlyTheExitStatus) {
   ScratchDirectory directory;
-  directory.write("80loop1.txt", kCurveFile);
+  directory.write("80loop1.txt", testing::linearCurveFile());
   const RunOutput inside = runClosed(directory, {"step", "7100"}, {.error = true});
   EXPECT_EQ(inside.exitStatus, 0);
   EXPECT_EQ(inside.standardOutput, "1000\n");

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/host_commands.h"
 #include "e2e/run_binary.h"
 #include "support/fixture_files.h"
 #include "support/joined_messages.h"
@@ -310,26 +311,6 @@ std::vector<InkBox> inkscapeTextBoxes(const std::string& path) {
     }
   }
   return boxes;
-}
-
-// The width and height of the PNG rsvg-convert renders of an SVG file.
-std::pair<unsigned, unsigned> renderedSize(const ScratchDirectory& directory,
-                                           const std::string& svg) {
-  const std::string png = svg + ".png";
-  int status = -1;
-  shellOutput(commandLine({"rsvg-convert", directory.pathOf(svg), "-o", directory.pathOf(png)}),
-              &status);
-  if (status != 0) return {0, 0};
-  const std::string bytes = directory.read(png);
-  if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return {0, 0};
-  const auto bigEndian = [&bytes](std::size_t at) {
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-  };
-  return {bigEndian(16), bigEndian(20)};
 }
 
 // What every picture of a sweep must be: rendered at 1,200 x 600, its texts

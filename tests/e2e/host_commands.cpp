@@ -19,4 +19,23 @@ std::string firstHelpPageAsShown() {
   return page;
 }
 
+std::pair<unsigned, unsigned> renderedSize(const testing::ScratchDirectory& directory,
+                                           const std::string& svg) {
+  const std::string png = svg + ".png";
+  int status = -1;
+  shellOutput(commandLine({"rsvg-convert", directory.pathOf(svg), "-o", directory.pathOf(png)}),
+              &status);
+  if (status != 0) return {0, 0};
+  const std::string bytes = directory.read(png);
+  if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return {0, 0};
+  const auto bigEndian = [&bytes](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+  };
+  return {bigEndian(16), bigEndian(20)};
+}
+
 }  // namespace tunlin::e2e

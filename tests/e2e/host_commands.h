@@ -3,8 +3,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/fixture_files.h"
+#include "support/scratch_directory.h"
 #include "support/shell_commands.h"
 #include "support/text_helpers.h"
 
@@ -16,6 +18,11 @@ using tunlin::testing::shippedHelpText;
 using tunlin::testing::commandFound;
 using tunlin::testing::commandLine;
 using tunlin::testing::shellOutput;
+
+// The width and height of the PNG that rsvg-convert renders of an SVG file
+// in the directory; none where it fails.
+std::pair<unsigned, unsigned> renderedSize(const testing::ScratchDirectory& directory,
+                                           const std::string& svg);
 
 // Its first page as batch mode shows it: the first 23 lines, the viewer's
 // wait coming right after the 23rd CR.

@@ -35,4 +35,13 @@ inline std::string defaultCurveFile() {
          " 6083          545 \r\n";
 }
 
+// 7000 to 7300 kHz over the steps 0 to 3000, as tunlin writes it: a curve
+// where a step names its frequency (step 1005 is 7100.5 kHz).
+inline std::string linearCurveFile() {
+  return curveFileHeaderLine() +
+         " 0             3000 \r\n"
+         " 7000          0 \r\n"
+         " 7300          3000 \r\n";
+}
+
 }  // namespace tunlin::testing

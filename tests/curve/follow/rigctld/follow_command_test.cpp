@@ -36,12 +36,7 @@ const std::string kDummyOutside =
 // 3000, so that a step names its frequency (step 1005 is 7100.5 kHz).
 class LinearCurveFile {
  public:
-  LinearCurveFile() {
-    directory_.write("80loop1.txt", tunlin::testing::curveFileHeaderLine() +
-                                        " 0             3000 \r\n"
-                                        " 7000          0 \r\n"
-                                        " 7300          3000 \r\n");
-  }
+  LinearCurveFile() { directory_.write("80loop1.txt", tunlin::testing::linearCurveFile()); }
   std::string path() const { return directory_.pathOf("80loop1.txt"); }
 
  private:

@@ -24,12 +24,7 @@ using tunlin::testing::SimulatorSettings;
 // 7000 to 7300 kHz over the steps 0 to 3000: step 1000 is 7100 kHz.
 class CurveFile {
  public:
-  CurveFile() {
-    directory_.write("80loop1.txt", tunlin::testing::curveFileHeaderLine() +
-                                        " 0             3000 \r\n"
-                                        " 7000          0 \r\n"
-                                        " 7300          3000 \r\n");
-  }
+  CurveFile() { directory_.write("80loop1.txt", tunlin::testing::linearCurveFile()); }
   std::string path() const { return directory_.pathOf("80loop1.txt"); }
 
  private:
@@ -39,9 +34,9 @@ class CurveFile {
 class FollowController : public tunlin::testing::BuiltFollow {};
 
 // The follower with its printed steps and its messages on pipes.
-struct Follower {
-  Follower(const Rigctld& rigctld, const ControllerSimulator& controller,
-           const std::vector<std::string>& options) {
+struct FollowProcess {
+  FollowProcess(const Rigctld& rigctld, const ControllerSimulator& controller,
+                const std::vector<std::string>& options) {
     std::vector<std::string> command = {TUNLIN_CURVE_BINARY, "follow",           "-r",
                                         rigctld.address(),   "--interval",       "20",
                                         "--controller",      controller.target()};
@@ -51,7 +46,7 @@ struct Follower {
     stepPipe.closeWriteEnd();
     messagePipe.closeWriteEnd();
   }
-  ~Follower() {
+  ~FollowProcess() {
     if (!waitForChild(pid, 0ms)) killChild(pid);
   }
   // Ends it by SIGTERM; its exit status.
@@ -78,7 +73,7 @@ TEST_F(FollowController, SendsOnlyTheLatestStepWhileAMoveIsUnderWay) {
   SimulatorSettings settings;
   settings.stepsPerSecond = 50;  // twenty seconds to go, until it is hurried
   ControllerSimulator grbl(settings);
-  Follower follower(rigctld, grbl, {"--print"});
+  FollowProcess follower(rigctld, grbl, {"--print"});
   EXPECT_EQ(follower.steps.next(3s), "1000");
   ASSERT_TRUE(grbl.waitForLine("G0 X1000", 3s));
   for (const long hz : {7110000, 7120000, 7130000}) {
@@ -100,7 +95,7 @@ TEST_F(FollowController, ReportsAHangUpOnceConnectsAgainAndSendsTheLatestStep) {
   SimulatorSettings settings;
   settings.network = true;
   ControllerSimulator grbl(settings);
-  Follower follower(rigctld, grbl, {});
+  FollowProcess follower(rigctld, grbl, {});
   ASSERT_TRUE(grbl.waitForLine("G0 X1000", 3s));
   ASSERT_TRUE(grbl.waitUntilQuiet(300ms, 3s)) << "arrived";
   grbl.hangUp();
@@ -127,8 +122,8 @@ TEST_F(FollowController, AResetStopsTheStepsUnlessHomingIsAskedFor) {
     Rigctld rigctld;
     rigctld.setFrequency(7100000);
     ControllerSimulator grbl;
-    Follower follower(rigctld, grbl,
-                      home ? std::vector<std::string>{"--home"} : std::vector<std::string>{});
+    FollowProcess follower(rigctld, grbl,
+                           home ? std::vector<std::string>{"--home"} : std::vector<std::string>{});
     ASSERT_TRUE(grbl.waitForLine("G0 X1000", 3s));
     ASSERT_TRUE(grbl.waitUntilQuiet(300ms, 3s)) << "arrived";
     grbl.reset();
@@ -157,7 +152,7 @@ TEST_F(FollowController, AStopHoldsTheMoveUnderWay) {
   SimulatorSettings settings;
   settings.stepsPerSecond = 200;  // ten seconds to go
   ControllerSimulator grbl(settings);
-  Follower follower(rigctld, grbl, {});
+  FollowProcess follower(rigctld, grbl, {});
   ASSERT_TRUE(grbl.waitForLine("G0 X2000", 3s));
   EXPECT_EQ(follower.stop(), 0);
   EXPECT_EQ(grbl.received().back(), "!");

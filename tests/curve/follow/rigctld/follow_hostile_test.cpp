@@ -78,10 +78,7 @@ TEST(RigConnectionHostile, ACallPastItsDeadlineIsAbandoned) {
 // SIGTERM or SIGINT takes to end it while the radio keeps it busy.
 struct FollowRun {
   explicit FollowRun(const std::string& address, const std::string& timeoutMs = "200") {
-    directory.write("80loop1.txt", tunlin::testing::curveFileHeaderLine() +
-                                       " 0             3000 \r\n"
-                                       " 7000          0 \r\n"
-                                       " 7300          3000 \r\n");
+    directory.write("80loop1.txt", tunlin::testing::linearCurveFile());
     pid = spawn({TUNLIN_CURVE_BINARY, "follow", "-r", address, "-C", "timeout=" + timeoutMs,
                  directory.pathOf("80loop1.txt")},
                 steps.writeEnd, messages.writeEnd);
