@@ -31,12 +31,12 @@ NumberValue dbl(double value) {
 }
 
 // The value read, or the value fault.
-using Outcome = std::variant<NumberValue, Fault>;
+using ReadOutcome = std::variant<NumberValue, Fault>;
 
 struct ReadCase {
   std::string text;
   NumberWidth width;
-  Outcome outcome;
+  ReadOutcome outcome;
   // Where the reading leaves off; kWholeText: at the end of the text.
   std::size_t next = kWholeText;
 };
@@ -69,7 +69,7 @@ bool sameValue(const NumberValue& actual, const NumberValue& expected) {
 }
 
 void expectRead(const ReadCase& row) {
-  SCOPED_TRACE(testing::PrintToString(row.text) + " into " + widthName(row.width));
+  SCOPED_TRACE(::testing::PrintToString(row.text) + " into " + widthName(row.width));
   const NumberRead read = readNumberItem(row.text, 0, row.width);
   if (const Fault* fault = std::get_if<Fault>(&row.outcome)) {
     EXPECT_EQ(faultNumber(read.fault), faultNumber(*fault));

@@ -24,7 +24,7 @@ using testing::runUntilEnd;
 namespace k = extended_key;
 
 const std::string kCorrectIt = "Korrigieren Sie die Eingabe";
-const std::string kOverflow =
+const std::string kOverflowMessage =
     "\x9A"
     "berlauf";
 const std::string kTypeMismatch = "Unvertr\x84gliche Datentypen";
@@ -140,7 +140,7 @@ TEST(LineEntry, AValueFaultStandsOnARowOfItsOwnBeforeTheCorrection) {
     std::string typed;
     std::string message;
   };
-  const Case cases[] = {{"32768", kOverflow}, {"1.5%", kTypeMismatch}};
+  const Case cases[] = {{"32768", kOverflowMessage}, {"1.5%", kTypeMismatch}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     EntryBench bench;

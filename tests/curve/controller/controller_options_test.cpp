@@ -18,7 +18,8 @@ ControllerOptions optionsOf(std::vector<std::string_view> arguments) {
   return controllerOptionsOf(parseCommandLine(arguments));
 }
 
-std::string refusal(std::vector<std::string_view> arguments) {
+// The message of the usage error of the options, or "(no error)".
+std::string optionsRefusal(std::vector<std::string_view> arguments) {
   return errorMessageOf<UsageError>([&] { optionsOf(std::move(arguments)); });
 }
 
@@ -95,10 +96,11 @@ TEST(ControllerOptions, RefuseWhatDoesNotFitTogether) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.message);
-    EXPECT_EQ(refusal(row.arguments), row.message);
+    EXPECT_EQ(optionsRefusal(row.arguments), row.message);
   }
   // The line controller takes what GRBL would act on.
-  EXPECT_EQ(refusal({"move", "7074", "--dry-run", "--protocol", "line", "--command", "GO {step}!"}),
+  EXPECT_EQ(optionsRefusal(
+                {"move", "7074", "--dry-run", "--protocol", "line", "--command", "GO {step}!"}),
             "(no error)");
 }
 

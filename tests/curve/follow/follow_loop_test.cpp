@@ -13,7 +13,6 @@
 namespace tunlin::curve {
 namespace {
 
-using std::chrono::milliseconds;
 using testing::linearCurve;
 
 constexpr const char* kNoAnswer = "the radio does not answer (timed out); trying again";
@@ -35,7 +34,7 @@ void runPolls(FollowLoop& loop, const std::vector<Poll>& polls) {
     const PollAnswer answer = poll.hz ? loop.reading(*poll.hz) : loop.failure("timed out");
     EXPECT_EQ(answer.step, poll.step);
     EXPECT_EQ(answer.messages, poll.messages);
-    EXPECT_EQ(answer.pause, milliseconds(poll.pauseMs));
+    EXPECT_EQ(answer.pause, std::chrono::milliseconds(poll.pauseMs));
   }
 }
 
@@ -148,7 +147,7 @@ TEST(FollowLoop, SaysOnceThatAReadingIsNoFrequencyAndPollsOnAtTheInterval) {
                                                             : loop.failure("timed out");
     EXPECT_EQ(answer.step, c.step);
     EXPECT_EQ(answer.messages, c.messages);
-    EXPECT_EQ(answer.pause, milliseconds(c.pauseMs));
+    EXPECT_EQ(answer.pause, std::chrono::milliseconds(c.pauseMs));
   }
 }
 
@@ -165,9 +164,10 @@ TEST(FollowLoop, BackOffStartsFromTheIntervalAndNeverFallsBelowIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("interval " + std::to_string(c.intervalMs) + " ms");
-    FollowLoop loop(linearCurve(), {milliseconds(c.intervalMs), 0.5});
-    for (int pause : c.pausesMs) EXPECT_EQ(loop.failure("x").pause, milliseconds(pause));
-    EXPECT_EQ(loop.reading(7100000).pause, milliseconds(c.intervalMs));
+    FollowLoop loop(linearCurve(), {std::chrono::milliseconds(c.intervalMs), 0.5});
+    for (int pause : c.pausesMs)
+      EXPECT_EQ(loop.failure("x").pause, std::chrono::milliseconds(pause));
+    EXPECT_EQ(loop.reading(7100000).pause, std::chrono::milliseconds(c.intervalMs));
   }
 }
 
@@ -186,7 +186,7 @@ TEST(FollowLoop, MinimumChangeBoundaries) {
   for (const Case& c : cases) {
     SCOPED_TRACE("min change " + std::to_string(c.minChangeKHz) + " kHz, to " +
                  std::to_string(c.toHz) + " Hz");
-    FollowLoop loop(linearCurve(), {milliseconds(200), c.minChangeKHz});
+    FollowLoop loop(linearCurve(), {std::chrono::milliseconds(200), c.minChangeKHz});
     ASSERT_TRUE(loop.reading(7100000).step);
     EXPECT_EQ(loop.reading(c.toHz).step.has_value(), c.prints);
   }
@@ -201,8 +201,9 @@ TEST(FollowLoop, RefusesSettingsThatCannotWork) {
       {0, 0.5}, {-200, 0.5}, {200, -0.1}, {200, std::nan("")}, {200, INFINITY}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.intervalMs) + " ms, " + std::to_string(c.minChangeKHz));
-    EXPECT_THROW(FollowLoop(linearCurve(), {milliseconds(c.intervalMs), c.minChangeKHz}),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        FollowLoop(linearCurve(), {std::chrono::milliseconds(c.intervalMs), c.minChangeKHz}),
+        std::invalid_argument);
   }
 }
 

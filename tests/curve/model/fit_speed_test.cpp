@@ -66,7 +66,7 @@ double fitSeconds(const std::string& text, int points) {
 
 TEST(FitSpeed, GrowsAboutLinearlyWithThePoints) {
   constexpr int kPoints = 40000;
-  const testing::ProcessorsPinned oneProcessor;
+  const tunlin::testing::ProcessorsPinned oneProcessor;
   const double small = fitSeconds(sweep(kPoints / 8), kPoints / 8);
   const double large = fitSeconds(sweep(kPoints), kPoints);
   // Linear is 8 times (n log n a little more); quadratic would be 64.

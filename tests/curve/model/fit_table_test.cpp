@@ -51,7 +51,7 @@ TEST(FitTable, LcOfTwoWholeKiloHertzPointsIsTunlinsOwnFile) {
   const PointSet set = setOf({{0, 3304.0, 0}, {545, 6083.0, 0}});
   const FittedTable fitted = fitTable(ModelKind::lc, set, kDefaultCmaxPF, 50);
   EXPECT_TRUE(fitted.byTunlin);
-  TuningParameters tunlin = testing::computedDefaults();
+  TuningParameters tunlin = tunlin::testing::computedDefaults();
   FrequencyTable table;
   fillFrequencyTable(tunlin, table);
   EXPECT_EQ(curveText(fitted), curveFileText(tunlin.stepsMin, tunlin.stepsHigh, table));

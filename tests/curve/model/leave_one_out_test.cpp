@@ -20,14 +20,14 @@
 namespace tunlin::curve {
 namespace {
 
-PointSet setOf(const std::vector<CurvePoint>& points) {
+PointSet curveSetOf(const std::vector<CurvePoint>& points) {
   return makePointSet(testing::measured(points), "points.csv");
 }
 
 TEST(LeaveOneOut, FiguresOfOneLeftOutPoint) {
   // Without the middle point the line runs from 100 to 130 kHz.
   const LeaveOneOut result =
-      leaveOneOut(ModelKind::linear, setOf({{0, 100}, {10, 110}, {20, 130}}));
+      leaveOneOut(ModelKind::linear, curveSetOf({{0, 100}, {10, 110}, {20, 130}}));
   ASSERT_EQ(result.points.size(), 1u);
   const LeftOutPoint& out = result.points[0];
   EXPECT_EQ(out.step, 10);
@@ -43,7 +43,7 @@ TEST(LeaveOneOut, FiguresOfOneLeftOutPoint) {
 
 TEST(LeaveOneOut, SummarisesMaximumAndRms) {
   const LeaveOneOut result =
-      leaveOneOut(ModelKind::linear, setOf({{0, 100}, {1, 108}, {2, 112}, {3, 124}}));
+      leaveOneOut(ModelKind::linear, curveSetOf({{0, 100}, {1, 108}, {2, 112}, {3, 124}}));
   ASSERT_EQ(result.points.size(), 2u);
   EXPECT_DOUBLE_EQ(result.points[0].errorKHz(), -2);  // 106 from the line 100 to 112
   EXPECT_DOUBLE_EQ(result.points[1].errorKHz(), 4);   // 116 from the line 108 to 124
@@ -56,7 +56,7 @@ TEST(LeaveOneOut, SummarisesMaximumAndRms) {
 }
 
 TEST(LeaveOneOut, NoInnerPointNoFigures) {
-  const LeaveOneOut result = leaveOneOut(ModelKind::pchip, setOf({{0, 7000}, {10, 7100}}));
+  const LeaveOneOut result = leaveOneOut(ModelKind::pchip, curveSetOf({{0, 7000}, {10, 7100}}));
   EXPECT_TRUE(result.points.empty());
   EXPECT_EQ(result.maxKHz, 0);
   EXPECT_EQ(result.rmsSteps, 0);
@@ -64,7 +64,8 @@ TEST(LeaveOneOut, NoInnerPointNoFigures) {
 
 TEST(LeaveOneOut, AnIdealLoopPredictsItselfInTheModelsOfOneOverFSquared) {
   const testing::IdealLoop loop{0, 3500, 100000, 10500};
-  const PointSet set = setOf(loop.pointsAt({0, 1000, 2500, 20000, 20001, 50000, 77777, 100000}));
+  const PointSet set =
+      curveSetOf(loop.pointsAt({0, 1000, 2500, 20000, 20001, 50000, 77777, 100000}));
   for (const ModelKind kind : {ModelKind::pchip, ModelKind::linearInverseSquare, ModelKind::lc}) {
     SCOPED_TRACE(modelName(kind));
     const LeaveOneOut result = leaveOneOut(kind, set);

@@ -26,7 +26,7 @@ TEST(RunParts, RunsEveryPartOnceAndNoneForNoParts) {
 // part's exception once all have ended.
 TEST(RunParts, ThrowsTheFirstFailureOnceEveryPartHasEnded) {
   std::atomic<int> ended = 0;
-  const std::string message = testing::errorMessageOf<std::runtime_error>([&] {
+  const std::string message = tunlin::testing::errorMessageOf<std::runtime_error>([&] {
     runParts(4, [&](std::size_t part) {
       ++ended;
       if (part >= 2) throw std::runtime_error("part " + std::to_string(part));
@@ -41,10 +41,10 @@ TEST(RunParts, ThrowsTheFirstFailureOnceEveryPartHasEnded) {
 TEST(ProcessorsToRunOn, AreThoseTheThreadMayRunOn) {
   for (const int count : {1, 2}) {
     SCOPED_TRACE(count);
-    if (!testing::ProcessorsPinned::available(count)) {
+    if (!tunlin::testing::ProcessorsPinned::available(count)) {
       GTEST_SKIP() << "fewer than " << count << " processors here";
     }
-    const testing::ProcessorsPinned pinned(count);
+    const tunlin::testing::ProcessorsPinned pinned(count);
     EXPECT_EQ(processorsToRunOn(), static_cast<std::size_t>(count));
   }
 }

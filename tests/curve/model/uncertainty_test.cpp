@@ -23,7 +23,7 @@ MeasuredCurve curveOf(std::vector<MeasuredPoint> lines, const std::string& name)
   return curve;
 }
 
-MeasuredCurve dataFile(const std::string& name) {
+MeasuredCurve dataFileCurve(const std::string& name) {
   return curveOf(readPointsFile(testing::dataFileText(name), name), name);
 }
 
@@ -77,7 +77,7 @@ TEST(Uncertainty, AStepListedOverABandCountsInSteps) {
   // steps there. Taken as 50 kHz of repeatability, a look-up at 10 MHz,
   // where a kHz is 2.5 steps, was given 126 steps where no point left out
   // misses by more than 31.
-  const CurveAnalysis analysis(dataFile("sh123_calpoints.csv"), ModelRequest{});
+  const CurveAnalysis analysis(dataFileCurve("sh123_calpoints.csv"), ModelRequest{});
   const Uncertainty& uncertainty = analysis.uncertainty();
   ASSERT_TRUE(uncertainty.repeatabilitySteps);
   EXPECT_GT(*uncertainty.repeatabilitySteps, 4);
@@ -88,7 +88,7 @@ TEST(Uncertainty, AStepListedOverABandCountsInSteps) {
 }
 
 TEST(Uncertainty, AMixOfBothDirectionsHoldsTheBacklash) {
-  MeasuredCurve both = dataFile("hb9iiu_40m_detailed.csv");
+  MeasuredCurve both = dataFileCurve("hb9iiu_40m_detailed.csv");
   const CurveAnalysis mixed(both, ModelRequest{});
   ASSERT_TRUE(mixed.mixesDirections());
   ASSERT_TRUE(mixed.backlash());
@@ -141,7 +141,7 @@ TEST(Uncertainty, HoldsForPointsTheCurveHasNotSeen) {
        {std::string("hb9iiu_40m_detailed.csv"), std::string("hb9iiu_full_path.csv"),
         std::string("sh123_calpoints.csv"), std::string("hb9iiu_20m_detailed.csv")}) {
     SCOPED_TRACE(file);
-    const std::vector<MeasuredPoint> lines = dataFile(file).measured;
+    const std::vector<MeasuredPoint> lines = dataFileCurve(file).measured;
     const auto [low, high] = std::minmax_element(
         lines.begin(), lines.end(),
         [](const MeasuredPoint& a, const MeasuredPoint& b) { return a.step < b.step; });

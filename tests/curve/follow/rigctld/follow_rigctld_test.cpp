@@ -31,7 +31,8 @@ using tunlin::testing::milliseconds;
 using tunlin::testing::quickestRun;
 using tunlin::testing::timeOf;
 
-const std::string kDummyOutside = "145000 kHz is outside the curve (7000 to 7300 kHz)";
+// The follower's message while the dummy radio sits at 145 MHz.
+const std::string kDummyOutsideMessage = "145000 kHz is outside the curve (7000 to 7300 kHz)";
 
 // `tunlin-curve follow` on a thread: stop signals, the rig, the loop and the
 // runner, as the command puts them together.
@@ -78,7 +79,7 @@ constexpr auto kSoon = 3s;
 
 // From the dummy's start outside the curve to its step 1000 inside.
 void followIntoTheCurve(const Rigctld& rigctld, Follower& follower) {
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutsideMessage);
   rigctld.setFrequency(7100000);
   EXPECT_EQ(follower.steps.next(kSoon), "1000");
   EXPECT_EQ(follower.messages.nextMessage(kSoon), "7100 kHz is inside the curve");
@@ -87,7 +88,7 @@ void followIntoTheCurve(const Rigctld& rigctld, Follower& follower) {
 TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutsideMessage);
 
   struct Change {
     long hz;
@@ -118,7 +119,7 @@ TEST(FollowRigctld, EachChangeGivesItsStepInOrderAndASmallChangeNone) {
 TEST(FollowRigctld, AFrequencyOutsideTheCurveGivesNoStepAndOneMessage) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutsideMessage);
   rigctld.setFrequency(7100000);
   EXPECT_EQ(follower.steps.next(kSoon), "1000");
 
@@ -167,7 +168,7 @@ TEST(FollowRigctld, WaitsForAStoppedRigctldAndGoesOnWhenItIsBack) {
   rigctld.start();
   // The back-off has reached 1.6 s by now and grows to 5 s at most.
   EXPECT_EQ(follower.messages.nextMessage(8s), "the radio answers again");
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);  // the dummy started anew
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutsideMessage);  // the dummy started anew
   rigctld.setFrequency(7150000);
   EXPECT_EQ(follower.steps.next(kSoon), "1500");
   EXPECT_EQ(follower.stop(), 0);
@@ -182,14 +183,14 @@ TEST(FollowRigctld, StartsBeforeRigctldAndWaitsForIt) {
                                                       ": Connection refused); trying again");
   rigctld.start();
   EXPECT_EQ(follower.messages.nextMessage(8s), "the radio answers");
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutsideMessage);
   EXPECT_EQ(follower.stop(), 0);
 }
 
 TEST(FollowRigctld, AHungRigctldIsNoticedWithinAboutASecond) {
   Rigctld rigctld;
   Follower follower(rigctld.address());
-  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutside);
+  EXPECT_EQ(follower.messages.nextMessage(kSoon), kDummyOutsideMessage);
   // A change's way from rigctl to its step line, at this machine's pace:
   // what the notice of a hung rigctld takes beside the read's own timeout.
   const Duration changeSeen = timeOf([&] {
