@@ -163,7 +163,7 @@ TEST(CurveMove, SigintDuringAMoveHoldsItAndEndsTheProgramByTheSignal) {
   // The move would take 15 s: ending within the two that endAfterSignal
   // gives shows that it did not wait for it.
   EXPECT_EQ(endAfterSignal(pid, SIGINT), deathBy(SIGINT));
-  EXPECT_EQ(grbl.received().back(), "!");
+  EXPECT_TRUE(grbl.waitForLast("!", 2s)) << "the hold, and nothing after it";
   EXPECT_EQ(grbl.state(), "Hold");
   EXPECT_EQ(output.drain(), "");
   EXPECT_EQ(errors.drain(), "tunlin-curve: stopped while moving to 1500; feed hold (!) sent\n");

@@ -508,6 +508,15 @@ bool ControllerSimulator::waitForLine(const std::string& line,
       limit);
 }
 
+bool ControllerSimulator::waitForLast(const std::string& entry,
+                                      std::chrono::milliseconds limit) const {
+  return waitUntil(
+      [&](const std::vector<std::string>& received) {
+        return !received.empty() && received.back() == entry;
+      },
+      limit);
+}
+
 bool ControllerSimulator::waitUntilQuiet(std::chrono::milliseconds quiet,
                                          std::chrono::milliseconds limit) const {
   const auto end = Clock::now() + limit;

@@ -73,6 +73,9 @@ class ControllerSimulator {
                  std::chrono::milliseconds limit) const;
   // Waits until a line `line` was received.
   bool waitForLine(const std::string& line, std::chrono::milliseconds limit) const;
+  // Waits until the last entry received is `entry`: the program may end
+  // before the simulator has read what it sent last.
+  bool waitForLast(const std::string& entry, std::chrono::milliseconds limit) const;
   // Waits until nothing has come for `quiet` (the program no longer polls:
   // its move has arrived), at most `limit`.
   bool waitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;

@@ -155,7 +155,7 @@ TEST_F(FollowController, AStopHoldsTheMoveUnderWay) {
   FollowProcess follower(rigctld, grbl, {});
   ASSERT_TRUE(grbl.waitForLine("G0 X2000", 3s));
   EXPECT_EQ(follower.stop(), 0);
-  EXPECT_EQ(grbl.received().back(), "!");
+  EXPECT_TRUE(grbl.waitForLast("!", 2s)) << "the hold, and nothing after it";
   EXPECT_EQ(grbl.state(), "Hold");
   EXPECT_EQ(follower.messages.nextMessage(1s),
             "tunlin-curve: stopped while the controller was moving to 2000; feed hold (!) sent");
