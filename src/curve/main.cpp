@@ -1,7 +1,10 @@
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <new>
@@ -36,7 +39,31 @@ void keepFreedMemory() {
 #endif
 }
 
+// Blocks from this size up are advised to the kernel as huge pages.
+constexpr std::size_t kHugePageBlock = 4 << 20;
+constexpr std::uintptr_t kHugePage = 2 << 20;
+
 }  // namespace
+
+// Every allocation of the program's C++ goes through here: a block of many
+// megabytes (the arrays of a million points) is advised to the kernel as
+// transparent huge pages, which it then faults in 2 MB at a time instead of
+// 4 kB, where a million points' arrays spent a tenth of the run in page
+// faults. Kept by the heap once freed (keepFreedMemory), the advice holds for
+// what takes its place.
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  if (size >= kHugePageBlock) {
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#endif
+  return block;
+}
 
 int main(int argc, char** argv) {
   namespace curve = tunlin::curve;

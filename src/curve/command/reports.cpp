@@ -56,6 +56,24 @@ std::string requestName(const ModelRequest& request) {
   return std::string(request.automatic ? automaticEntry().name : modelName(request.kind));
 }
 
+// How the spline's smoothing was searched, named at every size: above
+// kWalkPoints it is not the least of all the points' own.
+std::string smoothingSearchText(SmoothingSearch search) {
+  switch (search) {
+    case SmoothingSearch::wholeGrid:
+      return "over the whole grid of decades, on all the points";
+    case SmoothingSearch::walkedOnAll:
+      return formatted("from the least decades of an even %zu of the points, then on all",
+                       kWholeSearchPoints);
+    case SmoothingSearch::walkedOnSubsample:
+      break;
+  }
+  return formatted(
+      "on an even %zu of the points from the least decades of %zu of them, its decade then "
+      "taken by all the points in one fit",
+      kWalkPoints, kWholeSearchPoints);
+}
+
 // The model's line and, for auto and the spline, how its smoothing came
 // about.
 std::string modelLines(const CurveAnalysis& analysis) {
@@ -76,6 +94,7 @@ std::string modelLines(const CurveAnalysis& analysis) {
   } else {
     out += formatted("  smoothing %.3g has the least leave-one-out error in steps\n", how.chosen);
   }
+  if (how.searched) out += "  searched " + smoothingSearchText(how.search) + "\n";
   if (how.pchipInstead) {
     out += "  that spline turns back, and no smoothing keeps it from that: pchip in 1/f^2\n";
   } else if (how.smoothing != how.chosen) {
@@ -306,7 +325,8 @@ void appendUncertainty(std::string& out, const CurveAnalysis& analysis, bool eve
     const double middle = (static_cast<double>(set[i].step) + set[i + 1].step) / 2;
     const double slope = (set[i + 1].curveKHz - set[i].curveKHz) /
                          (static_cast<double>(set[i + 1].step) - set[i].step);
-    return uncertaintyAt(uncertainty, middle, slope)->steps;
+    // The inner points' steps lie about one a stretch: the search starts there.
+    return uncertaintyAt(uncertainty, middle, slope, i)->steps;
   };
   const std::size_t stretches = set.size() - 1;
   const bool cut = !everyPoint && stretches > kWorstShown;
@@ -442,9 +462,11 @@ std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
   }
   const LeaveOneOut& spline = analysis.modelSummary(ModelKind::spline);
   out += "spline: " +
-         std::string(spline.method == LeftOutMethod::hatMatrix
-                         ? "its smoothing kept, its figures from its hat matrix"
-                         : "pchip's figures, as no smoothing keeps it from turning back") +
+         (spline.method == LeftOutMethod::hatMatrix
+              ? "its smoothing searched " +
+                    smoothingSearchText(smoothingSearchOf(points.set.points.size())) +
+                    ", kept, its figures from its hat matrix"
+              : std::string("pchip's figures, as no smoothing keeps it from turning back")) +
          "; auto: " +
          (automatic.method == LeftOutMethod::nested
               ? std::string("nested, made again without each point, its smoothing searched "

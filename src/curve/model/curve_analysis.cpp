@@ -22,12 +22,30 @@ const ChosenCurve& CurveAnalysis::chosen() const {
   return *known_.chosen;
 }
 
+const ChosenCurve& CurveAnalysis::chosenForLeaveOneOut() const {
+  if (!known_.chosen) {
+    std::vector<double> measured(points_.set.points.size());
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+      measured[i] = points_.set.points[i].measuredKHz;
+    }
+    known_.chosen = chooseCurve(request_, curvePoints(points_.set), measured);
+  }
+  return *known_.chosen;
+}
+
+bool CurveAnalysis::ownFiguresAreTheSpline() const {
+  const std::size_t points = points_.set.points.size();
+  return request_.automatic ? points > kNestedPoints : request_.kind == ModelKind::spline;
+}
+
 const LeaveOneOut& CurveAnalysis::leaveOneOut() const {
   if (!known_.leaveOneOut) {
     // A local model's figures need no curve of all the points; auto's and
     // the spline's come with the smoothing searched there.
     const bool searched = request_.automatic || request_.kind == ModelKind::spline;
-    const ChosenCurve* whole = searched ? &chosen() : known_.chosen ? &*known_.chosen : nullptr;
+    const ChosenCurve* whole = !searched ? (known_.chosen ? &*known_.chosen : nullptr)
+                               : ownFiguresAreTheSpline() ? &chosenForLeaveOneOut()
+                                                          : &chosen();
     known_.leaveOneOut = requestLeaveOneOut(request_, basis(), whole);
   }
   return *known_.leaveOneOut;
@@ -53,9 +71,10 @@ const LeaveOneOut& CurveAnalysis::modelSummary(ModelKind kind) const {
       kind == ModelKind::spline &&
       (request_.automatic ? points_.set.points.size() >= kFewestSearched : request_.kind == kind);
   if (sameSpline) {
-    const ChosenCurve& curve = chosen();
-    summary = tunlin::curve::leaveOneOut(kind, basis(), LeftOutDetail::summaryOnly,
-                                         WholeCurve{curve.curve, curve.smoothing.smoothing});
+    const ChosenCurve& curve = chosenForLeaveOneOut();
+    summary = tunlin::curve::leaveOneOut(
+        kind, basis(), LeftOutDetail::summaryOnly,
+        WholeCurve{curve.curve, curve.smoothing.smoothing, curve.smoothing.leftOut.get()});
   } else {
     summary = tunlin::curve::leaveOneOut(kind, basis(), LeftOutDetail::summaryOnly);
   }
@@ -185,6 +204,7 @@ void CurveAnalysis::computeAhead(std::span<const ModelKind> summaries) const {
 void CurveAnalysis::releaseLeaveOneOutStorage() {
   basis_.reset();
   points_.set.monotone.reset();
+  if (known_.chosen) known_.chosen->smoothing.leftOut.reset();
 }
 
 LookupCurve CurveAnalysis::lookupCurve() const& {

@@ -88,6 +88,12 @@ class CurveAnalysis {
 
  private:
   const LeaveOneOutBasis& basis() const;
+  // The chosen curve, made with the spline's figures of each point left out
+  // where its leave-one-out will be asked for: they come from the system its
+  // smoothing was searched on.
+  const ChosenCurve& chosenForLeaveOneOut() const;
+  // Whether the request's own figures are the spline's hat-matrix ones.
+  bool ownFiguresAreTheSpline() const;
   std::optional<double> repeatabilitySteps() const;
 
   MeasuredCurve points_;

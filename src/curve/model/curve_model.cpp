@@ -176,7 +176,7 @@ FittedCurve makeCurve(ModelKind kind, std::span<const CurvePoint> points) {
 namespace {
 
 // The spline model of a choice made: its spline's curve, else pchip's.
-FittedCurve splineModelOf(std::span<const CurvePoint> points, const SplineChoice& choice,
+FittedCurve splineModelOf(std::span<const CurvePoint> points, SplineChoice& choice,
                           const SmoothingSpline* spline, SplineSmoothing* how) {
   SplineSmoothing smoothing;
   smoothing.searched = choice.searched;
@@ -184,7 +184,12 @@ FittedCurve splineModelOf(std::span<const CurvePoint> points, const SplineChoice
   smoothing.pchipInstead = !spline;
   smoothing.smoothing = spline ? spline->smoothing : 0.0;
   smoothing.leastCoarse = choice.leastCoarse;
-  if (how) *how = smoothing;
+  smoothing.search = choice.search;
+  if (!choice.leftOut.empty()) {
+    smoothing.leftOut =
+        std::make_shared<const std::vector<SplineLeftOut>>(std::move(choice.leftOut));
+  }
+  if (how) *how = std::move(smoothing);
   if (!spline) return makeCurve(ModelKind::pchip, points);
   return makeSplineCurve(points, *spline);
 }
@@ -192,7 +197,7 @@ FittedCurve splineModelOf(std::span<const CurvePoint> points, const SplineChoice
 }  // namespace
 
 FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewestSearched,
-                            SplineSmoothing* how) {
+                            SplineSmoothing* how, std::span<const double> measuredKHz) {
   requireUsable(points);
   if (points.size() < 3) {
     // Two points: the straight line in 1/f^2 that any cubic through them is.
@@ -201,8 +206,9 @@ FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewe
     if (how) *how = SplineSmoothing{};
     return curve;
   }
-  const SplineChoice choice = chooseSpline(points, fewestSearched);
-  return splineModelOf(points, choice, choice.spline ? &*choice.spline : nullptr, how);
+  SplineChoice choice = chooseSpline(points, fewestSearched, measuredKHz);
+  const SmoothingSpline* spline = choice.spline ? &*choice.spline : nullptr;
+  return splineModelOf(points, choice, spline, how);
 }
 
 FittedCurve makeSplineModelNear(std::span<const CurvePoint> points, std::size_t fewestSearched,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -56,7 +57,8 @@ class FittedCurve {
  private:
   friend FittedCurve makeCurve(ModelKind, std::span<const CurvePoint>);
   friend FittedCurve makeSplineCurve(std::span<const CurvePoint>, const SmoothingSpline&);
-  friend FittedCurve makeSplineModel(std::span<const CurvePoint>, std::size_t, SplineSmoothing*);
+  friend FittedCurve makeSplineModel(std::span<const CurvePoint>, std::size_t, SplineSmoothing*,
+                                     std::span<const double>);
   FittedCurve(ModelKind kind, InterpolationSpace space) : kind_(kind), space_(space) {}
 
   void assignKnots(std::span<const CurvePoint> points);
@@ -88,6 +90,10 @@ struct SplineSmoothing {
   // The whole grid's coarse decade of the least leave-one-out, where the
   // search of the set without one point starts (SplineChoice::leastCoarse).
   std::optional<double> leastCoarse;
+  SmoothingSearch search = SmoothingSearch::wholeGrid;
+  // Each inner point left out of the spline, where they were asked for and
+  // the curve is the spline's (SplineChoice::leftOut).
+  std::shared_ptr<const std::vector<SplineLeftOut>> leftOut;
 };
 
 // The spline model: a smoothing spline of 1/f^2 over the step whose
@@ -96,9 +102,12 @@ struct SplineSmoothing {
 // below them none; where that spline turns back somewhere (the step for a
 // frequency must be unique), the least smoothing that does not, else pchip
 // in 1/f^2. Its knots are the spline's own values and slopes, so that the
-// curve between them is the spline itself. `how` is told how it came about.
+// curve between them is the spline itself. `how` is told how it came about,
+// and given `measuredKHz` (the frequency measured at each point), the
+// spline's figures of each point left out.
 FittedCurve makeSplineModel(std::span<const CurvePoint> points, std::size_t fewestSearched,
-                            SplineSmoothing* how = nullptr);
+                            SplineSmoothing* how = nullptr,
+                            std::span<const double> measuredKHz = {});
 // The same, its smoothing searched from `start` in `workspace`
 // (SplineWorkspace::chooseNear): for the rests of a nested leave-one-out.
 FittedCurve makeSplineModelNear(std::span<const CurvePoint> points, std::size_t fewestSearched,

@@ -394,12 +394,14 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
   // curve of all the points; where no smoothing made it monotone, pchip's.
   std::optional<FittedCurve> whole;
   const FittedCurve* wholeCurve = given ? &given->curve : nullptr;
-  std::vector<SplineLeftOut> splineFigures;
+  std::vector<SplineLeftOut> madeFigures;
+  std::span<const SplineLeftOut> splineFigures;
   std::optional<double> smoothing;
   if (kind == ModelKind::spline) {
-    const std::vector<CurvePoint> points = curvePoints(set);
+    std::vector<CurvePoint> points;
     double chosen = given ? given->smoothing : 0.0;
     if (!given) {
+      points = curvePoints(set);
       SplineSmoothing how;
       wholeCurve = &whole.emplace(makeSplineModel(points, 3, &how));
       chosen = how.smoothing;
@@ -408,7 +410,13 @@ LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis, LeftOutDe
       smoothing = chosen;
       result.smoothing = chosen;
       result.method = LeftOutMethod::hatMatrix;
-      splineFigures = splineLeftOut(points, weightedFrequencies(set).kHz, chosen);
+      if (given && given->leftOut) {
+        splineFigures = *given->leftOut;
+      } else {
+        if (points.empty()) points = curvePoints(set);
+        madeFigures = splineLeftOut(points, weightedFrequencies(set).kHz, chosen);
+        splineFigures = madeFigures;
+      }
     }
   } else if (kind == ModelKind::lc) {
     const CurvePoint ends[] = {

@@ -90,10 +90,12 @@ enum class LeftOutDetail { everyFigure, summaryOnly };
 // (up to kExactPoints steps by making the set anew without the line, above
 // by the others' mean as the curve's frequency there).
 // `whole`: the model's curve of all the points where it is made already,
-// with the spline's smoothing.
+// with the spline's smoothing (and its figures, where they came with it).
 struct WholeCurve {
   const FittedCurve& curve;
   double smoothing = 0.0;
+  // The spline's figures of each point left out, where they came with it.
+  const std::vector<SplineLeftOut>* leftOut = nullptr;
 };
 LeaveOneOut leaveOneOut(ModelKind kind, const LeaveOneOutBasis& basis,
                         LeftOutDetail detail = LeftOutDetail::everyFigure,

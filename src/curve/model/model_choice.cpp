@@ -19,20 +19,25 @@ std::optional<ModelRequest> modelRequestNamed(std::string_view name) {
   return std::nullopt;
 }
 
-ChosenCurve chooseCurve(const ModelRequest& request, std::span<const CurvePoint> points) {
+ChosenCurve chooseCurve(const ModelRequest& request, std::span<const CurvePoint> points,
+                        std::span<const double> measuredKHz) {
   if (!request.automatic && request.kind != ModelKind::spline) {
     return {request, makeCurve(request.kind, points), {}};
   }
   SplineSmoothing smoothing;
-  FittedCurve curve = makeSplineModel(points, request.automatic ? kFewestSearched : 3, &smoothing);
-  return {request, std::move(curve), smoothing};
+  FittedCurve curve =
+      makeSplineModel(points, request.automatic ? kFewestSearched : 3, &smoothing, measuredKHz);
+  return {request, std::move(curve), std::move(smoothing)};
 }
 
 LeaveOneOut requestLeaveOneOut(const ModelRequest& request, const LeaveOneOutBasis& basis,
                                const ChosenCurve* whole, LeftOutDetail detail) {
   const PointSet& set = basis.set;
   std::optional<WholeCurve> known;
-  if (whole) known.emplace(WholeCurve{whole->curve, whole->smoothing.smoothing});
+  if (whole) {
+    known.emplace(
+        WholeCurve{whole->curve, whole->smoothing.smoothing, whole->smoothing.leftOut.get()});
+  }
   if (!request.automatic) return leaveOneOut(request.kind, basis, detail, known);
   if (set.points.size() > kNestedPoints) {
     return leaveOneOut(ModelKind::spline, basis, detail, known);

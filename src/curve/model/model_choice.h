@@ -48,7 +48,11 @@ struct ChosenCurve {
 // steps (none allowed, which gives the interpolating cubic); below, the
 // interpolating cubic in 1/f^2; where that turns back, the least smoothing
 // that does not, else pchip in 1/f^2.
-ChosenCurve chooseCurve(const ModelRequest& request, std::span<const CurvePoint> points);
+// `measuredKHz`: the frequency measured at each point, where the spline's
+// figures of each point left out are to come with its curve
+// (SplineSmoothing::leftOut).
+ChosenCurve chooseCurve(const ModelRequest& request, std::span<const CurvePoint> points,
+                        std::span<const double> measuredKHz = {});
 
 // The leave-one-out figures of a request on a set whose curve is `whole`: a
 // model's as leaveOneOut gives them; auto's nested up to kNestedPoints (for

@@ -69,6 +69,7 @@ class SplineSystem {
     l2_.resize(m_);
     gamma_.resize(m_);
     terms_.resize(n);
+    solvedAt_.reset();
   }
 
   std::size_t points() const { return y_.size(); }
@@ -79,7 +80,11 @@ class SplineSystem {
     smoothing_ = smoothing;
     factor();
     for (std::size_t i = m_; i-- > 0;) backStep(i);
+    solvedAt_ = smoothing;
   }
+  // Whether the last solve was at `smoothing`, its factors and second
+  // derivatives still those of it.
+  bool solvedAt(double smoothing) const { return solvedAt_ == smoothing; }
 
   // Solves, and the RMS in steps of the left-out residuals over the slope of
   // the spline of the others there (leftOutAt), each point's figure made as
@@ -87,10 +92,13 @@ class SplineSystem {
   // found; infinite where a left-out value has no frequency (the smoothing
   // has taken the figures past their precision) or that spline is flat at a
   // point.
-  double solvedLeftOutStepsRms(double smoothing) {
+  // `parts`: where each inner point's residual and the rest's slope there
+  // are kept (leftOutOfParts makes its figures of them), if anywhere.
+  double solvedLeftOutStepsRms(double smoothing, std::vector<SplineLeftOut>* parts = nullptr) {
     smoothing_ = smoothing;
     factor();
     const std::size_t n = points();
+    if (parts) parts->assign(n, SplineLeftOut{});
     bool finite = true;
     Band band;
     // Inner point i's figure once the band reaches inner index i - 2.
@@ -99,6 +107,7 @@ class SplineSystem {
       if (!(y_[i] - out.residual > 0.0) || out.slope == 0.0) finite = false;
       const double off = out.residual / out.slope;
       terms_[i] = off * off;
+      if (parts) (*parts)[i] = {out.residual, out.slope};
     };
     for (std::size_t i = m_; i-- > 0;) {
       band.push(backStep(i, band));
@@ -106,6 +115,7 @@ class SplineSystem {
     }
     band.push({});
     figure(1);
+    solvedAt_ = smoothing;
     if (!finite) return kInfinity;
     double sum = 0.0;
     for (std::size_t i = 1; i + 1 < n; ++i) sum += terms_[i];
@@ -146,23 +156,19 @@ class SplineSystem {
 
   // Each inner point left out, at `smoothing`.
   std::vector<SplineLeftOut> leftOut(double smoothing, std::span<const double> measuredKHz) {
-    smoothing_ = smoothing;
-    factor();
-    const std::size_t n = points();
-    std::vector<SplineLeftOut> out(n);
+    std::vector<SplineLeftOut> out;
     // Each inner point's residual and the rest's slope, held in its figure's
     // place until the ends of the rest are known.
-    Band band;
-    for (std::size_t i = m_; i-- > 0;) {
-      band.push(backStep(i, band));
-      if (i + 2 <= m_) {
-        const LeftOut left = leftOutAt(i + 2, band);
-        out[i + 2] = {left.residual, left.slope};
-      }
-    }
-    band.push({});
-    const LeftOut left = leftOutAt(1, band);
-    out[1] = {left.residual, left.slope};
+    solvedLeftOutStepsRms(smoothing, &out);
+    leftOutOfParts(out, measuredKHz);
+    return out;
+  }
+
+  // The figures of each inner point left out from its residual and the
+  // rest's slope there (solvedLeftOutStepsRms's parts), in their place, by
+  // the last solve.
+  void leftOutOfParts(std::vector<SplineLeftOut>& out, std::span<const double> measuredKHz) const {
+    const std::size_t n = points();
     // The rest's ends move by a column of the hat matrix times the residual:
     // H_0i and H_n-1,i from the first and the last row of B^-1.
     const std::vector<double> firstColumn =
@@ -189,7 +195,6 @@ class SplineSystem {
       point.stepsOff =
           within ? (measured - rest) / g * stepScale_ : std::numeric_limits<double>::quiet_NaN();
     }
-    return out;
   }
 
  private:
@@ -431,6 +436,7 @@ class SplineSystem {
   std::vector<double> d_, l1_, l2_, gamma_;
   // Each inner point's square in steps, summed in order; or g at each knot.
   std::vector<double> terms_;
+  std::optional<double> solvedAt_;  // the smoothing of the last solve
 };
 
 void requireThree(std::span<const CurvePoint> points) {
@@ -520,43 +526,54 @@ GridSearch gridSearch(SplineSystem& system) {
   return search;
 }
 
-// Many points: the search of all of them starts where an even subsample of
-// kWholeSearchPoints has a least of its coarse grid (in decades of each one's
-// unit), at most kSubsampleStarts of them, for the RMS over decades may have
-// more than one valley (points off in a repeating pattern, as a drive's
-// screw may give). From the better start it walks by kCoarseDecades while
-// the RMS falls, then refines by half and a quarter of that, as the whole
-// grid does.
-double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& system) {
+// An even subsample of `count` of the points, both ends among them.
+std::vector<CurvePoint> evenSubsample(std::span<const CurvePoint> points, std::size_t count) {
   const std::size_t n = points.size();
-  GridSearch sampled;
-  {
-    std::vector<CurvePoint> subsample(kWholeSearchPoints);
-    for (std::size_t j = 0; j < kWholeSearchPoints; ++j) {
-      subsample[j] = points[j * (n - 1) / (kWholeSearchPoints - 1)];
-    }
-    SplineSystem subsampled(subsample);
-    sampled = gridSearch(subsampled);
-  }
-  // The subsample's valleys, the deepest first.
-  std::vector<std::pair<double, double>> valleys;
+  std::vector<CurvePoint> subsample(count);
+  for (std::size_t j = 0; j < count; ++j) subsample[j] = points[j * (n - 1) / (count - 1)];
+  return subsample;
+}
+
+// Where the search of many points starts: the least decades of the coarse
+// grid of an even subsample of kWholeSearchPoints (in decades of its unit),
+// at most kSubsampleStarts of them, the deepest first, for the RMS over
+// decades may have more than one valley (points off in a repeating pattern,
+// as a drive's screw may give). Whether the subsample took no smoothing.
+struct Valleys {
+  std::vector<std::pair<double, double>> deepestFirst;  // (RMS, decade)
+  bool noneTaken = false;
+};
+
+Valleys subsampleValleys(std::span<const CurvePoint> points) {
+  SplineSystem subsampled(evenSubsample(points, kWholeSearchPoints));
+  const GridSearch sampled = gridSearch(subsampled);
+  Valleys valleys;
+  valleys.noneTaken = sampled.smoothing == 0.0;
   const auto& coarse = sampled.coarse;
   for (std::size_t i = 0; i < coarse.size(); ++i) {
     const bool belowLeft = i == 0 || coarse[i].second < coarse[i - 1].second;
     const bool belowRight = i + 1 == coarse.size() || coarse[i].second <= coarse[i + 1].second;
-    if (belowLeft && belowRight) valleys.emplace_back(coarse[i].second, coarse[i].first);
+    if (belowLeft && belowRight)
+      valleys.deepestFirst.emplace_back(coarse[i].second, coarse[i].first);
   }
-  std::sort(valleys.begin(), valleys.end());
-  if (valleys.size() > kSubsampleStarts) valleys.resize(kSubsampleStarts);
+  std::sort(valleys.deepestFirst.begin(), valleys.deepestFirst.end());
+  if (valleys.deepestFirst.size() > kSubsampleStarts) valleys.deepestFirst.resize(kSubsampleStarts);
+  return valleys;
+}
 
-  const double base = smoothingUnit(n);
+// The walk on the points of `system` from the valleys: from the better start
+// it goes by kCoarseDecades while the RMS falls, then refines by half and a
+// quarter of that, as the whole grid does. The decade it ends at (of the
+// system's unit), or none where no smoothing does better than none.
+std::optional<double> walkedDecade(const Valleys& valleys, SplineSystem& system) {
+  const double base = smoothingUnit(system.points());
   const double highestDecade = std::log10(kHighestSmoothing / base);
   const auto rmsAt = [&](double decade) {
     return system.solvedLeftOutStepsRms(base * std::pow(10.0, decade));
   };
   double bestDecade = kLowestDecade;
   double bestRms = kInfinity;
-  for (const auto& valley : valleys) {
+  for (const auto& valley : valleys.deepestFirst) {
     // Past the precision of the figures, down until they have it.
     for (double decade = std::min(valley.second, highestDecade); decade >= kLowestDecade;
          decade -= kCoarseDecades) {
@@ -589,13 +606,47 @@ double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& sys
   }
   // None at all, where the subsample took none or no smoothing kept the
   // figures' precision.
-  if (sampled.smoothing == 0.0 || !std::isfinite(bestRms)) {
-    if (!(system.solvedLeftOutStepsRms(0.0) >= bestRms)) return 0.0;
+  if (valleys.noneTaken || !std::isfinite(bestRms)) {
+    if (!(system.solvedLeftOutStepsRms(0.0) >= bestRms)) return std::nullopt;
   }
-  return base * std::pow(10.0, bestDecade);
+  return bestDecade;
+}
+
+// Many points: up to kWalkPoints the walk runs on all of them; above, on an
+// even subsample of kWalkPoints, and all the points take its decade (of
+// their own unit) in one fit, a quarter decade less at a time where the
+// figures of all of them lose their precision there.
+// `parts`: where the fit of all the points keeps its figures' parts
+// (solvedLeftOutStepsRms), if anywhere.
+double subsampledSmoothing(std::span<const CurvePoint> points, SplineSystem& system,
+                           std::vector<SplineLeftOut>* parts = nullptr) {
+  const std::size_t n = points.size();
+  const Valleys valleys = subsampleValleys(points);
+  const double base = smoothingUnit(n);
+  if (n <= kWalkPoints) {
+    const std::optional<double> decade = walkedDecade(valleys, system);
+    return decade ? base * std::pow(10.0, *decade) : 0.0;
+  }
+  std::optional<double> decade;
+  {
+    SplineSystem walked(evenSubsample(points, kWalkPoints));
+    decade = walkedDecade(valleys, walked);
+  }
+  if (!decade) return 0.0;
+  for (double at = *decade; at >= kLowestDecade; at -= kCoarseDecades / 4) {
+    if (std::isfinite(system.solvedLeftOutStepsRms(base * std::pow(10.0, at), parts))) {
+      return base * std::pow(10.0, at);
+    }
+  }
+  return 0.0;
 }
 
 }  // namespace
+
+SmoothingSearch smoothingSearchOf(std::size_t points) {
+  if (points <= kWholeSearchPoints) return SmoothingSearch::wholeGrid;
+  return points <= kWalkPoints ? SmoothingSearch::walkedOnAll : SmoothingSearch::walkedOnSubsample;
+}
 
 SmoothingSpline fitSmoothingSpline(std::span<const CurvePoint> points, double smoothing) {
   requireThree(points);
@@ -617,7 +668,7 @@ namespace {
 // one.
 bool leastMonotoneInto(SplineSystem& system, double from, SmoothingSpline& spline) {
   const std::size_t points = system.points();
-  system.solve(from);
+  if (!system.solvedAt(from)) system.solve(from);
   if (system.monotone()) {
     system.monotoneSplineInto(spline);
     return true;
@@ -676,19 +727,36 @@ std::optional<SmoothingSpline> leastMonotoneSpline(std::span<const CurvePoint> p
   return leastMonotoneOn(system, from);
 }
 
-SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched) {
+SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched,
+                          std::span<const double> measuredKHz) {
   requireThree(points);
   SplineSystem system(points);
   SplineChoice choice;
   choice.searched = points.size() >= fewestSearched;
+  choice.search = smoothingSearchOf(points.size());
+  const bool figures = !measuredKHz.empty();
   if (choice.searched && points.size() > kWholeSearchPoints) {
-    choice.chosen = subsampledSmoothing(points, system);
+    choice.chosen = subsampledSmoothing(points, system, figures ? &choice.leftOut : nullptr);
   } else if (choice.searched) {
     const GridSearch search = gridSearch(system);
     choice.chosen = search.smoothing;
     choice.leastCoarse = search.leastCoarse;
   }
+  // The parts kept are the last fit's, whose smoothing is the choice's.
+  const bool partsKept = !choice.leftOut.empty() && system.solvedAt(choice.chosen);
   choice.spline = leastMonotoneOn(system, choice.chosen);
+  if (figures && choice.spline) {
+    // Of the spline's own smoothing, from that fit of all the points where
+    // it is the last one still.
+    if (partsKept && system.solvedAt(choice.spline->smoothing) &&
+        choice.spline->smoothing == choice.chosen) {
+      system.leftOutOfParts(choice.leftOut, measuredKHz);
+    } else {
+      choice.leftOut = system.leftOut(choice.spline->smoothing, measuredKHz);
+    }
+  } else {
+    choice.leftOut.clear();
+  }
   return choice;
 }
 

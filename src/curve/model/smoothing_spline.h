@@ -51,14 +51,33 @@ std::vector<SplineLeftOut> splineLeftOut(std::span<const CurvePoint> points,
 // Up to this many points the smoothing is searched on all of them.
 inline constexpr std::size_t kWholeSearchPoints = 2000;
 
+// Up to this many points the search of many walks on all of them; above, on
+// an even subsample of this many, and all the points take its smoothing in
+// one fit: a walk of a million points costs a dozen fits of them all.
+inline constexpr std::size_t kWalkPoints = 100000;
+
+// How the smoothing was searched.
+enum class SmoothingSearch {
+  wholeGrid,  // the whole grid on all the points
+  // From the valleys of the coarse grid of an even subsample of
+  // kWholeSearchPoints, walked on all the points.
+  walkedOnAll,
+  // The same walk on an even subsample of kWalkPoints, its decade (of each
+  // one's unit) taken by all the points in one fit (more only where their
+  // figures lose their precision there).
+  walkedOnSubsample,
+};
+SmoothingSearch smoothingSearchOf(std::size_t points);
+
 // The smoothing of the least leave-one-out RMS in steps: at each inner point
 // the left-out residual of 1/f^2 over the slope there of the spline of the
 // others. From 0 (the
 // interpolating spline) and a grid of decades refined to quarter decades.
 // Above kWholeSearchPoints points the grid is searched on kWholeSearchPoints
-// of them, evenly spread and both ends among them, and the smoothing it gives,
-// scaled to all the points, is refined on all of them: a few fits of all the
-// points instead of about twenty.
+// of them, evenly spread and both ends among them, and from its valleys the
+// walk by decades while the RMS falls, refined by half and a quarter decade,
+// runs on all the points (above kWalkPoints on an even kWalkPoints of them):
+// a few fits of all the points instead of about twenty.
 // `wholeSearchPoints`: up to how many points the whole grid is searched (a
 // test searches it on all of them).
 double searchedSmoothing(std::span<const CurvePoint> points,
@@ -80,8 +99,17 @@ struct SplineChoice {
   // leave-one-out RMS (in decades of the points' mean spacing to the fourth
   // power), where the search of a set much like it starts.
   std::optional<double> leastCoarse;
+  SmoothingSearch search = SmoothingSearch::wholeGrid;
+  // Where the choice was asked for them, each inner point left out of the
+  // spline as splineLeftOut gives it (against the measured frequencies
+  // given), from the system the choice was made on: no second system of a
+  // million points, and where its last fit was the spline's, no second fit.
+  std::vector<SplineLeftOut> leftOut;
 };
-SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched);
+// `measuredKHz`: the frequency measured at each point, where the choice is to
+// give the spline's figures of each point left out.
+SplineChoice chooseSpline(std::span<const CurvePoint> points, std::size_t fewestSearched,
+                          std::span<const double> measuredKHz = {});
 
 // Storage for choosing the splines of one set after another (the rests of
 // a nested leave-one-out, a thread's), kept from one to the next: no

@@ -64,9 +64,11 @@ struct Spread {
 
 // At a step where the curve changes by `slopeKHzPerStep` (either sign); none
 // where nothing is known. Where the curve is flat the rounding counts in kHz
-// alone.
+// alone. `hint`: the index among the inner points' steps where the step
+// mostly lies, for a caller that goes through them in order.
 std::optional<Spread> uncertaintyAt(const Uncertainty& uncertainty, double step,
-                                    double slopeKHzPerStep);
+                                    double slopeKHzPerStep,
+                                    std::optional<std::size_t> hint = std::nullopt);
 
 // The pooled standard deviation of the points at steps measured more than
 // once, each point's distance from its step's mean in steps by the slope

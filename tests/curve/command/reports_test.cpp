@@ -195,10 +195,18 @@ TEST(FitReport, SaysHowTheSplinesSmoothingCameAbout) {
   };
   const std::vector<Case> cases = {
       {{true, 2.5e-6, 2.5e-6, false},
-       "  smoothing 2.5e-06 has the least leave-one-out error in steps\nCurve file"},
+       "  smoothing 2.5e-06 has the least leave-one-out error in steps\n  searched over the "
+       "whole grid of decades, on all the points\nCurve file"},
       {{true, 0.0, 0.0, false},
        "  no smoothing, the interpolating cubic: the least leave-one-out error in steps\n"
-       "Curve file"},
+       "  searched over the whole grid of decades, on all the points\nCurve file"},
+      {{true, 2.5e-6, 2.5e-6, false, std::nullopt, SmoothingSearch::walkedOnAll},
+       "  smoothing 2.5e-06 has the least leave-one-out error in steps\n  searched from the "
+       "least decades of an even 2000 of the points, then on all\nCurve file"},
+      {{true, 2.5e-6, 2.5e-6, false, std::nullopt, SmoothingSearch::walkedOnSubsample},
+       "  smoothing 2.5e-06 has the least leave-one-out error in steps\n  searched on an even "
+       "100000 of the points from the least decades of 2000 of\n    them, its decade then "
+       "taken by all the points in one fit\nCurve file"},
       {{false, 0.0, 4e-9, false},
        "  fewer than 6 steps: the interpolating cubic in 1/f^2, no smoothing\n  that spline turns "
        "back; the least smoothing that does not is 4e-09\n"},
@@ -271,6 +279,21 @@ TEST(FitReport, TwoStepsHaveNoErrorToTell) {
     EXPECT_TRUE(contains(report, "no inner point to leave out")) << report;
   }
   EXPECT_TRUE(contains(fit, "  two steps: the straight line in 1/f^2 through them\n")) << fit;
+}
+
+TEST(CompareReport, NamesHowTheSplinesSmoothingWasSearched) {
+  const MeasuredCurve points = idealLoop(26);
+  CurveAnalysis::Given given =
+      statedFigures(points, {}, statedLeaveOneOut(points, [](std::size_t) { return 0.0; }));
+  given.models[static_cast<std::size_t>(ModelKind::spline)]->method = LeftOutMethod::hatMatrix;
+  const CurveAnalysis analysis(points, ModelRequest{}, std::move(given));
+  std::string report = compareReport(analysis, false);
+  // As one line, however the report wraps it.
+  for (std::size_t at; (at = report.find("\n  ")) != std::string::npos;) report.replace(at, 3, " ");
+  EXPECT_TRUE(contains(report,
+                       "spline: its smoothing searched over the whole grid of decades, on all "
+                       "the points, kept, its figures from its hat matrix;"))
+      << report;
 }
 
 TEST(CompareReport, EveryModelAndAutoStepsFirstInEightyColumns) {

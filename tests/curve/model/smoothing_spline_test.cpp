@@ -171,6 +171,60 @@ TEST(SmoothingSpline, ManyPointsFindTheSmoothingTheWholeGridFinds) {
   }
 }
 
+TEST(SmoothingSpline, EachSizeNamesItsSearch) {
+  const struct {
+    std::size_t points;
+    SmoothingSearch search;
+  } cases[] = {
+      {3, SmoothingSearch::wholeGrid},
+      {kWholeSearchPoints, SmoothingSearch::wholeGrid},
+      {kWholeSearchPoints + 1, SmoothingSearch::walkedOnAll},
+      {kWalkPoints, SmoothingSearch::walkedOnAll},
+      {kWalkPoints + 1, SmoothingSearch::walkedOnSubsample},
+  };
+  for (const auto& c : cases) EXPECT_EQ(smoothingSearchOf(c.points), c.search) << c.points;
+}
+
+TEST(SmoothingSpline, TheChoicesFiguresAreThoseMadeAnewAtItsSmoothing) {
+  // The figures of each point left out that come with the choice, from the
+  // system its search solved, are those of its spline's smoothing made
+  // anew, to the bit: by each way of searching, and where the spline turned
+  // back and took more smoothing than the search chose.
+  const testing::IdealLoop loop{0, 3500, 10000, 29700};
+  std::vector<CurvePoint> clusters;
+  for (const double step : {0.0, 40.0, 80.0, 4000.0, 4040.0, 4080.0, 9920.0, 9960.0, 10000.0}) {
+    clusters.push_back({step, loop.at(step) * (1 + 0.002 * std::sin(step))});
+  }
+  const std::vector<std::vector<CurvePoint>> sets = {
+      clusters, patternedLoop(30), patternedLoop(2500),
+      patternedLoop(static_cast<int>(kWalkPoints) + 1)};
+  bool turnedBack = false;
+  for (const std::vector<CurvePoint>& points : sets) {
+    SCOPED_TRACE(points.size());
+    // Measured off the curve a little, as a monotone fit's pools leave them.
+    std::vector<double> measured;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      measured.push_back(points[i].frequencyKHz + 0.01 * static_cast<double>(i % 3));
+    }
+    const SplineChoice choice = chooseSpline(points, 3, measured);
+    EXPECT_EQ(choice.search, smoothingSearchOf(points.size()));
+    ASSERT_TRUE(choice.spline);
+    turnedBack = turnedBack || choice.spline->smoothing != choice.chosen;
+    const std::vector<SplineLeftOut> anew =
+        splineLeftOut(points, measured, choice.spline->smoothing);
+    ASSERT_EQ(choice.leftOut.size(), anew.size());
+    for (std::size_t i = 1; i + 1 < anew.size(); ++i) {
+      ASSERT_EQ(choice.leftOut[i].inverseSquare, anew[i].inverseSquare) << i;
+      ASSERT_TRUE(choice.leftOut[i].stepsOff == anew[i].stepsOff ||
+                  (std::isnan(choice.leftOut[i].stepsOff) && std::isnan(anew[i].stepsOff)))
+          << i;
+    }
+  }
+  EXPECT_TRUE(turnedBack);
+  // Without the measured frequencies, none.
+  EXPECT_TRUE(chooseSpline(patternedLoop(30), 3).leftOut.empty());
+}
+
 TEST(SmoothingSpline, TheLeastMonotoneSmoothing) {
   // Band clusters of a loop, as a set measured band by band gives them: the
   // interpolating spline overshoots between the clusters and turns back.
