@@ -55,15 +55,13 @@ const LeaveOneOut& CurveAnalysis::modelSummary(ModelKind kind) const {
   std::optional<LeaveOneOut>& summary = known_.models[static_cast<std::size_t>(kind)];
   if (summary) return *summary;
   if (!request_.automatic && request_.kind == kind && known_.leaveOneOut) {
-    summary = *known_.leaveOneOut;
-    summary->points.clear();
+    summary = summaryOf(*known_.leaveOneOut);
     return *summary;
   }
   // Above the nested figure's reach auto's own figure is the spline's.
   if (kind == ModelKind::spline && request_.automatic &&
       points_.set.points.size() > kNestedPoints) {
-    summary = leaveOneOut();
-    summary->points.clear();
+    summary = summaryOf(leaveOneOut());
     return *summary;
   }
   // The spline model's curve is auto's where auto searches its smoothing.

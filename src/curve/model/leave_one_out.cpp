@@ -300,6 +300,19 @@ struct Accumulated {
 
 }  // namespace
 
+LeaveOneOut summaryOf(const LeaveOneOut& errors) {
+  LeaveOneOut summary;
+  summary.maxSteps = errors.maxSteps;
+  summary.rmsSteps = errors.rmsSteps;
+  summary.maxKHz = errors.maxKHz;
+  summary.rmsKHz = errors.rmsKHz;
+  summary.count = errors.count;
+  summary.outside = errors.outside;
+  summary.method = errors.method;
+  summary.smoothing = errors.smoothing;
+  return summary;
+}
+
 void summarise(LeaveOneOut& errors) {
   Accumulated sums;
   for (const LeftOutPoint& out : errors.points) sums.add(out);

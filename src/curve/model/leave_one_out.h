@@ -55,6 +55,9 @@ inline constexpr std::size_t kExactPoints = kWholeSearchPoints;
 
 // The summary of the figures of points.
 void summarise(LeaveOneOut& errors);
+// A leave-one-out without its figures of each point, which are not copied
+// (a million of them are 40 MB).
+LeaveOneOut summaryOf(const LeaveOneOut& errors);
 
 // What every model's leave-one-out of one set shares: the monotone fit with
 // what a refit needs, the trend without each point. `set` and `lines` must outlive it.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "curve/model/inverse_square.h"
@@ -50,9 +51,7 @@ class SplineSystem {
     m_ = n - 2;
     stepScale_ = points.back().step - points.front().step;
     valueScale_ = inverseSquareOf(points.front().frequencyKHz);
-    y_.resize(n);
-    h_.resize(n - 1);
-    invH_.resize(n - 1);
+    allocate(n);
     const double first = points.front().step;
     double x = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -64,15 +63,40 @@ class SplineSystem {
       }
       x = next;
     }
-    d_.resize(m_);
-    l1_.resize(m_);
-    l2_.resize(m_);
-    gamma_.resize(m_);
-    terms_.resize(n);
     solvedAt_.reset();
   }
 
   std::size_t points() const { return y_.size(); }
+
+ private:
+  // The eight arrays in one block, kept from one set to the next: a million
+  // points' block is mapped on its own and given back whole once the
+  // system is done with, not left a hole in the heap that the next large
+  // array cannot fill.
+  void allocate(std::size_t n) {
+    const std::size_t m = n - 2;
+    const std::size_t size = 2 * n + 2 * (n - 1) + 4 * m;
+    if (size > capacity_) {
+      storage_ = std::make_unique_for_overwrite<double[]>(size);
+      capacity_ = size;
+    }
+    double* at = storage_.get();
+    const auto take = [&](std::size_t count) {
+      const std::span<double> part(at, count);
+      at += count;
+      return part;
+    };
+    y_ = take(n);
+    h_ = take(n - 1);
+    invH_ = take(n - 1);
+    d_ = take(m);
+    l1_ = take(m);
+    l2_ = take(m);
+    gamma_ = take(m);
+    terms_ = take(n);
+  }
+
+ public:
   double stepScale() const { return stepScale_; }
 
   // Factors B (L D L') and solves for the second derivatives.
@@ -230,7 +254,7 @@ class SplineSystem {
   }
 
   bool monotoneValues() const {
-    const std::vector<double>& g = terms_;
+    const std::span<const double> g = terms_;
     const std::size_t n = points();
     // The points' own direction, from their first to their last.
     const double sign = y_[n - 1] > y_[0] ? 1.0 : y_[n - 1] < y_[0] ? -1.0 : 0.0;
@@ -259,7 +283,7 @@ class SplineSystem {
   }
 
   void splineOfValues(SmoothingSpline& spline) const {
-    const std::vector<double>& g = terms_;
+    const std::span<const double> g = terms_;
     const std::size_t n = points();
     spline.smoothing = smoothing_;
     spline.inverseSquares.resize(n);
@@ -364,7 +388,7 @@ class SplineSystem {
   }
 
   // (Q v)_i of a vector over the inner points.
-  double qTimes(const std::vector<double>& v, std::size_t i) const {
+  double qTimes(std::span<const double> v, std::size_t i) const {
     double sum = 0.0;
     if (i >= 2) sum += q2(i - 2) * v[i - 2];
     if (i >= 1 && i - 1 < m_) sum += q1(i - 1) * v[i - 1];
@@ -432,10 +456,12 @@ class SplineSystem {
   double smoothing_ = 0.0;
   double stepScale_ = 1.0;
   double valueScale_ = 1.0;
-  std::vector<double> y_, h_, invH_;
-  std::vector<double> d_, l1_, l2_, gamma_;
+  std::unique_ptr<double[]> storage_;
+  std::size_t capacity_ = 0;
+  std::span<double> y_, h_, invH_;
+  std::span<double> d_, l1_, l2_, gamma_;
   // Each inner point's square in steps, summed in order; or g at each knot.
-  std::vector<double> terms_;
+  std::span<double> terms_;
   std::optional<double> solvedAt_;  // the smoothing of the last solve
 };
 
