@@ -195,10 +195,9 @@ class SplineSystem {
     const std::size_t n = points();
     // The rest's ends move by a column of the hat matrix times the residual:
     // H_0i and H_n-1,i from the first and the last row of B^-1.
-    const std::vector<double> firstColumn =
-        smoothing_ > 0.0 ? inverseColumn(0) : std::vector<double>();
-    const std::vector<double> lastColumn =
-        smoothing_ > 0.0 ? inverseColumn(m_ - 1) : std::vector<double>();
+    const EndColumns columns = smoothing_ > 0.0 ? endColumns() : EndColumns();
+    const double* firstColumn = columns.first.get();
+    const double* lastColumn = columns.last.get();
     const double g0 = value(0);
     const double gn = value(n - 1);
     for (std::size_t i = 1; i + 1 < n; ++i) {
@@ -368,27 +367,53 @@ class SplineSystem {
     return row;
   }
 
-  // B^-1 times the unit vector at inner index `at`, by the factors of the
-  // last solve.
-  std::vector<double> inverseColumn(std::size_t at) const {
+  // B^-1 times the unit vectors at the first and the last inner index, by
+  // the factors of the last solve: L z = e, then D^-1 z, then L' u = that.
+  // The forward substitution of the first is divided as it goes (the
+  // recursion takes the values before), that of the last is zeros up to it
+  // (and 1 there), and the two back substitutions share one pass: two
+  // passes of the arrays, not six.
+  struct EndColumns {
+    std::unique_ptr<double[]> first;
+    std::unique_ptr<double[]> last;
+  };
+  EndColumns endColumns() const {
     const std::size_t m = m_;
-    std::vector<double> u(m, 0.0);
+    EndColumns columns{std::make_unique_for_overwrite<double[]>(m),
+                       std::make_unique_for_overwrite<double[]>(m)};
+    double* first = columns.first.get();
+    double* last = columns.last.get();
+    double before1 = 0.0;  // the forward values at i - 1 and i - 2
+    double before2 = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
-      double z = i == at ? 1.0 : 0.0;
-      if (i >= 1) z -= l1_[i] * u[i - 1];
-      if (i >= 2) z -= l2_[i] * u[i - 2];
-      u[i] = z;
+      double z = i == 0 ? 1.0 : 0.0;
+      if (i >= 1) z -= l1_[i] * before1;
+      if (i >= 2) z -= l2_[i] * before2;
+      before2 = before1;
+      before1 = z;
+      first[i] = z / d_[i];
     }
-    for (std::size_t i = 0; i < m; ++i) u[i] /= d_[i];
     for (std::size_t i = m; i-- > 0;) {
-      if (i + 1 < m) u[i] -= l1_[i + 1] * u[i + 1];
-      if (i + 2 < m) u[i] -= l2_[i + 2] * u[i + 2];
+      double z = i + 1 == m ? 1.0 : 0.0;
+      if (i + 1 == m && i >= 1) z -= l1_[i] * 0.0;
+      if (i + 1 == m && i >= 2) z -= l2_[i] * 0.0;
+      double u = z / d_[i];
+      if (i + 1 < m) {
+        first[i] -= l1_[i + 1] * first[i + 1];
+        u -= l1_[i + 1] * last[i + 1];
+      }
+      if (i + 2 < m) {
+        first[i] -= l2_[i + 2] * first[i + 2];
+        u -= l2_[i + 2] * last[i + 2];
+      }
+      last[i] = u;
     }
-    return u;
+    return columns;
   }
 
   // (Q v)_i of a vector over the inner points.
-  double qTimes(std::span<const double> v, std::size_t i) const {
+  template <typename Values>
+  double qTimes(const Values& v, std::size_t i) const {
     double sum = 0.0;
     if (i >= 2) sum += q2(i - 2) * v[i - 2];
     if (i >= 1 && i - 1 < m_) sum += q1(i - 1) * v[i - 1];
