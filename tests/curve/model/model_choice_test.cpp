@@ -8,6 +8,7 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/input/points_file.h"
+#include "curve/model/curve_analysis.h"
 #include "curve/model/point_set.h"
 
 namespace tunlin::curve {
@@ -105,6 +106,45 @@ TEST(ModelChoice, AutosOwnFigureIsWhatTheFileWithoutEachPointGives) {
     const testing::LookupFigures figures = testing::lookupFigures(lines, ModelRequest{});
     EXPECT_EQ(nested.count, figures.count);
     EXPECT_NEAR(nested.rmsSteps, figures.modelRms, 0.5);
+  }
+}
+
+TEST(ModelChoice, TheFiguresThatComeWithTheChoiceAreThoseMadeAfterIt) {
+  // The analysis takes the spline's figures of each point left out from the
+  // system its smoothing was searched on: the same, to the bit, as a
+  // leave-one-out that makes them anew from the chosen curve's smoothing.
+  const struct {
+    ModelRequest request;
+    int points;
+  } cases[] = {{{}, 3000}, {{false, ModelKind::spline}, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points);
+    const testing::IdealLoop loop{0, 7000, 10.0 * (c.points - 1), 7300};
+    std::vector<CurvePoint> points;
+    for (int i = 0; i < c.points; ++i) {
+      const double step = 10.0 * i;
+      points.push_back({step, loop.at(step) + ((i * 7919) % 1000 - 500) / 2000.0});
+    }
+    MeasuredCurve curve;
+    curve.name = "loop.csv";
+    curve.measured = testing::measured(points);
+    curve.set = makePointSet(curve.measured, curve.name);
+    const CurveAnalysis analysis(curve, c.request);
+    const LeaveOneOut& kept = analysis.leaveOneOut();
+    EXPECT_EQ(kept.method, LeftOutMethod::hatMatrix);
+    EXPECT_TRUE(analysis.chosen().smoothing.leftOut) << "the figures came with the choice";
+    const LeaveOneOutBasis basis(curve.set, curve.measured);
+    const ChosenCurve whole = chooseCurve(c.request, curvePoints(curve.set));
+    ASSERT_FALSE(whole.smoothing.leftOut);
+    const LeaveOneOut anew = requestLeaveOneOut(c.request, basis, &whole);
+    EXPECT_EQ(kept.smoothing, anew.smoothing);
+    ASSERT_EQ(kept.points.size(), anew.points.size());
+    for (std::size_t i = 0; i < anew.points.size(); ++i) {
+      ASSERT_EQ(kept.points[i].curveKHz, anew.points[i].curveKHz) << i;
+      ASSERT_EQ(kept.points[i].curveStep, anew.points[i].curveStep) << i;
+    }
+    EXPECT_EQ(kept.rmsSteps, anew.rmsSteps);
+    EXPECT_EQ(analysis.modelSummary(ModelKind::spline).rmsSteps, anew.rmsSteps);
   }
 }
 
