@@ -223,6 +223,10 @@ FittedCurve makeSplineModelNear(std::span<const CurvePoint> points, std::size_t 
 
 void FittedCurve::assign(ModelKind kind, std::span<const CurvePoint> points) {
   requireUsable(points);
+  assignKnown(kind, points);
+}
+
+void FittedCurve::assignKnown(ModelKind kind, std::span<const CurvePoint> points) {
   if (kind == ModelKind::spline && points.size() >= 3) {
     *this = makeCurve(kind, points);
     return;
@@ -310,6 +314,10 @@ double FittedCurve::frequencyAt(double step) const {
   // At a knot its own frequency, which 1/f^2 and back might miss by a bit.
   if (step == steps_[k]) return knotsKHz_[k];
   if (step == steps_[k + 1]) return knotsKHz_[k + 1];
+  return frequencyInPiece(k, step);
+}
+
+double FittedCurve::frequencyInPiece(std::size_t k, double step) const {
   const double h = steps_[k + 1] - steps_[k];
   const double t = (step - steps_[k]) / h;
   const double y0 = values_[k];

@@ -53,6 +53,14 @@ class FittedCurve {
 
   // Made anew as makeCurve makes it, in the storage it has.
   void assign(ModelKind kind, std::span<const CurvePoint> points);
+  // The same for points known to make a curve (a few neighbours of a
+  // monotone set, their ends' frequencies different), unchecked: a
+  // leave-one-out makes one such curve for each of a million points.
+  void assignKnown(ModelKind kind, std::span<const CurvePoint> points);
+
+  // The frequency at a step strictly inside the piece from knot `piece` to
+  // the next, as frequencyAt gives it.
+  double frequencyInPiece(std::size_t piece, double step) const;
 
  private:
   friend FittedCurve makeCurve(ModelKind, std::span<const CurvePoint>);

@@ -102,7 +102,7 @@ class RestCurve {
     if (gapFirst_ == 0) gapLast_ = std::min(n - 1, std::max<std::size_t>(gapLast_, 2));
     if (gapLast_ == n - 1) gapFirst_ = std::min(gapFirst_, n < 3 ? 0 : n - 3);
     if (gather(gapFirst_, gapLast_)) {
-      make(buffer_);
+      make(buffer_, gapFirst_);
     } else {
       // A flat piece has no slope at its ends: its frequency is its knots'.
       gapFlat_ = true;
@@ -111,7 +111,11 @@ class RestCurve {
 
   // At a step between the rest's neighbours of the point left out.
   double frequencyAt(double step) const {
-    return gapFlat_ ? rest_[gapPiece_].frequencyKHz : curve_->frequencyAt(step);
+    if (gapFlat_) return rest_[gapPiece_].frequencyKHz;
+    if (lcOnly_) return curve_->frequencyAt(step);
+    // The step lies strictly inside the gap's piece, which every curve made
+    // here holds.
+    return curve_->frequencyInPiece(gapPiece_ - curveFirst_, step);
   }
 
   // The step for a frequency within the rest's range, none outside it. Where
@@ -142,7 +146,7 @@ class RestCurve {
     const bool firstExact = first_ == 0 ? piece >= first_ : piece >= first_ + 1;
     const bool lastExact = last_ == rest_.size() - 1 ? piece + 1 <= last_ : piece + 1 <= last_ - 1;
     if (firstExact && lastExact && gather(first_, last_)) {
-      make(buffer_);
+      make(buffer_, first_);
       return curve_->stepOnPiece(piece - first_, f);
     }
     const std::size_t wholePiece = rest_.wholeIndex(piece);
@@ -164,13 +168,16 @@ class RestCurve {
     return buffer_.front().frequencyKHz != buffer_.back().frequencyKHz;
   }
 
-  void make(std::span<const CurvePoint> points) {
+  // The curve of the rest's knots from `first`: neighbours in the monotone
+  // rest, by rising step, their ends' frequencies different (gather).
+  void make(std::span<const CurvePoint> points, std::size_t first = 0) {
     if (local_) {
-      local_->assign(kind_, points);
+      local_->assignKnown(kind_, points);
     } else {
       local_.emplace(makeCurve(kind_, points));
     }
     curve_ = &*local_;
+    curveFirst_ = first;
   }
 
   ModelKind kind_;
@@ -186,6 +193,7 @@ class RestCurve {
   std::size_t gapLast_ = 0;
   bool gapFlat_ = false;                // the gap's piece flat, of which no curve is made
   const FittedCurve* curve_ = nullptr;  // the last curve made, or the whole lc line
+  std::size_t curveFirst_ = 0;          // the rest's knot that is its first
   bool lcOnly_ = false;
 };
 

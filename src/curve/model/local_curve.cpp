@@ -21,7 +21,7 @@ std::optional<std::size_t> LocalCurve::curveAround(std::size_t piece) {
   }
   if (knots_.front().frequencyKHz == knots_.back().frequencyKHz) return std::nullopt;
   if (curve_) {
-    curve_->assign(kind_, knots_);
+    curve_->assignKnown(kind_, knots_);  // neighbours in the set, its ends' apart
   } else {
     curve_.emplace(makeCurve(kind_, knots_));
   }

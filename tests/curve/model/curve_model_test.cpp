@@ -119,6 +119,45 @@ TEST(CurveModel, StepForInvertsFrequencyAtOnRandomCurves) {
   }
 }
 
+// What a leave-one-out makes for each point: a curve assigned in the storage
+// of the last without the checks, and a frequency in a piece it knows.
+TEST(CurveModel, ACurveAssignedUncheckedAnswersAsOneMadeAnew) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> gap(1, 300);
+  std::uniform_real_distribution<double> rise(0, 30);
+  for (const ModelKind kind :
+       {ModelKind::linear, ModelKind::linearInverseSquare, ModelKind::pchip, ModelKind::lc}) {
+    SCOPED_TRACE(std::string(modelName(kind)));
+    std::vector<CurvePoint> first = {{0, 4000}, {50, 3990}, {90, 3970}};
+    FittedCurve reused = makeCurve(kind, first);
+    for (int round = 0; round < 30; ++round) {
+      // Four to seven knots, now falling, now rising, a flat piece among them.
+      std::vector<CurvePoint> points = {{gap(random), 6000}};
+      const double sign = round % 2 == 0 ? -1.0 : 1.0;
+      for (int i = 0; i < 3 + round % 4; ++i) {
+        const double change = i == 1 ? 0.0 : sign * (1 + rise(random));
+        points.push_back(
+            {std::round(points.back().step + gap(random)), points.back().frequencyKHz + change});
+      }
+      reused.assignKnown(kind, points);
+      const FittedCurve made = makeCurve(kind, points);
+      const std::size_t pieces = kind == ModelKind::lc ? 1 : points.size() - 1;
+      for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const double from = kind == ModelKind::lc ? points.front().step : points[piece].step;
+        const double to = kind == ModelKind::lc ? points.back().step : points[piece + 1].step;
+        for (const double t : {1e-9, 0.25, 0.5, 0.9}) {
+          const double step = from + (to - from) * t;
+          ASSERT_EQ(reused.frequencyInPiece(piece, step), made.frequencyAt(step));
+          const double f = made.frequencyAt(step);
+          if (f > made.lowestFrequency() && f < made.highestFrequency()) {
+            ASSERT_EQ(reused.stepFor(f), made.stepFor(f));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CurveModel, TheStepOfAFlatStretchIsItsMiddle) {
   const std::vector<CurvePoint> points = {{0, 7000},  {10, 7000}, {20, 7100},
                                           {30, 7100}, {40, 7100}, {50, 7200}};
