@@ -442,7 +442,7 @@ std::string compareReport(const CurveAnalysis& analysis, bool everyPoint) {
   const LeaveOneOut& linear = *models.front().second;
   // The points left out: each inner step, and of a step measured more than
   // once each of its lines.
-  const std::size_t inner = removalsOf(points.set, points.measured).size();
+  const std::size_t inner = removalCountOf(points.set, points.measured);
   out += inner == 1
              ? "\nLeave-one-out: the one inner point left out, the curve made from the rest\n"
              : formatted(

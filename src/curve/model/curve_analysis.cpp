@@ -192,11 +192,20 @@ void CurveAnalysis::computeAhead(std::span<const ModelKind> summaries) const {
       if (part == 0) {
         leaveOneOut();
         for (const ModelKind kind : withChosen) modelSummary(kind);
+        // The warnings' figures, which need none of the other part's, while
+        // it still runs (the other models' figures take longer).
+        if (!apart.empty()) warnedOf();
       } else {
         for (const ModelKind kind : apart) modelSummary(kind);
       }
     }
   });
+}
+
+void CurveAnalysis::warnedOf() const {
+  againstTheRest();
+  plateaus();
+  stepsOverBands();
 }
 
 void CurveAnalysis::releaseLeaveOneOutStorage() {

@@ -88,6 +88,9 @@ class CurveAnalysis {
 
  private:
   const LeaveOneOutBasis& basis() const;
+  // What the reports' warnings are made of (the points against the rest,
+  // plateaus, steps over several bands), found.
+  void warnedOf() const;
   // The chosen curve, made with the spline's figures of each point left out
   // where its leave-one-out will be asked for: they come from the system its
   // smoothing was searched on.

@@ -338,19 +338,35 @@ std::optional<LeftOutPoint> scoredAgainst(const FittedCurve& rest, LeftOutPoint 
   return point;
 }
 
-std::vector<Removal> removalsOf(const PointSet& set, std::span<const MeasuredPoint> lines) {
-  std::vector<Removal> removals;
+namespace {
+
+// Each removal in turn, in their order.
+template <typename Take>
+void forEachRemoval(const PointSet& set, std::span<const MeasuredPoint> lines, Take take) {
   for (std::size_t k = 1; k + 1 < set.points.size(); ++k) {
     const StepPoint& point = set.points[k];
     if (point.count == 1 || lines.empty()) {
-      removals.push_back({k, nullptr});
+      take(Removal{k, nullptr});
       continue;
     }
     for (const MeasuredPoint& line : lines) {
-      if (line.step == point.step) removals.push_back({k, &line});
+      if (line.step == point.step) take(Removal{k, &line});
     }
   }
+}
+
+}  // namespace
+
+std::vector<Removal> removalsOf(const PointSet& set, std::span<const MeasuredPoint> lines) {
+  std::vector<Removal> removals;
+  forEachRemoval(set, lines, [&removals](const Removal& removal) { removals.push_back(removal); });
   return removals;
+}
+
+std::size_t removalCountOf(const PointSet& set, std::span<const MeasuredPoint> lines) {
+  std::size_t count = 0;
+  forEachRemoval(set, lines, [&count](const Removal&) { ++count; });
+  return count;
 }
 
 std::optional<RemovedSet> withoutRemoval(const PointSet& set, std::span<const MeasuredPoint> lines,

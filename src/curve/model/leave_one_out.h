@@ -114,6 +114,8 @@ struct Removal {
   const MeasuredPoint* line = nullptr;  // of a step measured more than once
 };
 std::vector<Removal> removalsOf(const PointSet& set, std::span<const MeasuredPoint> lines);
+// How many they are, without the list (a million of them are 16 MB).
+std::size_t removalCountOf(const PointSet& set, std::span<const MeasuredPoint> lines);
 
 // The set without a removal, as the file without it makes it, with the
 // figure's step, line and measured frequency; none where the rest makes no

@@ -239,6 +239,22 @@ TEST(LeaveOneOut, TheFiguresOfManyPointsDoNotDependOnTheThreads) {
   }
 }
 
+TEST(LeaveOneOut, RemovalsAreEachInnerPointAndEachLineOfARepeatedStep) {
+  // Step 200 measured three times, 400 twice; the ends are not left out.
+  const std::vector<MeasuredPoint> measured = {{100, 7000, 1}, {200, 7030, 2}, {200, 7032, 3},
+                                               {300, 7060, 4}, {200, 7031, 5}, {400, 7090, 6},
+                                               {400, 7091, 7}, {500, 7120, 8}};
+  const PointSet set = makePointSet(measured, "points.csv");
+  const std::vector<Removal> byLines = removalsOf(set, measured);
+  std::vector<int> lines;
+  for (const Removal& removal : byLines) lines.push_back(removal.line ? removal.line->line : 0);
+  EXPECT_EQ(lines, (std::vector<int>{2, 3, 5, 0, 6, 7}));
+  EXPECT_EQ(removalCountOf(set, measured), byLines.size());
+  // Without the lines, one a step.
+  EXPECT_EQ(removalsOf(set, {}).size(), 3u);
+  EXPECT_EQ(removalCountOf(set, {}), 3u);
+}
+
 TEST(LeaveOneOut, APointOutsideTheRestIsNoFigureButCounted) {
   // 7060 typed as 70600: the curve of the rest gives no step for 70600 kHz,
   // as step refuses it; the point is not scored as the rest's end step.
