@@ -39,6 +39,18 @@ void keepFreedMemory() {
 #endif
 }
 
+// The blocks of 32 MB and more too, for the commands that fit a curve: a
+// million points' spline system (61 MB) is freed before their figures of
+// each point left out (38 MB) are taken, which then fault in fresh pages
+// that the kernel zeroes, about a twelfth of compare's time where another process
+// had just freed its memory. Not for a sweep's one large array, which grows
+// by doubling and would keep each size it had.
+void keepLargeBlocks() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_MAX, 0);  // glibc still maps what its heaps cannot hold
+#endif
+}
+
 // Blocks from this size up are advised to the kernel as huge pages.
 constexpr std::size_t kHugePageBlock = 4 << 20;
 constexpr std::uintptr_t kHugePage = 2 << 20;
@@ -120,8 +132,10 @@ int main(int argc, char** argv) {
       case curve::Command::version:
         return curve::runVersion();
       case curve::Command::fit:
+        keepLargeBlocks();
         return curve::runFit(line);
       case curve::Command::compare:
+        keepLargeBlocks();
         return curve::runCompare(line);
       case curve::Command::step:
         return curve::runStep(line);
