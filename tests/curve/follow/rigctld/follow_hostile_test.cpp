@@ -29,11 +29,13 @@ using tunlin::testing::Duration;
 using tunlin::testing::milliseconds;
 using tunlin::testing::timeOf;
 
-// Each try of the port waits 200 ms where the deadline is waited out: a
-// call's deadline is then 1.2 s, an open's 1.4 s with the connection to
-// rigctld. A line too long needs no short wait, and the answers before it
-// (rigctld's, through the hostile server) may take longer on a busy machine.
-const ConfSetting kShortTimeout{"timeout", "200"};
+// Each try of the port waits 400 ms where the deadline is waited out (the
+// trickling server's gap twenty times over, as a busy machine may hold it
+// back): a call's deadline is then 1.4 s, an open's 1.8 s with the
+// connection to rigctld. A line too long needs no short wait, and the
+// answers before it (rigctld's, through the hostile server) may take longer
+// on a busy machine.
+const ConfSetting kShortTimeout{"timeout", "400"};
 
 RigSettings settingsFor(const std::string& address, bool shortTimeout) {
   RigSettings settings{kNetRigctlModel, address, std::nullopt, {}};
@@ -65,10 +67,10 @@ TEST(RigConnectionHostile, ACallPastItsDeadlineIsAbandoned) {
   Rigctld rigctld;
   HostileRigctld hostile(Answer::tricklingFrequencyLine, rigctld.address());
   RigConnection rig(loadHamlib(), settingsFor(hostile.address(), true));
-  EXPECT_EQ(rig.callDeadline(), 1200ms) << "200 ms a try, one try, and a second";
+  EXPECT_EQ(rig.callDeadline(), 1400ms) << "400 ms a try, one try, and a second";
   FrequencyReading reading;
   const Duration took = timeOf([&] { reading = rig.read(); });
-  EXPECT_EQ(reading.failure, "cannot open " + hostile.address() + ": no answer within 1.4 s");
+  EXPECT_EQ(reading.failure, "cannot open " + hostile.address() + ": no answer within 1.8 s");
   EXPECT_GE(took, rig.callDeadline());
   // The deadline and the moment the abandoned process takes to go.
   EXPECT_LT(took, rig.callDeadline() + 1s) << milliseconds(took) << " ms";
@@ -117,7 +119,7 @@ TEST(FollowHostile, SaysWhyTheRadioDoesNotAnswer) {
   const Case cases[] = {
       {Answer::digitsFromTheFirstByte, "1000", "a line of its answer passed 4096 bytes"},
       {Answer::endlessFrequencyLine, "1000", "a line of its answer passed 4096 bytes"},
-      {Answer::tricklingFrequencyLine, "200", "no answer within 1.4 s"},
+      {Answer::tricklingFrequencyLine, "400", "no answer within 1.8 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -106,7 +106,7 @@ void HostileRigctld::serveOne(int client) {
         {client, static_cast<short>(POLLIN | (streaming && !trickle ? POLLOUT : 0)), 0},
         {wake_[0], POLLIN, 0},
         {rigctld_, POLLIN, 0}};
-    const int timeout = streaming && trickle ? 50 : -1;
+    const int timeout = streaming && trickle ? static_cast<int>(kTrickleGap.count()) : -1;
     if (::poll(waits, rigctld_ >= 0 ? 3 : 2, timeout) < 0) continue;
     if (waits[1].revents != 0) break;
     char bytes[4096];
@@ -136,7 +136,7 @@ void HostileRigctld::serveOne(int client) {
     }
     if (streaming && trickle && Clock::now() >= nextTrickle) {
       if (::send(client, "7", 1, MSG_NOSIGNAL) < 0 && errno != EAGAIN) break;
-      nextTrickle = Clock::now() + std::chrono::milliseconds(50);
+      nextTrickle = Clock::now() + kTrickleGap;
     }
   }
 }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
 
 namespace tunlin::curve::testing {
+
+// Far below the timeout the tests give Hamlib: a trickling line is not
+// timed out byte by byte, even where a busy machine holds the server back
+// a while.
+inline constexpr std::chrono::milliseconds kTrickleGap{20};
 
 // A server on the loopback in the place of rigctld, or in front of a real
 // one, whose answer never ends: a thread of the test's own, serving one
@@ -19,8 +25,8 @@ class HostileRigctld {
     // rigctld's own answers, until the frequency is asked for (Hamlib asks
     // in its open): then one line of digits that never ends.
     endlessFrequencyLine,
-    // The same, but the digits trickle, one every 50 ms: no wait for a byte
-    // times out, and the line takes for ever.
+    // The same, but the digits trickle, one every kTrickleGap: no wait for a
+    // byte times out, and the line takes for ever.
     tricklingFrequencyLine,
   };
 
