@@ -77,8 +77,13 @@ class SplineSystem {
     const std::size_t m = n - 2;
     const std::size_t size = 2 * n + 2 * (n - 1) + 4 * m;
     if (size > capacity_) {
-      storage_ = std::make_unique_for_overwrite<double[]>(size);
-      capacity_ = size;
+      // A page more, never touched: once the block is freed, the curve's
+      // four arrays and then the figures of each point left out (half the
+      // block) fit in its place, where they would miss it by a few bytes and
+      // fault in fresh memory.
+      constexpr std::size_t kSpare = 4096 / sizeof(double);
+      storage_ = std::make_unique_for_overwrite<double[]>(size + kSpare);
+      capacity_ = size + kSpare;
     }
     double* at = storage_.get();
     const auto take = [&](std::size_t count) {
@@ -191,13 +196,15 @@ class SplineSystem {
   // The figures of each inner point left out from its residual and the
   // rest's slope there (solvedLeftOutStepsRms's parts), in their place, by
   // the last solve.
-  void leftOutOfParts(std::vector<SplineLeftOut>& out, std::span<const double> measuredKHz) const {
+  // The columns take the storage of the factors, so that the system solves
+  // again before any other use.
+  void leftOutOfParts(std::vector<SplineLeftOut>& out, std::span<const double> measuredKHz) {
     const std::size_t n = points();
     // The rest's ends move by a column of the hat matrix times the residual:
     // H_0i and H_n-1,i from the first and the last row of B^-1.
     const EndColumns columns = smoothing_ > 0.0 ? endColumns() : EndColumns();
-    const double* firstColumn = columns.first.get();
-    const double* lastColumn = columns.last.get();
+    const double* firstColumn = columns.first;
+    const double* lastColumn = columns.last;
     const double g0 = value(0);
     const double gn = value(n - 1);
     for (std::size_t i = 1; i + 1 < n; ++i) {
@@ -373,16 +380,18 @@ class SplineSystem {
   // recursion takes the values before), that of the last is zeros up to it
   // (and 1 there), and the two back substitutions share one pass: two
   // passes of the arrays, not six.
+  // The first column in terms_, which the figures do not read; the last in
+  // d_, each entry written once the passes have read D there: no two more
+  // arrays of a million points. The factors are spent.
   struct EndColumns {
-    std::unique_ptr<double[]> first;
-    std::unique_ptr<double[]> last;
+    const double* first = nullptr;
+    const double* last = nullptr;
   };
-  EndColumns endColumns() const {
+  EndColumns endColumns() {
     const std::size_t m = m_;
-    EndColumns columns{std::make_unique_for_overwrite<double[]>(m),
-                       std::make_unique_for_overwrite<double[]>(m)};
-    double* first = columns.first.get();
-    double* last = columns.last.get();
+    double* first = terms_.data();
+    double* last = d_.data();
+    solvedAt_.reset();
     double before1 = 0.0;  // the forward values at i - 1 and i - 2
     double before2 = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -408,7 +417,7 @@ class SplineSystem {
       }
       last[i] = u;
     }
-    return columns;
+    return {first, last};
   }
 
   // (Q v)_i of a vector over the inner points.
