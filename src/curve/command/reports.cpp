@@ -235,7 +235,7 @@ std::string pointTable(const LeaveOneOut& errors, bool everyPoint, std::string& 
   std::string out =
       "   line      step  curve step  error steps  measured kHz   curve kHz   error kHz\n";
   for (const LeftOutPoint* point : shown) {
-    out += formatted("  %5d  %8.0f  %10.1f  %+11.1f  %12.3f  %10.3f  %+10.3f\n", point->line,
+    out += formatted("  %5d  %8d  %10.1f  %+11.1f  %12.3f  %10.3f  %+10.3f\n", point->line,
                      point->step, point->curveStep, tidied(point->errorSteps(), 0.1),
                      point->frequencyKHz, point->curveKHz, tidied(point->errorKHz(), 0.001));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,8 +14,10 @@
 namespace tunlin::curve {
 
 // One inner point left out: what the curve made from the rest says there.
+// A step is whole, so that a record is 32 bytes, not 40: a million of them
+// fit where the spline's system was.
 struct LeftOutPoint {
-  double step = 0.0;
+  std::int32_t step = 0;
   int line = 0;               // in the file (the first of its step's without the lines)
   double frequencyKHz = 0.0;  // measured
   double curveKHz = 0.0;      // the rest's frequency at the point's step

@@ -90,8 +90,8 @@ std::optional<LeftOutPoint> fromTheReducedFile(ModelKind kind,
         point.frequencyKHz <= curve.highestFrequency())) {
     return std::nullopt;
   }
-  return LeftOutPoint{static_cast<double>(point.step), point.line, point.frequencyKHz,
-                      curve.frequencyAt(point.step), curve.stepFor(point.frequencyKHz)};
+  return LeftOutPoint{point.step, point.line, point.frequencyKHz, curve.frequencyAt(point.step),
+                      curve.stepFor(point.frequencyKHz)};
 }
 
 TEST(LeaveOneOut, IsWhatTheFileWithoutThePointGives) {

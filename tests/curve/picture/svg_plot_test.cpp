@@ -122,7 +122,7 @@ TEST(SvgPlot, ManyPointsMakeASmallPictureThatKeepsTheLargestErrors) {
     const double step = i * 100;
     data.points.push_back({step, loop.at(step) + noise(random)});
     const double error = noise(random);
-    data.leftOut.push_back({step, 0, loop.at(step), loop.at(step) + error, step});
+    data.leftOut.push_back({i * 100, 0, loop.at(step), loop.at(step) + error, step});
   }
   data.curve = {curveSamples(makeCurve(ModelKind::lc, loop.pointsAt({0, 2000000})), kCurveSamples)};
   const std::string svg = plotSvg(data);
