@@ -69,7 +69,7 @@ std::uint64_t countInversions(std::span<double> values, std::span<double> scratc
 }
 
 // Pairs of equal values in sorted values.
-std::uint64_t countTies(const std::vector<double>& sorted) {
+std::uint64_t countTies(std::span<const double> sorted) {
   std::uint64_t ties = 0;
   std::size_t runStart = 0;
   for (std::size_t i = 1; i <= sorted.size(); ++i) {
@@ -247,20 +247,19 @@ constexpr double kNoCeiling = std::numeric_limits<double>::infinity();
 }  // namespace
 
 PairCounts pairCountsOf(std::span<const double> values) {
+  std::vector<double> sorted(values.begin(), values.end());
+  // Left as it comes: only the merges that move values write to it.
+  const auto scratch = std::make_unique_for_overwrite<double[]>(sorted.size());
+  return pairCountsIn(sorted, {scratch.get(), sorted.size()});
+}
+
+PairCounts pairCountsIn(std::span<double> sorted, std::span<double> scratch) {
   // Counted on the values in the order in which they mostly rise, where most
   // halves are in order already: for values that fall, the inversions of
   // the values reversed are their rising pairs.
-  const bool falls = !values.empty() && values.back() < values.front();
-  std::vector<double> sorted(values.size());
-  if (falls) {
-    std::reverse_copy(values.begin(), values.end(), sorted.begin());
-  } else {
-    std::copy(values.begin(), values.end(), sorted.begin());
-  }
-  // Left as it comes: only the merges that move values write to it.
-  const auto scratch = std::make_unique_for_overwrite<double[]>(sorted.size());
-  const std::uint64_t inverted =
-      countInversions(sorted, {scratch.get(), sorted.size()}, 0, sorted.size());
+  const bool falls = !sorted.empty() && sorted.back() < sorted.front();
+  if (falls) std::reverse(sorted.begin(), sorted.end());
+  const std::uint64_t inverted = countInversions(sorted, scratch, 0, sorted.size());
   const std::uint64_t n = sorted.size();
   const std::uint64_t others = n * (n - 1) / 2 - inverted - countTies(sorted);
   return falls ? PairCounts{inverted, others} : PairCounts{others, inverted};

@@ -24,6 +24,9 @@ struct PairCounts {
   bool holdsWithoutAnyOne(std::size_t values) const;
 };
 PairCounts pairCountsOf(std::span<const double> values);
+// The same of values in the caller's storage, which it leaves sorted;
+// `scratch` as many.
+PairCounts pairCountsIn(std::span<double> values, std::span<double> scratch);
 
 // The trend of the values without each one in turn, where leaving one out
 // could change it; empty where no value can (the margin of pairs is wider

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "curve/input/curve_error.h"
 #include "curve/input/message_text.h"
 #include "curve/model/monotone_fit.h"
+#include "curve/model/parts_on_threads.h"
 
 namespace tunlin::curve {
 namespace {
@@ -47,24 +50,54 @@ std::vector<StepPoint> averagedBySteps(std::span<const MeasuredPoint> points) {
 
 namespace {
 
+// The pairs are counted on a second thread from twice this many points, where
+// it pays for its start.
+constexpr std::size_t kPointsForGuessedFit = 25000;
+
 // The direction and the monotone fit of averaged points.
 void fitMonotone(PointSet& set, const std::string& prefix) {
-  auto [measured, weights] = weightedFrequencies(set);
+  WeightedFrequencies frequencies = weightedFrequencies(set);
+  std::vector<double>& measured = frequencies.kHz;
+  std::vector<int>& weights = frequencies.weights;
   const auto [lowest, highest] = std::minmax_element(measured.begin(), measured.end());
   if (*lowest == *highest) {
     throw CurveError(prefix + "the frequency is " + numberText(*lowest) +
                      " kHz at every step; a curve needs it to change");
   }
-  set.pairs = pairCountsOf(measured);
+  // Many points: their pairs counted on a second thread while the fit is
+  // made the way their ends run, which their pairs almost always confirm.
+  // Its storage taken here, in this thread's heap, which the later work
+  // takes again; the other thread's would keep it for nothing.
+  std::shared_ptr<MonotonePools> pools;
+  std::optional<Direction> guessed;
+  const std::size_t n = measured.size();
+  if (partsFor(n, kPointsForGuessedFit) > 1) {
+    guessed = measured.back() < measured.front() ? Direction::falling : Direction::rising;
+    const auto sorted = std::make_unique_for_overwrite<double[]>(n);
+    const auto scratch = std::make_unique_for_overwrite<double[]>(n);
+    runParts(2, [&](std::size_t part) {
+      if (part == 0) {
+        pools = std::make_shared<MonotonePools>(
+            monotonePools(std::move(measured), std::move(weights), *guessed));
+        return;
+      }
+      for (std::size_t i = 0; i < n; ++i) sorted[i] = set.points[i].measuredKHz;
+      set.pairs = pairCountsIn({sorted.get(), n}, {scratch.get(), n});
+    });
+  } else {
+    set.pairs = pairCountsOf(measured);
+  }
   const std::optional<Direction> direction = set.pairs.trend();
   if (!direction) {
     throw CurveError(prefix +
                      "as many pairs of points rise as fall; the direction of the curve is unclear");
   }
   set.direction = *direction;
-
-  auto pools = std::make_shared<MonotonePools>(
-      monotonePools(std::move(measured), std::move(weights), set.direction));
+  if (guessed != direction) {
+    if (guessed) frequencies = weightedFrequencies(set);
+    pools = std::make_shared<MonotonePools>(
+        monotonePools(std::move(measured), std::move(weights), set.direction));
+  }
   // A pool of one value keeps it: only the others move their points.
   for (StepPoint& point : set.points) point.curveKHz = point.measuredKHz;
   for (const FittedPool& pool : pools->kept) {

@@ -8,6 +8,7 @@
 
 #include "curve/curve_test_data.h"
 #include "curve/input/curve_error.h"
+#include "curve/model/monotone_fit.h"
 #include "support/error_message.h"
 
 namespace tunlin::curve {
@@ -97,6 +98,44 @@ TEST(PointSet, CurvePointsAreMonotoneOnNoisySweeps) {
       const double change = set.points[i].curveKHz - set.points[i - 1].curveKHz;
       ASSERT_TRUE(direction == Direction::rising ? change >= 0 : change <= 0) << "at " << i;
     }
+  }
+}
+
+TEST(PointSet, ManyPointsTakeTheDirectionOfTheirPairsWhereTheirEndsRunTheOtherWay) {
+  // Enough points for the fit to be made the way the ends run while the
+  // pairs are counted; an end beyond all the others turns the ends around.
+  struct Case {
+    Direction direction;
+    bool endAgainst;
+  };
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0.0, 0.5);
+  for (const Case c : {Case{Direction::rising, false}, Case{Direction::rising, true},
+                       Case{Direction::falling, false}, Case{Direction::falling, true}}) {
+    const double sign = c.direction == Direction::rising ? 1.0 : -1.0;
+    std::vector<MeasuredPoint> points;
+    for (int step = 0; step < 60000; ++step) {
+      points.push_back({step, 7000 + sign * step * 0.01 + noise(random), step + 1});
+    }
+    if (c.endAgainst) points.front().frequencyKHz = 7000 + sign * 1000;
+    const PointSet set = makePointSet(points, "points.csv");
+    std::vector<double> measured;
+    std::vector<int> weights;
+    for (const MeasuredPoint& point : points) {
+      measured.push_back(point.frequencyKHz);
+      weights.push_back(1);
+    }
+    const PairCounts pairs = pairCountsOf(measured);
+    EXPECT_EQ(set.pairs.rising, pairs.rising);
+    EXPECT_EQ(set.pairs.falling, pairs.falling);
+    ASSERT_EQ(set.direction, c.direction) << c.endAgainst;
+    const MonotoneFit fit = monotoneFit(measured, weights, c.direction);
+    ASSERT_EQ(set.points.size(), fit.values.size());
+    for (std::size_t i = 0; i < fit.values.size(); ++i) {
+      ASSERT_EQ(set.points[i].curveKHz, fit.values[i]) << "at " << i << ", " << c.endAgainst;
+    }
+    ASSERT_TRUE(set.monotone);
+    EXPECT_EQ(set.monotone->sign, sign);
   }
 }
 
