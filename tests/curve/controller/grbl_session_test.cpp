@@ -219,6 +219,15 @@ TEST(GrblSession, ErrorsAlarmsAndResetsDuringAMoveEndItQuotingThem) {
   }
 }
 
+// From 100 to 500: the move sent and acknowledged, its arrival to come.
+void moveAcknowledged(Conversation& grbl) {
+  grbl.wakeAt(100);
+  grbl.session.move({500, 7100}, grbl.now);
+  grbl.sent();
+  grbl.answer(idleAt(100));
+  grbl.answer("ok\r\n");
+}
+
 TEST(GrblSession, SilenceEndsItAtTheAnswerTimeoutAndAMoveAtTheMoveTimeout) {
   {
     SCOPED_TRACE("no status report");
@@ -243,11 +252,7 @@ TEST(GrblSession, SilenceEndsItAtTheAnswerTimeoutAndAMoveAtTheMoveTimeout) {
   {
     SCOPED_TRACE("no arrival");
     Conversation grbl;
-    grbl.wakeAt(100);
-    grbl.session.move({500, 7100}, grbl.now);
-    grbl.sent();
-    grbl.answer(idleAt(100));
-    grbl.answer("ok\r\n");
+    moveAcknowledged(grbl);
     for (int poll = 0; poll < 600; ++poll) {
       if (grbl.wait(200ms) == "?") grbl.answer("<Run|MPos:300.000,0.000,0.000|FS:500,0>\r\n");
     }
@@ -256,11 +261,7 @@ TEST(GrblSession, SilenceEndsItAtTheAnswerTimeoutAndAMoveAtTheMoveTimeout) {
   {
     SCOPED_TRACE("idle elsewhere");
     Conversation grbl;
-    grbl.wakeAt(100);
-    grbl.session.move({500, 7100}, grbl.now);
-    grbl.sent();
-    grbl.answer(idleAt(100));
-    grbl.answer("ok\r\n");
+    moveAcknowledged(grbl);
     for (int poll = 0; poll < 10; ++poll) {
       if (grbl.wait(200ms) == "?") grbl.answer(idleAt(19.685));
     }
